@@ -675,11 +675,13 @@ __attribute__ ((target ("avx"))) inline void wideSplit (__m256 x, NarrowBands* h
     halves[1].value = _mm256_extractf128_ps (x, 1);
 }
 
-/** The narrow path's absolute value: x - (x where negative) * 2. */
+/** The narrow path's absolute value, x - (x where negative) * 2, by clearing the sign bit: the
+    same value for every finite x below 2^127 in size (the envelopes and tilts stay near 1), but
+    for -0, which it makes +0; where it is used, a comparison and a product that is subtracted
+    from a number, the two zeros give the same result. */
 __attribute__ ((target ("avx"))) inline __m256 wideAbsolute (__m256 value) noexcept
 {
-    const auto negative = _mm256_and_ps (value, _mm256_cmp_ps (value, _mm256_set1_ps (0.0f), _CMP_LT_OS));
-    return _mm256_sub_ps (value, _mm256_mul_ps (negative, _mm256_set1_ps (2.0f)));
+    return _mm256_andnot_ps (_mm256_set1_ps (-0.0f), value);
 }
 
 /** The narrow path's band sum: (0 + low half) + high half, then (lane 0 + lane 2) + (lane 1 + lane 3). */
@@ -690,6 +692,28 @@ __attribute__ ((target ("avx"))) inline float wideBandSum (__m256 total) noexcep
     sum = _mm_add_ps (_mm_shuffle_ps (sum, sum, 0x4e), sum);
     sum = _mm_add_ps (sum, _mm_shuffle_ps (sum, sum, 0xb1));
     return _mm_cvtss_f32 (sum);
+}
+
+/** wideBandSum of eight samples' bands at once, halved: the same additions in the same order,
+    with the lanes gathered by a transpose instead of a shuffle per sample. */
+__attribute__ ((target ("avx"))) inline void wideBandSums8 (const __m256* bands, float* sums) noexcept
+{
+    const auto zero = _mm256_setzero_ps();
+    __m256 h[4];
+
+    // h[j]: sample j's halves added in its low lane, sample j + 4's in its high lane.
+    for (int j = 0; j < 4; ++j)
+        h[j] = _mm256_add_ps (_mm256_add_ps (zero, _mm256_permute2f128_ps (bands[j], bands[j + 4], 0x20)),
+                              _mm256_permute2f128_ps (bands[j], bands[j + 4], 0x31));
+
+    // Transposed within each half: r[k] holds lane k of the four samples of the half.
+    const auto t0 = _mm256_unpacklo_ps (h[0], h[1]), t1 = _mm256_unpacklo_ps (h[2], h[3]),
+               t2 = _mm256_unpackhi_ps (h[0], h[1]), t3 = _mm256_unpackhi_ps (h[2], h[3]);
+    const auto r0 = _mm256_shuffle_ps (t0, t1, 0x44), r1 = _mm256_shuffle_ps (t0, t1, 0xee),
+               r2 = _mm256_shuffle_ps (t2, t3, 0x44), r3 = _mm256_shuffle_ps (t2, t3, 0xee);
+
+    const auto total = _mm256_add_ps (_mm256_add_ps (r2, r0), _mm256_add_ps (r3, r1));
+    _mm256_storeu_ps (sums, _mm256_mul_ps (total, _mm256_set1_ps (0.5f)));
 }
 #endif
 } // namespace
@@ -742,6 +766,25 @@ __attribute__ ((target ("avx"))) void TapeHeadModel::readRunWide (const juce::Au
                tilts = _mm256_setr_ps (0.2f, -0.2f, 0.2f, -0.2f, 0.2f, -0.2f, 0.2f, -0.2f);
     static const TapeDefectCell emptyCell{};
 
+    // Each sample's gained bands wait here and are summed eight at a time: the sums are off the
+    // bank's recurrence, and gathered together they take a fraction of the instructions.
+    __m256 pending[8];
+    int numPending = 0, firstPending = 0;
+
+    const auto settle = [&] (int i, __m256 bands)
+    {
+        if (numPending == 0)
+            firstPending = i;
+
+        pending[numPending++] = bands;
+
+        if (numPending == 8)
+        {
+            wideBandSums8 (pending, bandSums + firstPending);
+            numPending = 0;
+        }
+    };
+
     for (int i = 0; i < numSamples; ++i)
     {
         if (beforeRead.call != nullptr)
@@ -780,7 +823,8 @@ __attribute__ ((target ("avx"))) void TapeHeadModel::readRunWide (const juce::Au
 
         if (recordedLength < 1)
         {
-            bandSums[i] = 0.0f;
+            // Sums to +0, as the narrow path's 0.
+            settle (i, zero);
             continue;
         }
 
@@ -795,7 +839,7 @@ __attribute__ ((target ("avx"))) void TapeHeadModel::readRunWide (const juce::Au
         {
             s1 = newV1;
             s2 = newV2;
-            bandSums[i] = wideBandSum (out) * 0.5f;
+            settle (i, out);
             continue;
         }
 
@@ -809,10 +853,25 @@ __attribute__ ((target ("avx"))) void TapeHeadModel::readRunWide (const juce::Au
         const auto gains = _mm256_max_ps (
             zero, _mm256_sub_ps (_mm256_sub_ps (one, e), _mm256_mul_ps (_mm256_mul_ps (wideAbsolute (tilted), e), two)));
         const auto run = _mm256_cmp_ps (gains, threshold, _CMP_GE_OS);
+
+        if (_mm256_movemask_ps (run) == 0xff)
+        {
+            // Every band runs (the usual case on a worn tape): the selections keep nothing of
+            // the old state. They would only turn a -0 state into +0, which the snap of the
+            // band's next output cannot tell apart.
+            s1 = newV1;
+            s2 = newV2;
+            settle (i, _mm256_mul_ps (out, gains));
+            continue;
+        }
+
         s1 = _mm256_add_ps (_mm256_and_ps (newV1, run), _mm256_andnot_ps (run, s1));
         s2 = _mm256_add_ps (_mm256_and_ps (newV2, run), _mm256_andnot_ps (run, s2));
-        bandSums[i] = wideBandSum (_mm256_and_ps (_mm256_mul_ps (out, gains), run)) * 0.5f;
+        settle (i, _mm256_and_ps (_mm256_mul_ps (out, gains), run));
     }
+
+    for (int k = 0; k < numPending; ++k)
+        bandSums[firstPending + k] = wideBandSum (pending[k]) * 0.5f;
 
     dragAmount = dragSum;
     wobblePhase = phase;
