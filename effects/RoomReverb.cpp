@@ -104,29 +104,32 @@ int RoomReverb::stretchFor (int remaining) const noexcept
     return std::min (remaining, shortestLine);
 }
 
-void RoomReverb::runCombs (int channel, const float* input, const float* damp, const float* feedbackLevel,
-                           float* output, int count) noexcept
+void RoomReverb::runCombs (int numChannelsToRun, const float* input, const float* damp, const float* feedbackLevel,
+                           float* leftOutput, float* rightOutput, int count) noexcept
 {
-    auto& lines = combs[(size_t)channel];
-    auto& last = combLast[(size_t)channel];
-    float* f = frames.data();
+    float* const channelFrames[numChannels] = {frames.data(), frames.data() + maxStretch * numCombs};
 
     // Each comb's stretch of its ring into its lane of the frames.
-    for (int j = 0; j < numCombs; ++j)
+    for (int c = 0; c < numChannelsToRun; ++c)
     {
-        const auto& line = lines[(size_t)j];
-        const int first = std::min (count, line.size() - line.index);
+        for (int j = 0; j < numCombs; ++j)
+        {
+            const auto& line = combs[(size_t)c][(size_t)j];
+            const int first = std::min (count, line.size() - line.index);
+            float* f = channelFrames[c];
 
-        for (int i = 0; i < first; ++i)
-            f[i * numCombs + j] = line.buffer[(size_t)(line.index + i)];
+            for (int i = 0; i < first; ++i)
+                f[i * numCombs + j] = line.buffer[(size_t)(line.index + i)];
 
-        for (int i = first; i < count; ++i)
-            f[i * numCombs + j] = line.buffer[(size_t)(i - first)];
+            for (int i = first; i < count; ++i)
+                f[i * numCombs + j] = line.buffer[(size_t)(i - first)];
+        }
     }
+
+    float* const outputs[numChannels] = {leftOutput, rightOutput};
 
 #if DRAVIN8_ROOM_SSE2
     const __m128 tenth = _mm_set1_ps (0.1f);
-    __m128 lastLow = _mm_loadu_ps (last.data()), lastHigh = _mm_loadu_ps (last.data() + 4);
 
     const auto comb = [&tenth] (__m128 out, __m128& state, __m128 in, __m128 d, __m128 keep, __m128 fb)
     {
@@ -136,67 +139,95 @@ void RoomReverb::runCombs (int channel, const float* input, const float* damp, c
         return _mm_sub_ps (_mm_add_ps (written, tenth), tenth);
     };
 
+    // The comb outputs summed in comb order, as the plain loop adds them.
+    const auto sum = [] (__m128 low, __m128 high)
+    {
+        alignas (16) float out[numCombs];
+        _mm_store_ps (out, low);
+        _mm_store_ps (out + 4, high);
+        float total = 0.0f;
+
+        for (int j = 0; j < numCombs; ++j)
+            total += out[j];
+
+        return total;
+    };
+
+    // Both channels' combs in one loop: four independent filter chains keep the core busy.
+    __m128 last[numChannels][2];
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        last[c][0] = _mm_loadu_ps (combLast[(size_t)c].data());
+        last[c][1] = _mm_loadu_ps (combLast[(size_t)c].data() + 4);
+    }
+
     for (int i = 0; i < count; ++i)
     {
-        float* frame = f + i * numCombs;
         const __m128 in = _mm_set1_ps (input[i]);
         const __m128 d = _mm_set1_ps (damp[i]);
         const __m128 keep = _mm_set1_ps (1.0f - damp[i]);
         const __m128 fb = _mm_set1_ps (feedbackLevel[i]);
 
-        const __m128 outLow = _mm_loadu_ps (frame), outHigh = _mm_loadu_ps (frame + 4);
-        _mm_storeu_ps (frame, comb (outLow, lastLow, in, d, keep, fb));
-        _mm_storeu_ps (frame + 4, comb (outHigh, lastHigh, in, d, keep, fb));
-
-        // The comb outputs summed in comb order, as the plain loop adds them.
-        alignas (16) float out[numCombs];
-        _mm_store_ps (out, outLow);
-        _mm_store_ps (out + 4, outHigh);
-        float sum = 0.0f;
-
-        for (int j = 0; j < numCombs; ++j)
-            sum += out[j];
-
-        output[i] = sum;
+        for (int c = 0; c < numChannelsToRun; ++c)
+        {
+            float* frame = channelFrames[c] + i * numCombs;
+            const __m128 outLow = _mm_loadu_ps (frame), outHigh = _mm_loadu_ps (frame + 4);
+            _mm_storeu_ps (frame, comb (outLow, last[c][0], in, d, keep, fb));
+            _mm_storeu_ps (frame + 4, comb (outHigh, last[c][1], in, d, keep, fb));
+            outputs[c][i] = sum (outLow, outHigh);
+        }
     }
 
-    _mm_storeu_ps (last.data(), lastLow);
-    _mm_storeu_ps (last.data() + 4, lastHigh);
-#else
-    for (int i = 0; i < count; ++i)
+    for (int c = 0; c < numChannelsToRun; ++c)
     {
-        float* frame = f + i * numCombs;
-        const float keep = 1.0f - damp[i];
-        float sum = 0.0f;
+        _mm_storeu_ps (combLast[(size_t)c].data(), last[c][0]);
+        _mm_storeu_ps (combLast[(size_t)c].data() + 4, last[c][1]);
+    }
+#else
+    for (int c = 0; c < numChannelsToRun; ++c)
+    {
+        auto& last = combLast[(size_t)c];
 
-        for (int j = 0; j < numCombs; ++j)
+        for (int i = 0; i < count; ++i)
         {
-            const float out = frame[j];
-            auto& state = last[(size_t)j];
-            state = undenormalise (out * keep + state * damp[i]);
-            frame[j] = undenormalise (input[i] + state * feedbackLevel[i]);
-            sum += out;
-        }
+            float* frame = channelFrames[c] + i * numCombs;
+            const float keep = 1.0f - damp[i];
+            float total = 0.0f;
 
-        output[i] = sum;
+            for (int j = 0; j < numCombs; ++j)
+            {
+                const float out = frame[j];
+                auto& state = last[(size_t)j];
+                state = undenormalise (out * keep + state * damp[i]);
+                frame[j] = undenormalise (input[i] + state * feedbackLevel[i]);
+                total += out;
+            }
+
+            outputs[c][i] = total;
+        }
     }
 #endif
 
-    for (int j = 0; j < numCombs; ++j)
+    for (int c = 0; c < numChannelsToRun; ++c)
     {
-        auto& line = lines[(size_t)j];
-        const int first = std::min (count, line.size() - line.index);
+        for (int j = 0; j < numCombs; ++j)
+        {
+            auto& line = combs[(size_t)c][(size_t)j];
+            const int first = std::min (count, line.size() - line.index);
+            const float* f = channelFrames[c];
 
-        for (int i = 0; i < first; ++i)
-            line.buffer[(size_t)(line.index + i)] = f[i * numCombs + j];
+            for (int i = 0; i < first; ++i)
+                line.buffer[(size_t)(line.index + i)] = f[i * numCombs + j];
 
-        for (int i = first; i < count; ++i)
-            line.buffer[(size_t)(i - first)] = f[i * numCombs + j];
+            for (int i = first; i < count; ++i)
+                line.buffer[(size_t)(i - first)] = f[i * numCombs + j];
 
-        line.index += count;
+            line.index += count;
 
-        if (line.index >= line.size())
-            line.index -= line.size();
+            if (line.index >= line.size())
+                line.index -= line.size();
+        }
     }
 }
 
@@ -237,8 +268,7 @@ void RoomReverb::processStereo (float* left, float* right, int numSamples) noexc
             feedbackRow[(size_t)i] = feedback.getNextValue();
         }
 
-        runCombs (0, inputRow.data(), dampRow.data(), feedbackRow.data(), leftRow.data(), count);
-        runCombs (1, inputRow.data(), dampRow.data(), feedbackRow.data(), rightRow.data(), count);
+        runCombs (2, inputRow.data(), dampRow.data(), feedbackRow.data(), leftRow.data(), rightRow.data(), count);
 
         for (auto& line : allPasses[0])
             runAllPass (line, leftRow.data(), count);
@@ -275,7 +305,7 @@ void RoomReverb::processMono (float* samples, int numSamples) noexcept
             feedbackRow[(size_t)i] = feedback.getNextValue();
         }
 
-        runCombs (0, inputRow.data(), dampRow.data(), feedbackRow.data(), leftRow.data(), count);
+        runCombs (1, inputRow.data(), dampRow.data(), feedbackRow.data(), leftRow.data(), nullptr, count);
 
         for (auto& line : allPasses[0])
             runAllPass (line, leftRow.data(), count);

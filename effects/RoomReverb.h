@@ -46,8 +46,9 @@ private:
     static constexpr int maxStretch = 256;
 
     int stretchFor (int remaining) const noexcept;
-    void runCombs (int channel, const float* input, const float* damp, const float* feedback, float* output,
-                   int count) noexcept;
+    /** The combs of the first channel, or of both, over a stretch; each output is a channel's comb sum. */
+    void runCombs (int numChannelsToRun, const float* input, const float* damp, const float* feedback,
+                   float* leftOutput, float* rightOutput, int count) noexcept;
     void runAllPass (Line& line, float* samples, int count) noexcept;
 
     juce::Reverb::Parameters parameters;
@@ -61,7 +62,7 @@ private:
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
 
     // One stretch's working rows: comb lanes eight per sample, and per-sample values.
-    std::array<float, maxStretch * numCombs> frames{};
+    std::array<float, numChannels * maxStretch * numCombs> frames{};
     std::array<float, maxStretch> inputRow{}, dampRow{}, feedbackRow{}, leftRow{}, rightRow{};
 
     JUCE_DECLARE_NON_COPYABLE (RoomReverb)

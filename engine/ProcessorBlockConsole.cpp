@@ -277,16 +277,31 @@ void TavrelDelayAudioProcessor::processAuxReturn (juce::AudioPluginInstance* plu
     auto* busLeft = bus.getNumChannels() > 0 ? bus.getWritePointer (0) : nullptr;
     auto* busRight = bus.getNumChannels() > 1 ? bus.getWritePointer (1) : nullptr;
 
-    for (int s = 0; s < n; ++s)
+    if (! gainSmoother.isSmoothing() && ! panSmoother.isSmoothing())
     {
-        const auto g = gainSmoother.getNextValue();
-        const auto balance = panSmoother.getNextValue();
+        // Steady: the same two factors for the whole block.
+        const auto g = gainSmoother.getCurrentValue();
+        const auto balance = panSmoother.getCurrentValue();
 
         if (busLeft != nullptr)
-            busLeft[s] *= g * (balance < 0.0f ? 1.0f : 1.0f - balance);
+            juce::FloatVectorOperations::multiply (busLeft, g * (balance < 0.0f ? 1.0f : 1.0f - balance), n);
 
         if (busRight != nullptr)
-            busRight[s] *= g * (balance > 0.0f ? 1.0f : 1.0f + balance);
+            juce::FloatVectorOperations::multiply (busRight, g * (balance > 0.0f ? 1.0f : 1.0f + balance), n);
+    }
+    else
+    {
+        for (int s = 0; s < n; ++s)
+        {
+            const auto g = gainSmoother.getNextValue();
+            const auto balance = panSmoother.getNextValue();
+
+            if (busLeft != nullptr)
+                busLeft[s] *= g * (balance < 0.0f ? 1.0f : 1.0f - balance);
+
+            if (busRight != nullptr)
+                busRight[s] *= g * (balance > 0.0f ? 1.0f : 1.0f + balance);
+        }
     }
 
     if (bus.hasBeenCleared())
