@@ -21,7 +21,7 @@ constexpr int springChunkSize = 1024;
 
 constexpr float hadamardScale = 0.35355338f; // 1 / sqrt (8)
 
-void applyRoomParameters (juce::Reverb& reverb, int algorithm, float decay, float damping) noexcept
+void applyRoomParameters (RoomReverb& reverb, int algorithm, float decay, float damping) noexcept
 {
     float roomOffset = 0.5f, dampOffset = 0.5f;
 
@@ -140,7 +140,7 @@ inline void scatterToRing (float* ring, int length, int start, const float* fram
 
 ReverbEngine::ReverbEngine()
 {
-    // Give juce::Reverb our wet-only levels from the start; with its own defaults the first 10 ms
+    // Give the room reverb our wet-only levels from the start; with its own defaults the first 10 ms
     // after the first setParameters would still carry dry signal in the wet path.
     applyRoomParameters (reverb, algorithm, 0.5f, 0.5f);
 }

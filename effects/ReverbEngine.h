@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/RawBiquad.h"
+#include "effects/RoomReverb.h"
 #include "effects/SpringDispersion.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -10,7 +11,7 @@
 
 /** The built-in reverb. Algorithm 1 (Spring) is a network of its own: input high-pass and saturation,
     a chain of short all-pass filters for the spring's dispersion, and an eight-line feedback delay
-    network mixed by a Hadamard matrix. Algorithms 2 to 4 (Plate, Hall, Dream) run juce::Reverb with
+    network mixed by a Hadamard matrix. Algorithms 2 to 4 (Plate, Hall, Dream) run RoomReverb with
     their own room size and damping. Both end in a smoothed wet/dry mix and a constant-power pan of
     the wet signal.
 
@@ -57,7 +58,7 @@ private:
     void processRoom (float* left, float* right, int numSamples) noexcept;
     void setLineLowPass (float frequency) noexcept;
 
-    juce::Reverb reverb;
+    RoomReverb reverb;
     int algorithm = Plate;
     double sampleRate = 44100.0;
     float panLeft = 1.0f, panRight = 1.0f;

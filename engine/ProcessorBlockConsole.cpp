@@ -8,6 +8,8 @@
 
 #include "effects/BuiltInEffects.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -20,6 +22,63 @@ constexpr int meterStride = 16;        // the meters look at every 16th sample
 void useFirst (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
     buffer.setSize (numChannels, numSamples, false, false, true);
+}
+
+/** A track whose fader, pan and sends hold still for the whole block: fixed gains. */
+struct SteadyTrack
+{
+    const float* samples;
+    float left, right, send1, send2;
+};
+
+/** Adds steady tracks to the output and send buses in one pass over the block, a stretch at a
+    time held in registers and cache, rather than one pass per track and bus. Every sample of a
+    bus still adds the tracks in their order, each as bus + samples * gain, so the sums are the
+    ones the separate passes give. A send gain of 0 adds nothing, as a skipped pass would not. */
+void mixSteadyTracks (const SteadyTrack* tracks, int count, float* left, float* right, float* send1, float* send2,
+                      int numSamples) noexcept
+{
+    constexpr int stretch = 64;
+
+    for (int start = 0; start < numSamples; start += stretch)
+    {
+        const int length = juce::jmin (stretch, numSamples - start);
+        float l[stretch], r[stretch], a[stretch], b[stretch];
+        std::copy (left + start, left + start + length, l);
+        std::copy (send1 + start, send1 + start + length, a);
+        std::copy (send2 + start, send2 + start + length, b);
+
+        if (right != nullptr)
+            std::copy (right + start, right + start + length, r);
+
+        for (int k = 0; k < count; ++k)
+        {
+            const auto& track = tracks[k];
+            const float* y = track.samples + start;
+
+            for (int s = 0; s < length; ++s)
+                l[s] += y[s] * track.left;
+
+            if (right != nullptr)
+                for (int s = 0; s < length; ++s)
+                    r[s] += y[s] * track.right;
+
+            if (track.send1 != 0.0f)
+                for (int s = 0; s < length; ++s)
+                    a[s] += y[s] * track.send1;
+
+            if (track.send2 != 0.0f)
+                for (int s = 0; s < length; ++s)
+                    b[s] += y[s] * track.send2;
+        }
+
+        std::copy (l, l + length, left + start);
+        std::copy (a, a + length, send1 + start);
+        std::copy (b, b + length, send2 + start);
+
+        if (right != nullptr)
+            std::copy (r, r + length, right + start);
+    }
 }
 } // namespace
 
@@ -96,6 +155,17 @@ void TavrelDelayAudioProcessor::mixTracks (juce::AudioBuffer<float>& buffer) noe
     auto* send1 = aux1Bus.getWritePointer (0);
     auto* send2 = aux2Bus.getWritePointer (0);
 
+    // Steady tracks wait here until a track with moving controls (mixed sample by sample) or the
+    // end of the tracks, so that every bus still takes the tracks in order.
+    std::array<SteadyTrack, maxTracks> steady;
+    int numSteady = 0;
+
+    const auto mixSteady = [&]
+    {
+        mixSteadyTracks (steady.data(), numSteady, left, right, send1, send2, n);
+        numSteady = 0;
+    };
+
     for (int i = 0; i < b.activeTracks; ++i)
     {
         const auto t = (size_t)i;
@@ -121,19 +191,12 @@ void TavrelDelayAudioProcessor::mixTracks (juce::AudioBuffer<float>& buffer) noe
 
             const auto gain = volume.getCurrentValue();
             const auto q = (pan.getCurrentValue() + 1.0f) * 0.5f;
-            juce::FloatVectorOperations::addWithMultiply (left, y, std::cos (q * quarterTurn) * gain, n);
-
-            if (right != nullptr)
-                juce::FloatVectorOperations::addWithMultiply (right, y, std::sin (q * quarterTurn) * gain, n);
-
-            if (const auto a1 = aux1.getCurrentValue() * gain; a1 != 0.0f)
-                juce::FloatVectorOperations::addWithMultiply (send1, y, a1, n);
-
-            if (const auto a2 = aux2.getCurrentValue() * gain; a2 != 0.0f)
-                juce::FloatVectorOperations::addWithMultiply (send2, y, a2, n);
-
+            steady[(size_t)numSteady++] = {y, std::cos (q * quarterTurn) * gain, std::sin (q * quarterTurn) * gain,
+                                           aux1.getCurrentValue() * gain, aux2.getCurrentValue() * gain};
             continue;
         }
+
+        mixSteady();
 
         for (int s = 0; s < n; ++s)
         {
@@ -155,6 +218,8 @@ void TavrelDelayAudioProcessor::mixTracks (juce::AudioBuffer<float>& buffer) noe
             send2[s] += x * a2;
         }
     }
+
+    mixSteady();
 
     aux1Bus.copyFrom (1, 0, aux1Bus, 0, 0, n);
     aux2Bus.copyFrom (1, 0, aux2Bus, 0, 0, n);
@@ -212,16 +277,31 @@ void TavrelDelayAudioProcessor::processAuxReturn (juce::AudioPluginInstance* plu
     auto* busLeft = bus.getNumChannels() > 0 ? bus.getWritePointer (0) : nullptr;
     auto* busRight = bus.getNumChannels() > 1 ? bus.getWritePointer (1) : nullptr;
 
-    for (int s = 0; s < n; ++s)
+    if (! gainSmoother.isSmoothing() && ! panSmoother.isSmoothing())
     {
-        const auto g = gainSmoother.getNextValue();
-        const auto balance = panSmoother.getNextValue();
+        // Steady: the same two factors for the whole block.
+        const auto g = gainSmoother.getCurrentValue();
+        const auto balance = panSmoother.getCurrentValue();
 
         if (busLeft != nullptr)
-            busLeft[s] *= g * (balance < 0.0f ? 1.0f : 1.0f - balance);
+            juce::FloatVectorOperations::multiply (busLeft, g * (balance < 0.0f ? 1.0f : 1.0f - balance), n);
 
         if (busRight != nullptr)
-            busRight[s] *= g * (balance > 0.0f ? 1.0f : 1.0f + balance);
+            juce::FloatVectorOperations::multiply (busRight, g * (balance > 0.0f ? 1.0f : 1.0f + balance), n);
+    }
+    else
+    {
+        for (int s = 0; s < n; ++s)
+        {
+            const auto g = gainSmoother.getNextValue();
+            const auto balance = panSmoother.getNextValue();
+
+            if (busLeft != nullptr)
+                busLeft[s] *= g * (balance < 0.0f ? 1.0f : 1.0f - balance);
+
+            if (busRight != nullptr)
+                busRight[s] *= g * (balance > 0.0f ? 1.0f : 1.0f + balance);
+        }
     }
 
     if (bus.hasBeenCleared())

@@ -300,9 +300,8 @@ void TavrelDelayAudioProcessor::runTapeLoop (juce::AudioBuffer<float>& buffer) n
 
     for (int i = 0; i < activeTracks; ++i)
     {
-        auto& output = trackOutputBuffers[(size_t)i];
-        outputs[(size_t)i] = output.getWritePointer (0);
-        juce::FloatVectorOperations::clear (outputs[(size_t)i], n);
+        // Not cleared: the tracks write every sample of their outputs below.
+        outputs[(size_t)i] = trackOutputBuffers[(size_t)i].getWritePointer (0);
 
         const auto code = trackInputSources[(size_t)i];
         auto& source = sources[(size_t)i];

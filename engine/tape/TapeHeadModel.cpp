@@ -300,31 +300,38 @@ void TapeHeadModel::recordRun (const float* inputs, const float* drives, const f
 
     settleIdleRecordChain (drives[0]);
 
+    if (! recordRunAtRest (inputs, drives, inputNoise, recorded, numSamples))
+        recordRunInSeries (inputs, drives, inputNoise, outputNoise, recorded, numSamples);
+}
+
+bool TapeHeadModel::recordRunAtRest (const float* inputs, const float* drives, const float* inputNoise,
+                                     float* recorded, int numSamples) noexcept
+{
     // A track fed silence (most tracks while they play) soon sits at the chain's resting
     // point, where one more sample of silence changes nothing: the whole run then changes
     // nothing either, and gives the resting output.
-    if (inputNoise == nullptr)
-    {
-        bool silent = true;
+    if (inputNoise != nullptr)
+        return false;
 
-        for (int i = 0; i < numSamples; ++i)
-            silent = silent && flushTiny (inputs[i]) == 0.0f && drives[i] == drives[0];
+    for (int i = 0; i < numSamples; ++i)
+        if (! (flushTiny (inputs[i]) == 0.0f && drives[i] == drives[0]))
+            return false;
 
-        if (silent)
-        {
-            auto emphasis = emphasisFilter;
-            auto highPass = dcBlocker;
-            const auto rest = highPass.process (saturate (emphasis.process (0.0f), drives[0]));
+    auto emphasis = emphasisFilter;
+    auto highPass = dcBlocker;
+    const auto rest = highPass.process (saturate (emphasis.process (0.0f), drives[0]));
 
-            if (emphasis.v1 == emphasisFilter.v1 && emphasis.v2 == emphasisFilter.v2 && highPass.v1 == dcBlocker.v1 &&
-                highPass.v2 == dcBlocker.v2)
-            {
-                std::fill (recorded, recorded + numSamples, rest);
-                return;
-            }
-        }
-    }
+    if (! (emphasis.v1 == emphasisFilter.v1 && emphasis.v2 == emphasisFilter.v2 && highPass.v1 == dcBlocker.v1 &&
+           highPass.v2 == dcBlocker.v2))
+        return false;
 
+    std::fill (recorded, recorded + numSamples, rest);
+    return true;
+}
+
+void TapeHeadModel::recordRunInSeries (const float* inputs, const float* drives, const float* inputNoise,
+                                       const float* outputNoise, float* recorded, int numSamples) noexcept
+{
     if (emphasisFilter.identity || dcBlocker.identity)
     {
         for (int i = 0; i < numSamples; ++i)
@@ -359,6 +366,132 @@ void TapeHeadModel::recordRun (const float* inputs, const float* drives, const f
 
     emphasis.storeTo (emphasisFilter);
     highPass.storeTo (dcBlocker);
+}
+
+void TapeHeadModel::recordRunTogether (TapeHeadModel* const* heads, const float* const* inputs,
+                                       const float* const* drives, const float* const* inputNoise,
+                                       const float* const* outputNoise, float* const* recorded, int numHeads,
+                                       int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    numHeads = juce::jmin (numHeads, 4);
+    std::array<int, 4> lanes{};
+    int numLanes = 0;
+
+    for (int h = 0; h < numHeads; ++h)
+    {
+        auto& m = *heads[h];
+        m.settleIdleRecordChain (drives[h][0]);
+
+        if (m.recordRunAtRest (inputs[h], drives[h], inputNoise[h], recorded[h], numSamples))
+            continue;
+
+#if JUCE_USE_SSE_INTRINSICS
+        if (! (m.emphasisFilter.identity || m.dcBlocker.identity))
+        {
+            lanes[(size_t)numLanes++] = h;
+            continue;
+        }
+#endif
+
+        m.recordRunInSeries (inputs[h], drives[h], inputNoise[h], outputNoise[h], recorded[h], numSamples);
+    }
+
+    if (numLanes == 1)
+    {
+        const auto h = lanes[0];
+        heads[h]->recordRunInSeries (inputs[h], drives[h], inputNoise[h], outputNoise[h], recorded[h], numSamples);
+        return;
+    }
+
+    if (numLanes == 0)
+        return;
+
+#if JUCE_USE_SSE_INTRINSICS
+    // The two sections and the saturation of recordRunInSeries on four lanes, one head per
+    // lane, with the same operations in the same order. A head without printed noise adds
+    // +0, which leaves every value as it is (the flushed input and the snapped output are
+    // never -0).
+    using Lanes = TapeBiquadLanes;
+    std::array<TapeBiquad*, 4> emphases{}, highPasses{};
+    std::array<const float*, 4> in{}, drive{}, before{}, after{};
+    std::array<float*, 4> out{};
+
+    for (int l = 0; l < numLanes; ++l)
+    {
+        const auto h = lanes[(size_t)l];
+        emphases[(size_t)l] = &heads[h]->emphasisFilter;
+        highPasses[(size_t)l] = &heads[h]->dcBlocker;
+        in[(size_t)l] = inputs[h];
+        drive[(size_t)l] = drives[h];
+        before[(size_t)l] = inputNoise[h] != nullptr && outputNoise[h] != nullptr ? inputNoise[h] : nullptr;
+        after[(size_t)l] = before[(size_t)l] != nullptr ? outputNoise[h] : nullptr;
+        out[(size_t)l] = recorded[h];
+    }
+
+    Lanes emphasis (emphases.data(), numLanes), highPass (highPasses.data(), numLanes);
+    const auto signBit = _mm_set1_ps (-0.0f), tiny = _mm_set1_ps (1.0e-15f), bias = _mm_set1_ps (0.05f),
+               three = _mm_set1_ps (3.0f), minusThree = _mm_set1_ps (-3.0f), one = _mm_set1_ps (1.0f),
+               minusOne = _mm_set1_ps (-1.0f), nine = _mm_set1_ps (9.0f), twentySeven = _mm_set1_ps (27.0f);
+
+    const auto step = [&] (__m128 x, __m128 noiseIn, __m128 drives4, __m128 noiseOut)
+    {
+        // flushTiny: |x| < 1e-15 gives +0, a NaN stays.
+        x = _mm_andnot_ps (_mm_cmplt_ps (_mm_andnot_ps (signBit, x), tiny), x);
+        const auto e = emphasis.process (_mm_add_ps (x, noiseIn));
+        const auto y = _mm_mul_ps (_mm_add_ps (e, bias), drives4);
+        auto s = _mm_div_ps (_mm_mul_ps (y, _mm_add_ps (_mm_mul_ps (y, y), twentySeven)),
+                             _mm_add_ps (_mm_mul_ps (_mm_mul_ps (nine, y), y), twentySeven));
+        const auto low = _mm_cmplt_ps (y, minusThree), high = _mm_cmpgt_ps (y, three);
+        s = _mm_or_ps (_mm_and_ps (low, minusOne), _mm_andnot_ps (low, s));
+        s = _mm_or_ps (_mm_and_ps (high, one), _mm_andnot_ps (high, s));
+        return _mm_add_ps (highPass.process (s), noiseOut);
+    };
+
+    const auto loadRuns = [numLanes] (const std::array<const float*, 4>& runs, int i, __m128 (&x)[4])
+    {
+        for (int k = 0; k < 4; ++k)
+            x[k] = k < numLanes && runs[(size_t)k] != nullptr ? _mm_loadu_ps (runs[(size_t)k] + i) : _mm_setzero_ps();
+
+        _MM_TRANSPOSE4_PS (x[0], x[1], x[2], x[3]);
+    };
+
+    const auto loadSample = [numLanes] (const std::array<const float*, 4>& runs, int i)
+    {
+        alignas (16) float values[4] = {};
+
+        for (int k = 0; k < numLanes; ++k)
+            values[k] = runs[(size_t)k] != nullptr ? runs[(size_t)k][i] : 0.0f;
+
+        return _mm_load_ps (values);
+    };
+
+    int i = 0;
+
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        __m128 x[4], u[4], d[4], v[4];
+        loadRuns (in, i, x);
+        loadRuns (before, i, u);
+        loadRuns (drive, i, d);
+        loadRuns (after, i, v);
+
+        for (int k = 0; k < 4; ++k)
+            x[k] = step (x[k], u[k], d[k], v[k]);
+
+        Lanes::storeTransposed (out.data(), numLanes, i, x);
+    }
+
+    for (; i < numSamples; ++i)
+        Lanes::storeSample (out.data(), numLanes, i,
+                            step (loadSample (in, i), loadSample (before, i), loadSample (drive, i),
+                                  loadSample (after, i)));
+
+    emphasis.storeTo (emphases.data(), numLanes);
+    highPass.storeTo (highPasses.data(), numLanes);
+#endif
 }
 
 int TapeHeadModel::cellIndexFor (double positionSeconds) const noexcept

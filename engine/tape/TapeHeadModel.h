@@ -70,6 +70,14 @@ public:
     void recordRun (const float* inputs, const float* drives, const float* inputNoise, const float* outputNoise,
                     float* recorded, int numSamples) noexcept;
 
+    /** recordRun for up to four heads over runs of the same length, each with its own input,
+        drives and printed noise (both terms or neither, null when none): gives each head
+        exactly what its own recordRun gives, but runs the usual case of their chains side by
+        side, one head per SIMD lane. */
+    static void recordRunTogether (TapeHeadModel* const* heads, const float* const* inputs, const float* const* drives,
+                                   const float* const* inputNoise, const float* const* outputNoise,
+                                   float* const* recorded, int numHeads, int numSamples) noexcept;
+
     /** The noise printed onto the tape ahead of the saturation, and after it (with the wander). */
     static float getPrintedInputNoise (float hiss, float noise, float recordGate) noexcept
     {
@@ -204,6 +212,12 @@ private:
     }
 
     void settleIdleRecordChain (float drive) noexcept;
+    /** recordRun's case of a chain resting on silence: true when it took it. */
+    bool recordRunAtRest (const float* inputs, const float* drives, const float* inputNoise, float* recorded,
+                          int numSamples) noexcept;
+    /** recordRun after the idle chain settled, sample by sample. */
+    void recordRunInSeries (const float* inputs, const float* drives, const float* inputNoise,
+                            const float* outputNoise, float* recorded, int numSamples) noexcept;
 
 #if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
     // readRun with the eight bands in one AVX register, on processors that have it: the same

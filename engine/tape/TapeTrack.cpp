@@ -730,8 +730,17 @@ void TapeTrack::processBlockGroup (TapeTrack* const* tracks, const float* const*
         for (int m = 0; m < numMembers; ++m)
         {
             const auto t = memberIndex[(size_t)m];
+            members[(size_t)m]->runControlSteps (inputs[t] + start, speeds + start, length, settings[t], scratch[m]);
+        }
+
+        // The record chains side by side, then each track's writes and reads.
+        runRecordStepsTogether (members.data(), scratch, numMembers);
+
+        for (int m = 0; m < numMembers; ++m)
+        {
+            const auto t = memberIndex[(size_t)m];
             auto& work = scratch[m];
-            members[(size_t)m]->runHeadSteps (inputs[t] + start, speeds + start, length, settings[t], work);
+            members[(size_t)m]->runWriteAndRead (settings[t], work);
 
             if (members[(size_t)m]->canRunHeadChainTogether (work))
             {
@@ -818,6 +827,14 @@ void TapeTrack::runChunk (const float* input, const double* speeds, float* outpu
 void TapeTrack::runHeadSteps (const float* input, const double* speeds, int numSamples, const RunSettings& settings,
                               RunScratch& scratch) noexcept
 {
+    runControlSteps (input, speeds, numSamples, settings, scratch);
+    runRecordStep (scratch);
+    runWriteAndRead (settings, scratch);
+}
+
+void TapeTrack::runControlSteps (const float* input, const double* speeds, int numSamples,
+                                 const RunSettings& settings, RunScratch& scratch) noexcept
+{
     // The steps of process(), each over the whole run before the next, so that every filter
     // runs in a tight loop. Only the write onto the tape and the read from it stay together
     // sample by sample: the play head may pass over what was written a moment before. The
@@ -829,7 +846,6 @@ void TapeTrack::runHeadSteps (const float* input, const double* speeds, int numS
     auto& wanderNoise = scratch.wanderNoise;
     auto& hissTerms = scratch.hissTerms;
     auto& recordGates = scratch.recordGates;
-    auto& recorded = scratch.recorded;
     auto& inputNoise = scratch.inputNoise;
     auto& outputNoise = scratch.outputNoise;
     auto& playPoints = scratch.playPoints;
@@ -840,7 +856,6 @@ void TapeTrack::runHeadSteps (const float* input, const double* speeds, int numS
     auto& writeSpeeds = scratch.writeSpeeds;
     auto& inRange = scratch.inRange;
     auto& wrapped = scratch.wrapped;
-    auto& bandSums = scratch.bandSums;
     int numInRange = 0;
     scratch.numSamples = numSamples;
 
@@ -1029,6 +1044,10 @@ void TapeTrack::runHeadSteps (const float* input, const double* speeds, int numS
             }
         }
     }
+    else if (printsNoise && ! head.hissLevel.isSmoothing())
+    {
+        drawNoiseWhilePrinting (numSamples, numInRange, scratch);
+    }
     else
     {
         auto wanderNow = head.wander;
@@ -1059,13 +1078,55 @@ void TapeTrack::runHeadSteps (const float* input, const double* speeds, int numS
     if (writes && ! dirty.load (std::memory_order_relaxed))
         dirty.store (true);
 
+    scratch.numInRange = numInRange;
+    scratch.writes = writes;
+    scratch.printsNoise = printsNoise;
+}
+
+void TapeTrack::runRecordStep (RunScratch& scratch) noexcept
+{
     // 2. The record chain, which runs on the input whether or not the track records.
-    head.recordRun (inputs.data(), drives.data(), printsNoise ? inputNoise.data() : nullptr,
-                    printsNoise ? outputNoise.data() : nullptr, recorded.data(), numSamples);
+    const auto noise = scratch.printsNoise;
+    head.recordRun (scratch.inputs.data(), scratch.drives.data(), noise ? scratch.inputNoise.data() : nullptr,
+                    noise ? scratch.outputNoise.data() : nullptr, scratch.recorded.data(), scratch.numSamples);
+}
 
+void TapeTrack::runRecordStepsTogether (TapeTrack* const* tracks, RunScratch* scratch, int numTracks) noexcept
+{
+    std::array<TapeHeadModel*, maxGroup> heads{};
+    std::array<const float*, maxGroup> inputs{}, drives{}, inputNoise{}, outputNoise{};
+    std::array<float*, maxGroup> recorded{};
+    numTracks = juce::jmin (numTracks, maxGroup);
+
+    for (int t = 0; t < numTracks; ++t)
+    {
+        auto& work = scratch[t];
+        heads[(size_t)t] = &tracks[t]->head;
+        inputs[(size_t)t] = work.inputs.data();
+        drives[(size_t)t] = work.drives.data();
+        inputNoise[(size_t)t] = work.printsNoise ? work.inputNoise.data() : nullptr;
+        outputNoise[(size_t)t] = work.printsNoise ? work.outputNoise.data() : nullptr;
+        recorded[(size_t)t] = work.recorded.data();
+    }
+
+    // Every track of a group runs the same number of samples.
+    if (numTracks > 0)
+        TapeHeadModel::recordRunTogether (heads.data(), inputs.data(), drives.data(), inputNoise.data(),
+                                          outputNoise.data(), recorded.data(), numTracks, scratch[0].numSamples);
+}
+
+void TapeTrack::runWriteAndRead (const RunSettings& settings, RunScratch& scratch) noexcept
+{
     // 3. The head: the write, then defects, tape and band bank per sample.
+    const auto numSamples = scratch.numSamples;
+    const auto numInRange = scratch.numInRange;
+    auto& readPoints = scratch.readPoints;
+    auto& readSeconds = scratch.readSeconds;
+    auto& readSpeeds = scratch.readSpeeds;
+    auto& wanderNoise = scratch.wanderNoise;
+    auto& bandSums = scratch.bandSums;
 
-    if (writes)
+    if (scratch.writes)
     {
         // Sample i's write goes before sample i's read, as in process(). The reads go through
         // the head's run, which does the writes of every sample up to each read first.
@@ -1255,8 +1316,33 @@ void TapeTrack::runHeadSteps (const float* input, const double* speeds, int numS
         head.readRun (audio, readPoints.data(), readSeconds.data(), readSpeeds.data(), wanderNoise.data(),
                       recordedLength.load (std::memory_order_relaxed), bandSums.data(), numInRange);
     }
+}
 
-    scratch.numInRange = numInRange;
+void TapeTrack::drawNoiseWhilePrinting (int numSamples, int numInRange, RunScratch& scratch) noexcept
+{
+    // The draws in process()'s order with a steady hiss level: per sample the printed noise's
+    // two, then on the tape the wander's and the hiss's. Drawn at once, the generator's steps
+    // overlap; only the wander's walk is left to go sample by sample.
+    float noise[4 * maxChunk];
+    head.random.fill (noise, 2 * numSamples + 2 * numInRange);
+    const auto hiss = head.hissLevel.getNextValue();
+    auto wanderNow = head.wander;
+
+    for (int i = 0, k = 0, p = 0; i < numSamples; ++i)
+    {
+        scratch.inputNoise[(size_t)i] = TapeHeadModel::getPrintedInputNoise (hiss, noise[p], 1.0f);
+        scratch.outputNoise[(size_t)i] = TapeHeadModel::getPrintedOutputNoise (noise[p + 1], wanderNow, 1.0f);
+        p += 2;
+
+        if (! scratch.inRange[(size_t)i])
+            continue;
+
+        scratch.wanderNoise[(size_t)k] = noise[p];
+        wanderNow = TapeHeadModel::stepWander (wanderNow, noise[p]);
+        scratch.hissTerms[(size_t)i] = TapeHeadModel::getHissTerm (scratch.readSpeeds[(size_t)k], hiss, noise[p + 1]);
+        p += 2;
+        ++k;
+    }
 }
 
 bool TapeTrack::canRunHeadChainTogether (const RunScratch& scratch) const noexcept

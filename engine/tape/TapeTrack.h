@@ -87,6 +87,7 @@ public:
         std::array<double, maxChunk> playPoints, readPoints, readSeconds, readSpeeds, writePoints, writeSpeeds;
         std::array<bool, maxChunk> inRange, wrapped;
         int numSamples = 0, numInRange = 0;
+        bool writes = false, printsNoise = false;
     };
 
     /** processBlock for up to maxGroup tracks over the same speeds, each with its own input,
@@ -173,6 +174,14 @@ private:
                    const RunSettings& settings, RunScratch& scratch) noexcept;
     void runHeadSteps (const float* input, const double* speeds, int numSamples, const RunSettings& settings,
                        RunScratch& scratch) noexcept;
+    // runHeadSteps in its three steps, so that a group can run the record step of its tracks
+    // side by side.
+    void runControlSteps (const float* input, const double* speeds, int numSamples, const RunSettings& settings,
+                          RunScratch& scratch) noexcept;
+    void runRecordStep (RunScratch& scratch) noexcept;
+    void runWriteAndRead (const RunSettings& settings, RunScratch& scratch) noexcept;
+    static void runRecordStepsTogether (TapeTrack* const* tracks, RunScratch* scratch, int numTracks) noexcept;
+    void drawNoiseWhilePrinting (int numSamples, int numInRange, RunScratch& scratch) noexcept;
     bool canRunHeadChainTogether (const RunScratch& scratch) const noexcept;
     void runHeadChain (RunScratch& scratch) noexcept;
     void runOutputSteps (float* output, const RunSettings& settings, RunScratch& scratch) noexcept;

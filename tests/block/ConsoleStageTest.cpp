@@ -136,6 +136,105 @@ TEST_F (ConsoleTest, AuxSendsArePostFaderMonoAndReturnThroughGainAndBalance)
     EXPECT_NEAR (right, 0.0f, 1.0e-6f);
 }
 
+// The mix adds the tracks to each bus in track order, so the buses hold exactly what the plain
+// per-track, per-sample sums give: with steady tracks on both sides of one whose fader is
+// moving, a muted one, and sends at 0.
+TEST_F (ConsoleTest, TheMixIsThePlainSumOfTheTracksInOrder)
+{
+    constexpr int numTracks = 6;
+    p.aux1BuiltIn = 0;
+    p.aux2BuiltIn = 0;
+
+    for (int t = 0; t < numTracks; ++t)
+    {
+        p.trackInputSources[(size_t)t] = t;
+        setTrack (PAN_, t + 1, -0.9f + 0.35f * (float)t);
+        setTrack (VOL_, t + 1, 0.4f + 0.1f * (float)t);
+        setTrack (AUX1_, t + 1, t == 1 ? 0.0f : 0.1f * (float)(t + 1));
+        setTrack (AUX2_, t + 1, t == 4 ? 0.0f : 0.3f);
+    }
+
+    setTrack (MUTE_, 5, 1.0f);
+
+    const auto noise = [] (int channel, juce::int64 sample)
+    {
+        const auto x = (float)((sample * 7919 + channel * 104729) % 2001 - 1000) / 4000.0f;
+        return channel < numTracks ? x : 0.0f;
+    };
+
+    settle (noise);
+
+    // Track 3's fader starts to move in the block under test.
+    setTrack (VOL_, 3, 0.9f);
+    const auto volume = p.volumeSmoothers, pan = p.panSmoothers, aux1 = p.aux1SendSmoothers,
+               aux2 = p.aux2SendSmoothers;
+    const auto output = run (blockSize, noise);
+
+    std::vector<float> left ((size_t)blockSize), right ((size_t)blockSize), send1 ((size_t)blockSize),
+        send2 ((size_t)blockSize);
+    const auto value = [this] (const char* prefix, int t)
+    { return p.parameters.getRawParameterValue (forTrack (prefix, t + 1))->load(); };
+
+    for (int t = 0; t < numTracks; ++t)
+    {
+        auto v = volume[(size_t)t], q = pan[(size_t)t], a = aux1[(size_t)t], c = aux2[(size_t)t];
+        v.setTargetValue (value (VOL_, t));
+        q.setTargetValue (value (PAN_, t));
+        a.setTargetValue (value (AUX1_, t));
+        c.setTargetValue (value (AUX2_, t));
+        const auto* y = p.trackOutputBuffers[(size_t)t].getReadPointer (0);
+        const bool steady = ! v.isSmoothing() && ! q.isSmoothing() && ! a.isSmoothing() && ! c.isSmoothing();
+        EXPECT_EQ (steady, t != 2);
+
+        for (int s = 0; s < blockSize; ++s)
+        {
+            const auto gain = v.getNextValue(), a1 = a.getNextValue(), a2 = c.getNextValue();
+            const auto angle = (q.getNextValue() + 1.0f) * 0.5f * 1.5708f;
+
+            if (t == 4)
+                continue;
+
+            // A steady track's gains are taken whole; a moving one's sample by sample.
+            if (steady)
+            {
+                left[(size_t)s] += y[s] * (std::cos (angle) * gain);
+                right[(size_t)s] += y[s] * (std::sin (angle) * gain);
+
+                if (a1 * gain != 0.0f)
+                    send1[(size_t)s] += y[s] * (a1 * gain);
+
+                if (a2 * gain != 0.0f)
+                    send2[(size_t)s] += y[s] * (a2 * gain);
+            }
+            else
+            {
+                const auto x = y[s] * gain;
+                left[(size_t)s] += std::cos (angle) * x;
+                right[(size_t)s] += std::sin (angle) * x;
+                send1[(size_t)s] += x * a1;
+                send2[(size_t)s] += x * a2;
+            }
+        }
+    }
+
+    EXPECT_GT (p.trackOutputBuffers[2].getMagnitude (0, 0, blockSize), 0.05f);
+    const auto start = output.getNumSamples() - blockSize;
+    const auto master = p.parameters.getRawParameterValue (MASTER_VOL)->load();
+
+    for (int s = 0; s < blockSize; ++s)
+    {
+        // Dry returns at unity and the centre add each send to both sides unchanged.
+        ASSERT_EQ (p.aux1Bus.getSample (0, s), send1[(size_t)s]) << s;
+        ASSERT_EQ (p.aux2Bus.getSample (1, s), send2[(size_t)s]) << s;
+        ASSERT_EQ (output.getSample (0, start + s),
+                   (left[(size_t)s] + send1[(size_t)s] + send2[(size_t)s]) * 0.35f * master)
+            << s;
+        ASSERT_EQ (output.getSample (1, start + s),
+                   (right[(size_t)s] + send1[(size_t)s] + send2[(size_t)s]) * 0.35f * master)
+            << s;
+    }
+}
+
 TEST_F (ConsoleTest, BuiltInEffectsOnEachAuxReturnProcessTheSend)
 {
     set (AUX1_RETURN, 1.0f);

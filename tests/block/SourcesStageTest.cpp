@@ -606,3 +606,48 @@ TEST (BlockWithoutPreparation, IsSilent)
     EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
 }
 } // namespace
+
+//==============================================================================
+// The tape stage writes every sample of every track's output itself: whatever the buffers held
+// before the block (here, a poison value) never reaches the mix, with the tracks in runs, or
+// sample by sample when one track listens to another.
+TEST (SourcesStage, TrackOutputsAreWrittenWholeEveryBlock)
+{
+    for (const bool trackListensToTrack : {false, true})
+    {
+        SCOPED_TRACE (trackListensToTrack ? "sample by sample" : "in runs");
+        BlockRig clean, poisoned;
+
+        for (auto* rig : {&clean, &poisoned})
+        {
+            rig->quietTape();
+            rig->set (ParameterIds::WOW, 1.0f);
+            rig->prepare (48000.0, 500); // not a whole number of the runs' stretches
+            rig->p.numTracks = 8;
+
+            for (int t = 0; t < 8; ++t)
+                rig->p.trackInputSources[(size_t)t] = t;
+
+            if (trackListensToTrack)
+                rig->p.trackInputSources[5] = 200; // track 6 hears track 1
+
+            rig->p.transportState = TavrelDelayAudioProcessor::transportPlay;
+        }
+
+        const auto input = [] (int channel, juce::int64 sample)
+        { return 0.2f * (float)std::sin (0.01 * (double)(sample + 37 * channel)); };
+
+        for (int b = 0; b < 6; ++b)
+        {
+            for (auto& buffer : poisoned.p.trackOutputBuffers)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 1.0e6f, buffer.getNumSamples());
+
+            const auto expected = clean.run (500, input);
+            const auto actual = poisoned.run (500, input);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int s = 0; s < 500; ++s)
+                    ASSERT_EQ (actual.getSample (ch, s), expected.getSample (ch, s)) << "block " << b << " sample " << s;
+        }
+    }
+}

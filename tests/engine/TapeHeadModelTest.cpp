@@ -295,6 +295,133 @@ TEST (TapeHeadRecord, NoiseIsPrintedOnlyWhileTheRecordGateIsOpen)
     EXPECT_LT (rms (withoutGate, 0, n / 2), rms (withGate, 0, n / 2) * 0.1);
 }
 
+TEST (TapeHeadRecord, RecordChainsRunTogetherGiveEveryHeadExactlyItsOwnRun)
+{
+    // Heads in every state a group's record step meets: driven into the clip with printed
+    // noise, quiet without it, an idle chain that settles on its first sample, a chain fed
+    // silence (resting after a while), and a loud input fading to values below the flush.
+    struct Member
+    {
+        const char* name;
+        float level, drive;
+        bool noise, idle, fading;
+    };
+
+    const Member members[] = {
+        {"driven into the clip, printed noise", 2.0f, 4.0f, true, false, false},
+        {"quiet, no noise", 0.05f, 1.0f, false, false, false},
+        {"idle chain, settles first", 0.5f, 2.0f, true, true, false},
+        {"silence", 0.0f, 1.5f, false, false, false},
+        {"fading below the flush", 0.8f, 3.0f, false, false, true},
+    };
+
+    // Whole groups, short ones and a group where one head alone runs the lanes' case.
+    const std::vector<std::vector<int>> groups = {{0, 1, 2, 4}, {1, 3}, {3, 0}, {4, 2, 3}, {0}};
+
+    for (const auto& group : groups)
+    {
+        const auto count = (int)group.size();
+        std::vector<TapeHeadModel> alone, together;
+        std::vector<juce::AudioBuffer<float>> inputs;
+        juce::Random random (91);
+
+        for (const auto index : group)
+        {
+            const auto& m = members[index];
+            auto head = makeHead (2, 1.0f, m.noise);
+
+            if (m.idle)
+                head.skipRecordSample();
+
+            alone.push_back (head);
+            together.push_back (head);
+            auto input = makeNoise (1, 1000, m.level, 40 + index);
+
+            if (m.fading)
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                    input.setSample (0, i, input.getSample (0, i) * std::pow (1.0e-4f, (float)i / 40.0f));
+
+            inputs.push_back (input);
+        }
+
+        // Runs of uneven length (tails not a multiple of four), the drive ramping in one.
+        for (int start = 0, run = 0; start < 1000; ++run)
+        {
+            const auto length = std::min (1000 - start, 3 + 97 * (run % 3));
+            std::vector<std::vector<float>> drives, before, after, expected, actual;
+
+            for (int t = 0; t < count; ++t)
+            {
+                const auto& m = members[group[(size_t)t]];
+                std::vector<float> d ((size_t)length, m.drive), u ((size_t)length), v ((size_t)length);
+
+                if (run == 2)
+                    for (int i = 0; i < length; ++i)
+                        d[(size_t)i] = m.drive * (1.0f + 0.5f * (float)i / (float)length);
+
+                for (int i = 0; i < length; ++i)
+                {
+                    u[(size_t)i] = 0.001f * (2.0f * random.nextFloat() - 1.0f);
+                    v[(size_t)i] = 0.0005f * (2.0f * random.nextFloat() - 1.0f);
+                }
+
+                drives.push_back (d);
+                before.push_back (u);
+                after.push_back (v);
+                expected.emplace_back ((size_t)length);
+                actual.emplace_back ((size_t)length);
+            }
+
+            std::vector<TapeHeadModel*> heads;
+            std::vector<const float*> in, d, u, v;
+            std::vector<float*> out;
+
+            for (int t = 0; t < count; ++t)
+            {
+                const auto noise = members[group[(size_t)t]].noise;
+                const auto* input = inputs[(size_t)t].getReadPointer (0, start);
+                alone[(size_t)t].recordRun (input, drives[(size_t)t].data(), noise ? before[(size_t)t].data() : nullptr,
+                                            noise ? after[(size_t)t].data() : nullptr, expected[(size_t)t].data(),
+                                            length);
+                heads.push_back (&together[(size_t)t]);
+                in.push_back (input);
+                d.push_back (drives[(size_t)t].data());
+                u.push_back (noise ? before[(size_t)t].data() : nullptr);
+                v.push_back (noise ? after[(size_t)t].data() : nullptr);
+                out.push_back (actual[(size_t)t].data());
+            }
+
+            TapeHeadModel::recordRunTogether (heads.data(), in.data(), d.data(), u.data(), v.data(), out.data(), count,
+                                              length);
+
+            for (int t = 0; t < count; ++t)
+                for (int i = 0; i < length; ++i)
+                    ASSERT_EQ (expected[(size_t)t][(size_t)i], actual[(size_t)t][(size_t)i])
+                        << members[group[(size_t)t]].name << ", sample " << start + i;
+
+            start += length;
+        }
+
+        for (int t = 0; t < count; ++t)
+        {
+            SCOPED_TRACE (members[group[(size_t)t]].name);
+            const auto& a = alone[(size_t)t];
+            const auto& b = together[(size_t)t];
+            EXPECT_EQ (a.emphasisFilter.v1, b.emphasisFilter.v1);
+            EXPECT_EQ (a.emphasisFilter.v2, b.emphasisFilter.v2);
+            EXPECT_EQ (a.dcBlocker.v1, b.dcBlocker.v1);
+            EXPECT_EQ (a.dcBlocker.v2, b.dcBlocker.v2);
+        }
+    }
+
+    // The clip was reached: a hot head's output sits near the saturation's ceiling.
+    auto hot = makeHead();
+    const auto loud = makeSine (1, 2000, 1000.0, rate, 2.0f);
+    std::vector<float> drives (2000, 4.0f), out (2000);
+    hot.recordRun (loud.getReadPointer (0), drives.data(), nullptr, nullptr, out.data(), 2000);
+    EXPECT_GT (*std::max_element (out.begin() + 1000, out.end()), 0.9f);
+}
+
 //==============================================================================
 TEST (TapeHeadPlayback, AnUnrecordedTapePlaysOnlyHissThatFadesWithTheSpeed)
 {
