@@ -904,7 +904,7 @@ __attribute__ ((target ("avx"))) void TapeHeadModel::readRunWide (const juce::Au
     __m256 pending[8];
     int numPending = 0, firstPending = 0;
 
-    const auto settle = [&] (int i, __m256 bands)
+    const auto settle = [&] (int i, const __m256& bands)
     {
         if (numPending == 0)
             firstPending = i;
