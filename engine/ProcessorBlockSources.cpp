@@ -352,6 +352,9 @@ void TavrelDelayAudioProcessor::runTapeLoop (juce::AudioBuffer<float>& buffer) n
     const auto wanderGain = b.age * 0.95f + (b.autoWear ? 0.05f : 0.0f);
     const bool scrubbing = state == transportScrub;
 
+    // The drag defects under track 1's head as it read the sample before.
+    auto firstTrackDrag = tracks.empty() ? 0.0f : tracks.front().getHead().dragAmount;
+
     // Everything of one sample that comes before the tracks: the latency burst, the tension
     // jerk, the speed law, the mechanics and automatic wear. Returns the tape speed; wear, when
     // due, runs through wearDue so that the caller can finish the tracks up to it first.
@@ -399,7 +402,7 @@ void TavrelDelayAudioProcessor::runTapeLoop (juce::AudioBuffer<float>& buffer) n
         // digital finger, kicked now and then by an aged tape.
         if (rolling)
         {
-            const auto drag = tracks.front().getHead().dragAmount * 5.0f + b.digitalFinger;
+            const auto drag = firstTrackDrag * 5.0f + b.digitalFinger;
 
             if (drag > 0.01f)
                 speedWander = ((wearRandom.nextFloat() - 0.5f) * 0.2f * drag + speedWander) * 0.9999f;
@@ -534,18 +537,61 @@ void TavrelDelayAudioProcessor::runTapeLoop (juce::AudioBuffer<float>& buffer) n
             for (int i = 0; i < activeTracks; ++i)
                 processTrackSample (i, s, speed, punchIn, monitorGain);
 
+            if (activeTracks > 0)
+                firstTrackDrag = tracks.front().getHead().dragAmount;
+
             clickSample (s, speed, punchIn);
         }
     }
     else
     {
-        // Track 1 runs with the mechanics, sample by sample, since its drag defects jerk the
-        // tension arm. The other tracks follow in runs over the speeds of a stretch of samples,
-        // which is exactly what they would give sample by sample but runs their filters in
-        // tight loops. A stretch ends early where automatic wear paints new defects or the
-        // punch-in switch changes, so that every track meets them at the same sample.
+        // The tracks run in runs over the speeds of a stretch of samples, which is exactly what
+        // they would give sample by sample but runs their filters in tight loops. A stretch
+        // ends early where automatic wear paints new defects or the punch-in switch changes,
+        // so that every track meets them at the same sample.
         auto& speeds = b.chunkSpeeds;
         auto& monitorGains = b.chunkMonitorGains;
+
+        // Track 1's drag defects jerk the tension arm a sample later, before track 1 has run:
+        // its head is followed here as its own step would move it (gap smoothing, the speed of
+        // a recording without the elastic write, loop wraps) and the drag looked up under it.
+        TapeTrack* first = activeTracks > 0 ? &tracks.front() : nullptr;
+
+        if (first != nullptr && (first->getAudio().getNumSamples() <= 0 || first->getAudio().getNumChannels() < 1))
+            first = nullptr; // it leaves its head alone
+
+        auto firstPosition = first != nullptr ? first->position : 0.0;
+        auto firstGap = first != nullptr ? first->headGapMs : decltype (first->headGapMs){};
+        const auto firstLength = first != nullptr ? (double)first->getAudio().getNumSamples() : 0.0;
+        const auto firstInverseRate = first != nullptr ? 1.0 / first->sampleRate : 0.0;
+
+        const auto followFirstTrack = [&] (double speed, bool punchIn)
+        {
+            firstGap.setTargetValue (headGapFor (*first, punchIn));
+            const auto gapMs = firstGap.getNextValue();
+
+            if (recording && first->isArmed() && ! b.elasticWrite)
+                speed = speed >= 0.0 ? 1.0 : -1.0;
+
+            firstPosition += speed;
+
+            if (first->loopEnabled && first->loopStart < first->loopEnd)
+            {
+                const auto loopLength = first->loopEnd - first->loopStart;
+
+                if (firstPosition >= first->loopEnd)
+                    firstPosition = std::fmod (firstPosition - first->loopEnd, loopLength) + first->loopStart;
+                else if (firstPosition < first->loopStart)
+                    firstPosition = first->loopEnd - std::fmod (first->loopStart - firstPosition, loopLength);
+            }
+
+            const auto inverseSpeed = 1.0 / juce::jmax (std::abs (speed), 0.05);
+            const auto direction = speed >= 0.0 ? 1.0 : -1.0;
+            const auto playPoint = firstPosition - (gapMs * 0.001) * first->sampleRate * inverseSpeed * direction;
+
+            if (playPoint >= 0.0 && playPoint < firstLength)
+                firstTrackDrag = first->getHead().dragUnder (playPoint * firstInverseRate);
+        };
 
         for (int chunkStart = 0; chunkStart < n; chunkStart += BlockState::chunkLength)
         {
@@ -564,9 +610,9 @@ void TavrelDelayAudioProcessor::runTapeLoop (juce::AudioBuffer<float>& buffer) n
                 const auto* runGains = monitorGains.data() + (runStart - chunkStart);
 
                 // Four tracks at a time, so that their heads' filter chains share the work.
-                for (int first = 1; first < activeTracks; first += TapeTrack::maxGroup)
+                for (int groupStart = 0; groupStart < activeTracks; groupStart += TapeTrack::maxGroup)
                 {
-                    const auto count = juce::jmin (TapeTrack::maxGroup, activeTracks - first);
+                    const auto count = juce::jmin (TapeTrack::maxGroup, activeTracks - groupStart);
                     std::array<TapeTrack*, TapeTrack::maxGroup> group{};
                     std::array<const float*, TapeTrack::maxGroup> inputs{};
                     std::array<float*, TapeTrack::maxGroup> groupOutputs{};
@@ -574,7 +620,7 @@ void TavrelDelayAudioProcessor::runTapeLoop (juce::AudioBuffer<float>& buffer) n
 
                     for (int g = 0; g < count; ++g)
                     {
-                        const auto t = (size_t)(first + g);
+                        const auto t = (size_t)(groupStart + g);
                         auto& track = tracks[t];
                         const auto& source = sources[t];
                         group[(size_t)g] = &track;
@@ -597,7 +643,7 @@ void TavrelDelayAudioProcessor::runTapeLoop (juce::AudioBuffer<float>& buffer) n
 
                     for (int g = 0; g < count; ++g)
                     {
-                        const auto t = (size_t)(first + g);
+                        const auto t = (size_t)(groupStart + g);
                         auto* output = groupOutputs[(size_t)g];
 
                         if (b.phase[t])
@@ -626,8 +672,8 @@ void TavrelDelayAudioProcessor::runTapeLoop (juce::AudioBuffer<float>& buffer) n
                 speeds[(size_t)(s - chunkStart)] = speed;
                 monitorGains[(size_t)(s - chunkStart)] = monitorGain;
 
-                if (activeTracks > 0)
-                    processTrackSample (0, s, speed, punchIn, monitorGain);
+                if (first != nullptr)
+                    followFirstTrack (speed, punchIn);
 
                 clickSample (s, speed, punchIn);
             }

@@ -116,6 +116,14 @@ public:
     // over many samples in turn. Called in this order per sample they give exactly
     // playbackSample, with its two noise draws passed in (wander first, then hiss).
 
+    /** The drag sum of the cell under positionSeconds, as advanceDefects leaves it in
+        dragAmount when the head reads there, without touching the head. */
+    float dragUnder (double positionSeconds) const noexcept
+    {
+        const auto cellIndex = cellIndexFor (positionSeconds);
+        return cellIndex < (int)defects.size() ? TapeDefectSums::of (defects[(size_t)cellIndex]).drag : 0.0f;
+    }
+
     /** Decodes the cell under the head and moves the defect-driven offsets; returns the read
         offset in samples. */
     double advanceDefects (double positionSeconds, double speed) noexcept;

@@ -7,6 +7,7 @@
 
 #include "effects/BuiltInEffects.h"
 #include "effects/EqualizerEngine.h"
+#include "engine/tape/TapeDefectCell.h"
 #include "engine/tape/TapeNoise.h"
 #include "instruments/BuiltInInstruments.h"
 
@@ -198,6 +199,115 @@ TEST (TapeRuns, TracksRunInStretchesGiveExactlyWhatTheyGiveSampleBySample)
     }
 
     EXPECT_GT (stretches.p.tracks[1].recordedLength, 0);
+}
+
+TEST (TapeRuns, DragUnderTrackOneJerksTheTapeAsItDoesSampleBySample)
+{
+    // Track 1 runs with the others in runs while its drag defects move the tension arm a
+    // sample later. Drag is painted all along track 1's stretch of tape and again under the
+    // head between blocks; worn tape paints more spots into those cells mid-block. Each case
+    // compares with a reel that runs every track sample by sample.
+    struct Case
+    {
+        const char* name;
+        int transport;
+        double startSeconds;
+        bool loop, trackOneRecordsStraight, reverse;
+        float varispeed;
+    };
+
+    const Case cases[] = {
+        {"playing round a loop", TavrelDelayAudioProcessor::transportPlay, 1.0, true, false, false, 1.0f},
+        {"recording track 1 without the elastic write at varispeed", TavrelDelayAudioProcessor::transportRecord, 1.0,
+         false, true, false, 0.8f},
+        {"starting with the head before the tape's start", TavrelDelayAudioProcessor::transportPlay, 0.0, false, false,
+         false, 1.3f},
+        {"playing backwards", TavrelDelayAudioProcessor::transportPlay, 3.0, false, false, true, 1.0f},
+        {"rewinding", TavrelDelayAudioProcessor::transportRewind, 3.0, false, false, false, 1.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        BlockRig stretches, samples;
+
+        for (auto* rig : {&stretches, &samples})
+        {
+            auto& p = rig->p;
+            rig->set (AGE, 0.5f);
+            rig->set (DEGRADE_ON, 1.0f);
+            rig->set (DEGRADE_RATE, 1.0f);
+            rig->set (WOW, 0.5f);
+            rig->set (FLUTTER, 0.5f);
+            rig->set (VARISPEED, c.varispeed);
+            rig->set (REVERSE, c.reverse ? 1.0f : 0.0f);
+            rig->set (DISABLE_ELASTIC, c.trackOneRecordsStraight ? 1.0f : 0.0f);
+            rig->prepare();
+            p.wearRandom.setSeed (11);
+            juce::Random tapeNoise (5);
+
+            for (int i = 0; i < p.numTracks; ++i)
+            {
+                auto& track = p.tracks[(size_t)i];
+                track.getHead().random = TapeNoise (200 + i);
+                auto* tape = track.getAudio().getWritePointer (0);
+
+                for (int k = 0; k < (int)rig->rate * 4; ++k)
+                    tape[k] = 0.3f * (tapeNoise.nextFloat() * 2.0f - 1.0f);
+
+                track.recordedLength = (int)rig->rate * 4;
+                track.setPositionSeconds (c.startSeconds);
+                track.setArmed (i == 0 && c.trackOneRecordsStraight);
+                rig->setTrack (MON_, i + 1, 1.0f);
+            }
+
+            // Drag spots every 20 ms from 0 to 4 s of the 30-s map, in two lanes.
+            for (int spot = 0; spot < 200; ++spot)
+                p.paintTapeDefect ((float)spot * 0.02f / 30.0f, spot % 2 == 0 ? 3 : 6, TapeDefectKind::drag, 0.008f,
+                                   0.05f + 0.01f * (float)(spot % 5));
+
+            p.loopIn = 1.0;
+            p.loopOut = 1.37;
+            p.loopEnabled = c.loop;
+            p.trackInputSources[0] = 0;
+            p.trackInputSources[7] = rig == &samples ? 206 : -1;
+            rig->setTrack (MUTE_, 8, 1.0f);
+            p.transportState = c.transport;
+        }
+
+        const auto input = [] (int ch, juce::int64 sample)
+        { return ch <= 1 ? 0.2f * (float)std::sin (0.01 * (double)sample) : 0.0f; };
+
+        auto largestDrag = 0.0f;
+
+        for (int b = 0; b < 60; ++b)
+        {
+            SCOPED_TRACE (b);
+
+            // A fresh stroke under track 1's head.
+            if (b % 7 == 3)
+                for (auto* rig : {&stretches, &samples})
+                    rig->p.paintTapeDefect ((float)(rig->p.tracks[0].getPositionSeconds() / 30.0), 5,
+                                            TapeDefectKind::drag, 0.02f, 0.3f);
+
+            const auto a = stretches.run (512, input);
+            const auto d = samples.run (512, input);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int k = 0; k < 512; ++k)
+                    ASSERT_EQ (a.getSample (ch, k), d.getSample (ch, k)) << ch << " " << k;
+
+            ASSERT_EQ (stretches.p.tracks[0].position, samples.p.tracks[0].position);
+            ASSERT_EQ (stretches.p.tracks[0].getHead().dragAmount, samples.p.tracks[0].getHead().dragAmount);
+            largestDrag = juce::jmax (largestDrag, samples.p.tracks[0].getHead().dragAmount);
+        }
+
+        // Winding lifts nothing off the arm, but playing and recording feel the drag.
+        if (c.transport != TavrelDelayAudioProcessor::transportRewind)
+        {
+            EXPECT_GT (largestDrag, 0.01f);
+        }
+    }
 }
 
 TEST_F (SourcesTest, SourceCodesOutsideTheListedRangesGiveSilence)
