@@ -313,9 +313,21 @@ bool TapeHeadModel::recordRunAtRest (const float* inputs, const float* drives, c
     if (inputNoise != nullptr)
         return false;
 
-    for (int i = 0; i < numSamples; ++i)
-        if (! (flushTiny (inputs[i]) == 0.0f && drives[i] == drives[0]))
+    // Checked a stretch at a time without a branch per sample, so that the check vectorises:
+    // flushTiny gives 0 exactly where |x| < 1e-15 (a NaN fails both).
+    const auto drive = drives[0];
+
+    for (int start = 0; start < numSamples; start += 64)
+    {
+        const auto end = juce::jmin (numSamples, start + 64);
+        int still = 1;
+
+        for (int i = start; i < end; ++i)
+            still &= (int)(std::abs (inputs[i]) < 1.0e-15f) & (int)(drives[i] == drive);
+
+        if (still == 0)
             return false;
+    }
 
     auto emphasis = emphasisFilter;
     auto highPass = dcBlocker;
