@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -552,46 +553,13 @@ void TavrelDelayAudioProcessor::runTapeLoop (juce::AudioBuffer<float>& buffer) n
         auto& speeds = b.chunkSpeeds;
         auto& monitorGains = b.chunkMonitorGains;
 
-        // Track 1's drag defects jerk the tension arm a sample later, before track 1 has run:
-        // its head is followed here as its own step would move it (gap smoothing, the speed of
-        // a recording without the elastic write, loop wraps) and the drag looked up under it.
-        TapeTrack* first = activeTracks > 0 ? &tracks.front() : nullptr;
+        // Track 1's drag defects jerk the tension arm a sample later, before track 1 has run in
+        // its group: its head is followed here and the drag looked up under it.
+        std::optional<TapeTrack::HeadFollower> firstHead;
 
-        if (first != nullptr && (first->getAudio().getNumSamples() <= 0 || first->getAudio().getNumChannels() < 1))
-            first = nullptr; // it leaves its head alone
-
-        auto firstPosition = first != nullptr ? first->position : 0.0;
-        auto firstGap = first != nullptr ? first->headGapMs : decltype (first->headGapMs){};
-        const auto firstLength = first != nullptr ? (double)first->getAudio().getNumSamples() : 0.0;
-        const auto firstInverseRate = first != nullptr ? 1.0 / first->sampleRate : 0.0;
-
-        const auto followFirstTrack = [&] (double speed, bool punchIn)
-        {
-            firstGap.setTargetValue (headGapFor (*first, punchIn));
-            const auto gapMs = firstGap.getNextValue();
-
-            if (recording && first->isArmed() && ! b.elasticWrite)
-                speed = speed >= 0.0 ? 1.0 : -1.0;
-
-            firstPosition += speed;
-
-            if (first->loopEnabled && first->loopStart < first->loopEnd)
-            {
-                const auto loopLength = first->loopEnd - first->loopStart;
-
-                if (firstPosition >= first->loopEnd)
-                    firstPosition = std::fmod (firstPosition - first->loopEnd, loopLength) + first->loopStart;
-                else if (firstPosition < first->loopStart)
-                    firstPosition = first->loopEnd - std::fmod (first->loopStart - firstPosition, loopLength);
-            }
-
-            const auto inverseSpeed = 1.0 / juce::jmax (std::abs (speed), 0.05);
-            const auto direction = speed >= 0.0 ? 1.0 : -1.0;
-            const auto playPoint = firstPosition - (gapMs * 0.001) * first->sampleRate * inverseSpeed * direction;
-
-            if (playPoint >= 0.0 && playPoint < firstLength)
-                firstTrackDrag = first->getHead().dragUnder (playPoint * firstInverseRate);
-        };
+        if (activeTracks > 0)
+            if (TapeTrack::HeadFollower follower (tracks.front()); follower.follows())
+                firstHead.emplace (follower);
 
         for (int chunkStart = 0; chunkStart < n; chunkStart += BlockState::chunkLength)
         {
@@ -672,8 +640,9 @@ void TavrelDelayAudioProcessor::runTapeLoop (juce::AudioBuffer<float>& buffer) n
                 speeds[(size_t)(s - chunkStart)] = speed;
                 monitorGains[(size_t)(s - chunkStart)] = monitorGain;
 
-                if (first != nullptr)
-                    followFirstTrack (speed, punchIn);
+                if (firstHead)
+                    firstHead->step (speed, headGapFor (tracks.front(), punchIn),
+                                     recording && tracks.front().isArmed() && ! b.elasticWrite, firstTrackDrag);
 
                 clickSample (s, speed, punchIn);
             }

@@ -625,8 +625,7 @@ float TapeTrack::process (float input, double speed, float newHeadGapMs, bool re
         lastInverseSpeed = 1.0 / juce::jmax (std::abs (speed), 0.05);
     }
 
-    const auto direction = speed >= 0.0 ? 1.0 : -1.0;
-    const auto playPoint = position - (gapMs * 0.001) * sampleRate * lastInverseSpeed * direction;
+    const auto playPoint = playPointAt (position, gapMs, lastInverseSpeed, speed >= 0.0 ? 1.0 : -1.0);
     auto fromTape = 0.0f;
 
     if (playPoint >= 0.0 && playPoint < (double)length)
@@ -1667,21 +1666,53 @@ void TapeTrack::writeDirect (double writePoint, float value, float gate, bool so
     raiseRecordedLength (index);
 }
 
-bool TapeTrack::wrapLoopPosition() noexcept
+bool TapeTrack::wrapIntoLoop (double& where) const noexcept
 {
     if (! loopEnabled || loopStart >= loopEnd)
         return false;
 
     const auto loopLength = loopEnd - loopStart;
 
-    if (position >= loopEnd)
-        position = std::fmod (position - loopEnd, loopLength) + loopStart;
-    else if (position < loopStart)
-        position = loopEnd - std::fmod (loopStart - position, loopLength);
+    if (where >= loopEnd)
+        where = std::fmod (where - loopEnd, loopLength) + loopStart;
+    else if (where < loopStart)
+        where = loopEnd - std::fmod (loopStart - where, loopLength);
     else
         return false;
 
     return true;
+}
+
+bool TapeTrack::wrapLoopPosition() noexcept
+{
+    return wrapIntoLoop (position);
+}
+
+//==============================================================================
+TapeTrack::HeadFollower::HeadFollower (const TapeTrack& t) noexcept
+    : track (t), position (t.position), gap (t.headGapMs)
+{
+    if (t.audio.getNumChannels() >= 1)
+        length = (double)t.audio.getNumSamples();
+}
+
+void TapeTrack::HeadFollower::step (double speed, float headGapTargetMs, bool writesDirect, float& drag) noexcept
+{
+    // process()'s motion, step for step.
+    gap.setTargetValue (headGapTargetMs);
+    const auto gapMs = gap.getNextValue();
+
+    if (writesDirect)
+        speed = speed >= 0.0 ? 1.0 : -1.0;
+
+    position += speed;
+    track.wrapIntoLoop (position);
+
+    const auto inverseSpeed = 1.0 / juce::jmax (std::abs (speed), 0.05);
+    const auto playPoint = track.playPointAt (position, gapMs, inverseSpeed, speed >= 0.0 ? 1.0 : -1.0);
+
+    if (playPoint >= 0.0 && playPoint < length)
+        drag = track.head.dragUnder (playPoint * track.inverseSampleRate);
 }
 
 void TapeTrack::wrapLoop() noexcept

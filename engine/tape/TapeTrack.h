@@ -97,6 +97,29 @@ public:
                                    float* const* outputs, const RunSettings* settings, int numTracks, int numSamples,
                                    RunScratch* scratch) noexcept;
 
+    /** Follows where a track's head reads, sample by sample as process() moves it (head gap
+        smoothing, the nominal speed of a recording without the elastic write, loop wraps), without
+        running the track: the transport needs track 1's drag a sample after each read, before
+        track 1 runs in its group. Starts from the track as it stands. */
+    class HeadFollower
+    {
+    public:
+        explicit HeadFollower (const TapeTrack& track) noexcept;
+
+        /** false for a track without a tape, whose head nothing moves. */
+        bool follows() const noexcept { return length > 0.0; }
+
+        /** One sample at speed with the head gap aimed at headGapTargetMs; writesDirect: armed
+            and recording without the elastic write. Sets drag to the drag under the head when it
+            reads the tape, and leaves it as it was when it is off the tape. */
+        void step (double speed, float headGapTargetMs, bool writesDirect, float& drag) noexcept;
+
+    private:
+        const TapeTrack& track;
+        double position = 0.0, length = 0.0;
+        juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gap;
+    };
+
     double getPositionSeconds() const noexcept { return position / sampleRate; }
     void setPositionSeconds (double seconds) noexcept { position = seconds * sampleRate; }
 
@@ -216,6 +239,13 @@ private:
             recordedLength.store (reach, std::memory_order_relaxed);
     }
     bool wrapLoopPosition() noexcept;
+    /** Moves position back into the loop [loopStart, loopEnd) when it ran out of it; true when it did. */
+    bool wrapIntoLoop (double& where) const noexcept;
+    /** Where the play head reads when the write head is at where. */
+    double playPointAt (double where, float gapMs, double inverseSpeed, double direction) const noexcept
+    {
+        return where - (gapMs * 0.001) * sampleRate * inverseSpeed * direction;
+    }
 
     /** One step of the crossfade from the output before a loop's splice. */
     float stepSpliceFade (float out) noexcept
