@@ -71,8 +71,11 @@ inline bool hasNativeWindow (juce::Component& window)
 }
 
 /** A mouse press (and, with release, the release) at a point of an on-screen component, sent
-    through its window's peer so the framework's own hit testing picks the component hit. */
-inline void mouseAt (juce::Component& component, juce::Point<int> local, bool press, bool release)
+    through its window's peer so the framework's own hit testing picks the component hit. The
+    events arrive at once; pumpAfter then lets the message loop run, where the real pointer of a
+    display shared with other tests may move in and end a held press. */
+inline void mouseAt (juce::Component& component, juce::Point<int> local, bool press, bool release,
+                     bool pumpAfter = true)
 {
     auto* top = component.getTopLevelComponent();
     auto* peer = top->getPeer();
@@ -89,7 +92,8 @@ inline void mouseAt (juce::Component& component, juce::Point<int> local, bool pr
     if (release)
         peer->handleMouseEvent (source, inTop, {}, juce::MouseInputSource::defaultPressure, 0.0f,
                                 (juce::int64)juce::Time::getMillisecondCounter());
-    pump (5);
+    if (pumpAfter)
+        pump (5);
 }
 
 inline void clickAt (juce::Component& component, juce::Point<int> local)
