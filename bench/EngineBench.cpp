@@ -126,9 +126,8 @@ BENCHMARK (BM_TapeTracksPlayback24)
 // monitoring, recorded noise on the tape) against the same track armed and recording its
 // input through the elastic write, with the speed wandering around 1 as wow and flutter move
 // it. Argument: recording (1) or playing (0). The ratio of the two is the cost of recording.
-static void BM_TapeTrack (benchmark::State& state)
+static void runTapeTrack (benchmark::State& state, bool recording)
 {
-    const bool recording = state.range (0) != 0;
     auto tracks = makePlayingReel();
     auto& track = tracks.front();
     track.setArmed (recording);
@@ -176,4 +175,20 @@ static void BM_TapeTrack (benchmark::State& state)
 
     runSettled (state, renderBlock);
 }
+
+static void BM_TapeTrack (benchmark::State& state)
+{
+    runTapeTrack (state, state.range (0) != 0);
+}
 BENCHMARK (BM_TapeTrack)->ArgName ("recording")->Arg (0)->Arg (1);
+
+// The recording track with the elastic write's kernels kept to AVX registers (0) or to SSE (1),
+// for a comparison with the widest the processor has in the same run.
+static void BM_TapeTrackNarrowWrites (benchmark::State& state)
+{
+    TapeTrack::setWidestWriteRegisters (state.range (0) == 0 ? TapeTrack::WriteRegisters::avx
+                                                              : TapeTrack::WriteRegisters::sse);
+    runTapeTrack (state, true);
+    TapeTrack::setWidestWriteRegisters (TapeTrack::WriteRegisters::avx512);
+}
+BENCHMARK (BM_TapeTrackNarrowWrites)->ArgName ("sse")->Arg (0)->Arg (1);

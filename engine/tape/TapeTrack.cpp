@@ -102,6 +102,7 @@ struct WriteKernel
     of all of them go first, side by side (the compiler runs them in SIMD lanes), then each
     kernel's taps, a register's width at a time: the same arithmetic for every write whatever
     the count and whatever the registers. */
+template <bool sixteenTaps = false>
 __attribute__ ((always_inline)) inline void computeWriteKernelsIn (const double* writePoints, const float* values,
                                                                    const double* speeds, int count,
                                                                    WriteKernel* kernels) noexcept
@@ -166,6 +167,51 @@ __attribute__ ((always_inline)) inline void computeWriteKernelsIn (const double*
 
     const auto& table = writeKernelTable;
 
+    if constexpr (sixteenTaps)
+    {
+        // Sixteen taps in one register and the last on its own, where the padded form takes
+        // three registers of eight: the same operations lane by lane, so the same kernels.
+        typedef float Taps __attribute__ ((vector_size (16 * sizeof (float))));
+        static_assert (writeKernelTaps == 17, "sixteen taps in the register and one beside it");
+        constexpr int last = 16;
+        Taps offsets, cos1, sin1, cos2, sin2, signs;
+        std::memcpy (&offsets, table.offset, sizeof (Taps));
+        std::memcpy (&cos1, table.cos1, sizeof (Taps));
+        std::memcpy (&sin1, table.sin1, sizeof (Taps));
+        std::memcpy (&cos2, table.cos2, sizeof (Taps));
+        std::memcpy (&sin2, table.sin2, sizeof (Taps));
+        std::memcpy (&signs, table.sign, sizeof (Taps));
+
+        for (int w = 0; w < count; ++w)
+        {
+            const auto dHigh = dHighs[w], dLow = dLows[w], sineOverPi = sinesOverPi[w];
+            const auto c1 = c1s[w], s1 = s1s[w], c2 = c2s[w], s2 = s2s[w];
+            auto* products = kernels[w].products;
+
+            const Taps t = (offsets + dHigh) + dLow;
+            const Taps window = 0.42f + 0.5f * (cos1 * c1 - sin1 * s1) + 0.08f * (cos2 * c2 - sin2 * s2);
+            Taps weight = window * ((signs * sineOverPi) / t);
+
+            const auto lastT = (table.offset[last] + dHigh) + dLow;
+            const auto lastWindow = 0.42f + 0.5f * (table.cos1[last] * c1 - table.sin1[last] * s1) +
+                                    0.08f * (table.cos2[last] * c2 - table.sin2[last] * s2);
+            const auto lastWeight = lastWindow * ((table.sign[last] * sineOverPi) / lastT);
+
+            for (int tap = writeKernelHalfWidth - 1; tap <= writeKernelHalfWidth + 1; ++tap)
+            {
+                if (std::abs ((double)(tap - writeKernelHalfWidth) + fractions[w]) <= 1.0e-4)
+                    weight[tap] = window[tap];
+            }
+
+            weight *= amounts[w];
+            std::memcpy (products, &weight, sizeof (Taps));
+            products[last] = lastWeight * amounts[w];
+            kernels[w].first = wholes[w] - writeKernelHalfWidth;
+        }
+
+        return;
+    }
+
     for (int w = 0; w < count; ++w)
     {
         const auto dHigh = dHighs[w], dLow = dLows[w], sineOverPi = sinesOverPi[w];
@@ -206,18 +252,43 @@ __attribute__ ((target ("avx"))) void computeWriteKernelsWide (const double* wri
     computeWriteKernelsIn (writePoints, values, speeds, count, kernels);
 }
 
-const bool writeKernelsWide = []
+// And for AVX-512: sixteen taps at a time. Its instruction set has fused multiply-adds, which the
+// compiler would otherwise put in for a multiply and an add, rounding once instead of twice.
+__attribute__ ((target ("avx512f"), optimize ("fp-contract=off"))) void
+computeWriteKernelsWidest (const double* writePoints, const float* values, const double* speeds, int count,
+                           WriteKernel* kernels) noexcept
+{
+    computeWriteKernelsIn<true> (writePoints, values, speeds, count, kernels);
+}
+
+const auto processorWriteRegisters = []
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx") != 0;
+
+    if (__builtin_cpu_supports ("avx512f"))
+        return TapeTrack::WriteRegisters::avx512;
+
+    return __builtin_cpu_supports ("avx") ? TapeTrack::WriteRegisters::avx : TapeTrack::WriteRegisters::sse;
 }();
+#else
+const auto processorWriteRegisters = TapeTrack::WriteRegisters::sse;
 #endif
+
+std::atomic<TapeTrack::WriteRegisters> widestWriteRegisters{TapeTrack::WriteRegisters::avx512};
 
 void computeWriteKernels (const double* writePoints, const float* values, const double* speeds, int count,
                           WriteKernel* kernels) noexcept
 {
 #if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
-    if (writeKernelsWide)
+    const auto registers = juce::jmin (processorWriteRegisters, widestWriteRegisters.load (std::memory_order_relaxed));
+
+    if (registers == TapeTrack::WriteRegisters::avx512)
+    {
+        computeWriteKernelsWidest (writePoints, values, speeds, count, kernels);
+        return;
+    }
+
+    if (registers == TapeTrack::WriteRegisters::avx)
     {
         computeWriteKernelsWide (writePoints, values, speeds, count, kernels);
         return;
@@ -324,6 +395,126 @@ void applyElasticWrite (float* tape, int length, double writePoint, float gate, 
 
 }
 
+/** A run of elastic writes with the record gate fully open, none on top of the take, moving
+    forwards (never back) over the tape clear of its ends, each at most 20 samples on from the last:
+    its kernels and erases in one sweep along the tape, with the same result as applying each write
+    in turn. In such a run no erase reaches a sample an earlier write's kernel touched (the erase
+    lies 10 samples or more ahead of its write), so every sample meets its erases (multiplying by
+    +0, the same once or many times) before its kernels' products, which it then takes in the
+    writes' order. The tape goes through a window of 32 samples held in registers, not through
+    memory write by write. Returns the whole part of the last write point. */
+typedef float SweepLanes __attribute__ ((vector_size (16 * sizeof (float))));
+typedef int SweepIndices __attribute__ ((vector_size (16 * sizeof (int))));
+typedef void (*KernelMaker) (const double*, const float*, const double*, int, WriteKernel*) noexcept;
+
+/** Sixteen samples of the tape from at, those in [eraseFrom, eraseTo) erased (times +0). */
+__attribute__ ((always_inline)) inline void loadErased (const float* tape, int at, int eraseFrom, int eraseTo,
+                                                       SweepLanes& into) noexcept
+{
+    const SweepIndices lane{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    std::memcpy (&into, tape + at, sizeof (SweepLanes));
+    const SweepIndices index = lane + at;
+    into = ((index >= eraseFrom) & (index < eraseTo)) ? into * 0.0f : into;
+}
+
+__attribute__ ((always_inline)) inline int sweepWrites (float* tape, const double* writePoints, const float* values,
+                                                       const double* speeds, int count,
+                                                       KernelMaker computeKernels) noexcept
+{
+    typedef SweepLanes Lanes;
+    constexpr int width = 16;
+
+    // Each kernel's products with -0 on both sides: adding -0 leaves every value as it is, +0 and
+    // -0 included, so a register's worth of a kernel adds to the window wherever it sits.
+    alignas (64) float rows[writeKernelBatch][3 * width];
+
+    for (auto& row : rows)
+        std::fill (std::begin (row), std::end (row), -0.0f);
+
+    const auto eraseFrom = (int)writePoints[0] + 10, eraseTo = (int)writePoints[count - 1] + 30;
+
+    auto base = (int)writePoints[0] - writeKernelHalfWidth;
+    Lanes low, high;
+    loadErased (tape, base, eraseFrom, eraseTo, low);
+    loadErased (tape, base + width, eraseFrom, eraseTo, high);
+    WriteKernel kernels[writeKernelBatch];
+
+    for (int from = 0; from < count; from += writeKernelBatch)
+    {
+        const auto batch = juce::jmin (writeKernelBatch, count - from);
+        computeKernels (writePoints + from, values + from, speeds + from, batch, kernels);
+
+        for (int w = 0; w < batch; ++w)
+            std::memcpy (rows[w] + width, kernels[w].products, writeKernelTaps * sizeof (float));
+
+        for (int w = 0; w < batch; ++w)
+        {
+            const auto first = kernels[w].first;
+
+            while (first - base >= width)
+            {
+                std::memcpy (tape + base, &low, sizeof (Lanes));
+                low = high;
+                base += width;
+                loadErased (tape, base + width, eraseFrom, eraseTo, high);
+            }
+
+            const auto offset = first - base;
+            Lanes lowPart, highPart;
+            std::memcpy (&lowPart, rows[w] + width - offset, sizeof (Lanes));
+            std::memcpy (&highPart, rows[w] + 2 * width - offset, sizeof (Lanes));
+            low += lowPart;
+            high += highPart;
+        }
+    }
+
+    std::memcpy (tape + base, &low, sizeof (Lanes));
+    std::memcpy (tape + base + width, &high, sizeof (Lanes));
+
+    // The erase reaches beyond the window.
+    for (int index = juce::jmax (eraseFrom, base + 2 * width); index < eraseTo; ++index)
+        tape[index] *= 0.0f;
+
+    return (int)writePoints[count - 1];
+}
+
+void computeWriteKernelsNarrow (const double* writePoints, const float* values, const double* speeds, int count,
+                                WriteKernel* kernels) noexcept
+{
+    computeWriteKernelsIn (writePoints, values, speeds, count, kernels);
+}
+
+#if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
+__attribute__ ((target ("avx"))) int sweepWritesWide (float* tape, const double* writePoints, const float* values,
+                                                      const double* speeds, int count) noexcept
+{
+    return sweepWrites (tape, writePoints, values, speeds, count, computeWriteKernelsWide);
+}
+
+__attribute__ ((target ("avx512f"), optimize ("fp-contract=off"))) int
+sweepWritesWidest (float* tape, const double* writePoints, const float* values, const double* speeds,
+                   int count) noexcept
+{
+    return sweepWrites (tape, writePoints, values, speeds, count, computeWriteKernelsWidest);
+}
+#endif
+
+int sweepWritesOnce (float* tape, const double* writePoints, const float* values, const double* speeds,
+                     int count) noexcept
+{
+#if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
+    const auto registers = juce::jmin (processorWriteRegisters, widestWriteRegisters.load (std::memory_order_relaxed));
+
+    if (registers == TapeTrack::WriteRegisters::avx512)
+        return sweepWritesWidest (tape, writePoints, values, speeds, count);
+
+    if (registers == TapeTrack::WriteRegisters::avx)
+        return sweepWritesWide (tape, writePoints, values, speeds, count);
+#endif
+
+    return sweepWrites (tape, writePoints, values, speeds, count, computeWriteKernelsNarrow);
+}
+
 /** The next numSamples values of a linear smoother, as that many getNextValue calls give
     them: a smoother at rest gives its target every time. */
 template <typename Smoother>
@@ -343,6 +534,11 @@ juce::String describeTape (double sampleRate, double tapeSeconds)
            " Hz";
 }
 } // namespace
+
+void TapeTrack::setWidestWriteRegisters (WriteRegisters widest) noexcept
+{
+    widestWriteRegisters.store (widest, std::memory_order_relaxed);
+}
 
 //==============================================================================
 TapeTrack::TapeTrack (const TapeTrack& other)
@@ -1178,6 +1374,44 @@ void TapeTrack::runWriteAndRead (const RunSettings& settings, RunScratch& scratc
                 track.raiseRecordedLength ((int)writePoint);
             }
 
+            /** Every write of the run at once where sweepWrites can take them; true when it did. */
+            bool sweepAll() noexcept
+            {
+#if defined(__SANITIZE_THREAD__)
+                // ThreadSanitizer follows the tape sample by sample through the writes one by one.
+                return false;
+#else
+                if (next != 0 || ! settings.elasticWrite || settings.soundOnSound)
+                    return false;
+
+                const auto* points = scratch.writePoints.data();
+                const auto* speeds = scratch.writeSpeeds.data();
+                const auto length = track.audio.getNumSamples();
+
+                if (! (points[0] >= 30.0 && points[numSamples - 1] + 31.0 < (double)length))
+                    return false;
+
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    if (scratch.recordGates[(size_t)i] != 1.0f || ! (speeds[i] >= 0.0))
+                        return false;
+
+                    if (i > 0 && ! (points[i] >= points[i - 1] && points[i] - points[i - 1] <= 20.0))
+                        return false;
+                }
+
+                float values[maxChunk];
+
+                for (int i = 0; i < numSamples; ++i)
+                    values[i] = scratch.recorded[(size_t)i];
+
+                track.raiseRecordedLength (
+                    sweepWritesOnce (track.audio.getWritePointer (0, 0), points, values, speeds, numSamples));
+                next = numSamples;
+                return true;
+#endif
+            }
+
             /** True when no read of the run can reach a sample that a later write of the
                 run touches, whatever the defects under the head do to the read position: then
                 every write may go before the first read, with the same result. */
@@ -1291,8 +1525,11 @@ void TapeTrack::runWriteAndRead (const RunSettings& settings, RunScratch& scratc
             writer.readsMissLaterWrites (readPoints.data(), readSeconds.data(), readSpeeds.data(), numInRange))
         {
             // The usual case, a play head well clear of the record head: writes, then reads.
-            while (writer.next < numSamples)
-                writer.writeSample (writer.next++);
+            if (! writer.sweepAll())
+            {
+                while (writer.next < numSamples)
+                    writer.writeSample (writer.next++);
+            }
 
             head.readRun (audio, readPoints.data(), readSeconds.data(), readSpeeds.data(), wanderNoise.data(),
                           recordedLength.load (std::memory_order_relaxed), bandSums.data(), numInRange);
@@ -1322,10 +1559,65 @@ void TapeTrack::drawNoiseWhilePrinting (int numSamples, int numInRange, RunScrat
     // The draws in process()'s order with a steady hiss level: per sample the printed noise's
     // two, then on the tape the wander's and the hiss's. Drawn at once, the generator's steps
     // overlap; only the wander's walk is left to go sample by sample.
-    float noise[4 * maxChunk];
-    head.random.fill (noise, 2 * numSamples + 2 * numInRange);
     const auto hiss = head.hissLevel.getNextValue();
     auto wanderNow = head.wander;
+
+    if (numInRange == numSamples)
+    {
+        // The usual case, every sample on the tape: four draws a sample, in short blocks, so that
+        // the generator's steps and the vector passes of one block overlap the walk of another.
+        constexpr int block = 16;
+
+        for (int from = 0; from < numSamples; from += block)
+        {
+            const auto count = juce::jmin (block, numSamples - from);
+            float noise[4 * block], wanders[block];
+            head.random.fill (noise, 4 * count);
+
+            // The walk without its clamp, an add and a multiply a sample: inside [-1, 1] the clamp
+            // changes nothing. A walk that left it goes again with the clamp.
+            auto walked = wanderNow;
+            bool inside = true;
+
+            for (int j = 0; j < count; ++j)
+            {
+                wanders[j] = walked;
+                walked = ((noise[4 * j + 2] - 0.5f) * 0.002f + walked) * 0.999f;
+                inside = inside & (std::abs (walked) <= 1.0f);
+            }
+
+            if (! inside)
+            {
+                walked = wanderNow;
+
+                for (int j = 0; j < count; ++j)
+                {
+                    wanders[j] = walked;
+                    walked = TapeHeadModel::stepWander (walked, noise[4 * j + 2]);
+                }
+            }
+
+            wanderNow = walked;
+            auto* __restrict inputNoise = scratch.inputNoise.data() + from;
+            auto* __restrict outputNoise = scratch.outputNoise.data() + from;
+            auto* __restrict wanderNoise = scratch.wanderNoise.data() + from;
+            auto* __restrict hissTerms = scratch.hissTerms.data() + from;
+            const auto* __restrict speeds = scratch.readSpeeds.data() + from;
+
+            for (int j = 0; j < count; ++j)
+            {
+                inputNoise[j] = TapeHeadModel::getPrintedInputNoise (hiss, noise[4 * j], 1.0f);
+                outputNoise[j] = TapeHeadModel::getPrintedOutputNoise (noise[4 * j + 1], wanders[j], 1.0f);
+                wanderNoise[j] = noise[4 * j + 2];
+                hissTerms[j] = TapeHeadModel::getHissTerm (speeds[j], hiss, noise[4 * j + 3]);
+            }
+        }
+
+        return;
+    }
+
+    float noise[4 * maxChunk];
+    head.random.fill (noise, 2 * numSamples + 2 * numInRange);
 
     for (int i = 0, k = 0, p = 0; i < numSamples; ++i)
     {

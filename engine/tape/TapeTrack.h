@@ -97,6 +97,18 @@ public:
                                    float* const* outputs, const RunSettings* settings, int numTracks, int numSamples,
                                    RunScratch* scratch) noexcept;
 
+    /** The registers the elastic write works its kernels out in: the widest the processor has,
+        up to the widest allowed here. Every width gives the same kernels; a test or a benchmark
+        narrows it to compare them. */
+    enum class WriteRegisters
+    {
+        sse,
+        avx,
+        avx512
+    };
+
+    static void setWidestWriteRegisters (WriteRegisters widest) noexcept;
+
     /** Follows where a track's head reads, sample by sample as process() moves it (head gap
         smoothing, the nominal speed of a recording without the elastic write, loop wraps), without
         running the track: the transport needs track 1's drag a sample after each read, before

@@ -6,6 +6,8 @@
 
 #include <sys/resource.h>
 
+#include <cstring>
+
 using namespace AudioTestUtils;
 
 namespace
@@ -450,6 +452,74 @@ TEST (TapeTrackRecording, TheElasticWriteMatchesTheWindowedSincTapByTapAcrossThe
     }
 }
 
+TEST (TapeTrackRecording, EveryRegisterWidthWritesTheSameTape)
+{
+    // The elastic write's kernels come from the widest registers the processor has. Sweeps
+    // that meet every fractional phase, both directions across the tape's ends, and whole
+    // samples at exactly one sample per sample (where the centre tap alone is 1): every width
+    // the processor has must leave the tape bit for bit as the narrowest does.
+    struct Case
+    {
+        const char* name;
+        double from, speed, wow;
+    };
+
+    const Case cases[] = {
+        {"varispeed and wow, forwards across the end", -2000.5, 1.0, 0.3},
+        {"varispeed and wow, backwards across the start", 2000.25, -1.0, 0.3},
+        {"whole samples at speed 1", 100.0, 1.0, 0.0},
+        {"slow, backwards", 3000.75, -0.2, 0.05},
+    };
+    using Registers = TapeTrack::WriteRegisters;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<float> narrowest;
+
+        for (const auto registers : {Registers::sse, Registers::avx, Registers::avx512})
+        {
+            TapeTrack::setWidestWriteRegisters (registers);
+            auto track = makeTrack (0.1);
+            track.setArmed (true);
+            const auto length = track.getAudio().getNumSamples();
+            const auto n = 3000;
+            const auto input = makeNoise (1, n, 0.3f, 9);
+            track.position = c.from < 0.0 ? length + c.from : c.from;
+            std::vector<double> speeds ((size_t)n);
+            std::vector<float> out ((size_t)n);
+
+            for (int i = 0; i < n; ++i)
+                speeds[(size_t)i] = c.speed * (1.0 + c.wow * std::sin (i * 0.01) + 0.07 * c.wow * std::sin (i * 0.3));
+
+            TapeTrack::RunSettings settings;
+            settings.recording = true;
+            settings.headGapMs = 2.5f;
+            settings.monitorMode = 1;
+
+            for (int start = 0; start < n; start += 256)
+                track.processBlock (input.getReadPointer (0, start), speeds.data() + start, out.data() + start,
+                                    std::min (256, n - start), settings);
+
+            const auto* tape = track.getAudio().getReadPointer (0);
+
+            if (narrowest.empty())
+            {
+                narrowest.assign (tape, tape + length);
+                EXPECT_GT (rms (tape, length), 0.01);
+                continue;
+            }
+
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (std::memcmp (&narrowest[(size_t)i], tape + i, sizeof (float)), 0)
+                    << "tape sample " << i << ": " << narrowest[(size_t)i] << " against " << tape[i]
+                    << ", register width " << (int)registers;
+        }
+    }
+
+    TapeTrack::setWidestWriteRegisters (Registers::avx512);
+}
+
 TEST (TapeTrackRecording, APunchInStartsFromTheStateTheInputLeftInTheRecordFilters)
 {
     // A track armed only at the punch-in writes what a track armed all along writes: the record
@@ -729,6 +799,71 @@ TEST (TapeTrackBlock, ARecordingRunReadsWhatTheWritesBeforeEachSampleLeft)
     }
 
     TapeHeadModel::setWideRegistersAllowed (true);
+}
+
+TEST (TapeTrackBlock, APrintedNoiseWithTheWanderAtItsLimitsGivesWhatSampleBySampleGives)
+{
+    // The walk of the worn bands' wander stays inside [-1, 1] by itself; a wander that starts
+    // outside it (or at its edge) is held there by the clamp. The printed noise follows the
+    // wander: output and tape must match sample-by-sample processing bit for bit, with the
+    // head on the tape all along and with it running off the start of the tape.
+    struct Case
+    {
+        const char* name;
+        float wander;
+        double startSeconds, direction;
+    };
+
+    const Case cases[] = {
+        {"far above", 5.0f, 0.5, 1.0},
+        {"far below", -3.0f, 0.5, 1.0},
+        {"at the top", 1.0f, 0.5, 1.0},
+        {"just inside the bottom", -0.9999f, 0.5, 1.0},
+        {"far above, the play head running off the start", 4.0f, 0.02, -1.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto reference = makeTrack (1.0);
+        applyBlockSettings (reference, 2, 2.0f, 1.0f);
+        reference.getHead().setNoiseAndAge (1.0f, 0.0f, 14000.0f, true);
+        reference.getHead().hissLevel.setCurrentAndTargetValue (1.0f); // the steady hiss of a running reel
+        reference.setArmed (true);
+        reference.setPositionSeconds (c.startSeconds);
+        reference.getHead().wander = c.wander;
+        auto blockwise = reference;
+
+        const auto n = 2048;
+        const auto input = makeNoise (1, n, 0.3f, 8);
+        std::vector<double> speeds ((size_t)n, c.direction);
+        std::vector<float> expected ((size_t)n), actual ((size_t)n);
+        TapeTrack::RunSettings settings;
+        settings.headGapMs = 2.5f;
+        settings.recording = true;
+        settings.monitorMode = 1;
+
+        for (int i = 0; i < n; ++i)
+            expected[(size_t)i] = reference.process (input.getSample (0, i), c.direction, 2.5f, true, 1, 0, false,
+                                                     true, false, false);
+
+        for (int start = 0; start < n; start += 512)
+            blockwise.processBlock (input.getReadPointer (0, start), speeds.data() + start, actual.data() + start, 512,
+                                    settings);
+
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ (expected[(size_t)i], actual[(size_t)i]) << "sample " << i;
+
+        const auto* expectedTape = reference.getAudio().getReadPointer (0);
+        const auto* actualTape = blockwise.getAudio().getReadPointer (0);
+
+        for (int i = 0; i < reference.getAudio().getNumSamples(); ++i)
+            ASSERT_EQ (expectedTape[i], actualTape[i]) << "tape sample " << i;
+
+        EXPECT_EQ (reference.getHead().wander, blockwise.getHead().wander);
+        EXPECT_LE (std::abs (blockwise.getHead().wander), 1.0f);
+        EXPECT_EQ (reference.getHead().random.getSeed(), blockwise.getHead().random.getSeed());
+    }
 }
 
 TEST (TapeTrackBlock, AGroupGivesEveryTrackExactlyWhatItsOwnRunGives)
