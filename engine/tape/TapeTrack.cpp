@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -91,12 +92,39 @@ inline void addKernel (float* at, const float* products) noexcept
 /** How many writes' kernels a run works out together. */
 constexpr int writeKernelBatch = 8;
 
-/** The taps one elastic write adds to the tape, times the written value, and where they start. */
+/** The taps one elastic write adds to the tape, times the written value, and where they start.
+    The products sit between -0s (the padding taps too): adding -0 leaves every value as it is,
+    +0 and -0 included, so that a register's width of the kernel adds to sixteen samples of the
+    tape wherever it starts among them. */
 struct WriteKernel
 {
+    static constexpr int lead = 16, trail = 8;
+
+    WriteKernel() noexcept
+    {
+        std::fill (std::begin (before), std::end (before), -0.0f);
+        std::fill (std::begin (products), std::end (products), -0.0f);
+        std::fill (std::begin (after), std::end (after), -0.0f);
+    }
+
+    /** Sixteen values of the padded kernel from the tap at (-lead up to writeKernelPadded + trail - 16). */
+    template <typename Lanes>
+    void load (int tap, Lanes& into) const noexcept
+    {
+        static_assert (sizeof (Lanes) == 16 * sizeof (float), "sixteen taps");
+        std::memcpy (&into, reinterpret_cast<const char*> (this) + offsetof (WriteKernel, products) + tap * (int)sizeof (float),
+                     sizeof (Lanes));
+    }
+
     int first = 0;
-    alignas (16) float products[writeKernelPadded];
+    alignas (64) float before[lead];
+    float products[writeKernelPadded];
+    float after[trail];
 };
+
+static_assert (offsetof (WriteKernel, products) == offsetof (WriteKernel, before) + WriteKernel::lead * sizeof (float) &&
+                   offsetof (WriteKernel, after) == offsetof (WriteKernel, products) + writeKernelPadded * sizeof (float),
+               "the padding and the products side by side");
 
 /** Works out the kernels of up to writeKernelBatch writes; touches nothing else. The angles
     of all of them go first, side by side (the compiler runs them in SIMD lanes), then each
@@ -236,7 +264,7 @@ __attribute__ ((always_inline)) inline void computeWriteKernelsIn (const double*
         }
 
         for (int tap = 0; tap < writeKernelPadded; ++tap)
-            weights[tap] *= amounts[w];
+            weights[tap] = tap < writeKernelTaps ? weights[tap] * amounts[w] : -0.0f;
 
         kernels[w].first = wholes[w] - writeKernelHalfWidth;
     }
@@ -395,14 +423,6 @@ void applyElasticWrite (float* tape, int length, double writePoint, float gate, 
 
 }
 
-/** A run of elastic writes with the record gate fully open, none on top of the take, moving
-    forwards (never back) over the tape clear of its ends, each at most 20 samples on from the last:
-    its kernels and erases in one sweep along the tape, with the same result as applying each write
-    in turn. In such a run no erase reaches a sample an earlier write's kernel touched (the erase
-    lies 10 samples or more ahead of its write), so every sample meets its erases (multiplying by
-    +0, the same once or many times) before its kernels' products, which it then takes in the
-    writes' order. The tape goes through a window of 32 samples held in registers, not through
-    memory write by write. Returns the whole part of the last write point. */
 typedef float SweepLanes __attribute__ ((vector_size (16 * sizeof (float))));
 typedef int SweepIndices __attribute__ ((vector_size (16 * sizeof (int))));
 typedef void (*KernelMaker) (const double*, const float*, const double*, int, WriteKernel*) noexcept;
@@ -417,39 +437,45 @@ __attribute__ ((always_inline)) inline void loadErased (const float* tape, int a
     into = ((index >= eraseFrom) & (index < eraseTo)) ? into * 0.0f : into;
 }
 
+/** A run of elastic writes with the record gate fully open, none on top of the take, moving
+    forwards (never back) over the tape clear of its ends, each at most 20 samples on from the last:
+    its kernels and erases in one sweep along the tape, with the same result as applying each write
+    in turn. In such a run no erase reaches a sample an earlier write's kernel touched (the erase
+    lies 10 samples or more ahead of its write), so every sample meets its erases (multiplying by
+    +0, the same once or many times) before its kernels' products, which it then takes in the
+    writes' order. The tape goes through a window of 32 samples held in registers, not through
+    memory write by write. Returns the whole part of the last write point. */
 __attribute__ ((always_inline)) inline int sweepWrites (float* tape, const double* writePoints, const float* values,
                                                        const double* speeds, int count,
                                                        KernelMaker computeKernels) noexcept
 {
     typedef SweepLanes Lanes;
     constexpr int width = 16;
-
-    // Each kernel's products with -0 on both sides: adding -0 leaves every value as it is, +0 and
-    // -0 included, so a register's worth of a kernel adds to the window wherever it sits.
-    alignas (64) float rows[writeKernelBatch][3 * width];
-
-    for (auto& row : rows)
-        std::fill (std::begin (row), std::end (row), -0.0f);
-
     const auto eraseFrom = (int)writePoints[0] + 10, eraseTo = (int)writePoints[count - 1] + 30;
 
     auto base = (int)writePoints[0] - writeKernelHalfWidth;
     Lanes low, high;
     loadErased (tape, base, eraseFrom, eraseTo, low);
     loadErased (tape, base + width, eraseFrom, eraseTo, high);
-    WriteKernel kernels[writeKernelBatch];
 
-    for (int from = 0; from < count; from += writeKernelBatch)
+    // Two batches of kernels in turn: one is worked out while the other goes onto the tape, so
+    // that the sweep reads kernels whose stores have long settled.
+    WriteKernel batches[2][writeKernelBatch];
+    computeKernels (writePoints, values, speeds, juce::jmin (writeKernelBatch, count), batches[0]);
+
+    for (int from = 0, turn = 0; from < count; from += writeKernelBatch, turn ^= 1)
     {
         const auto batch = juce::jmin (writeKernelBatch, count - from);
-        computeKernels (writePoints + from, values + from, speeds + from, batch, kernels);
+        const auto nextFrom = from + writeKernelBatch;
 
-        for (int w = 0; w < batch; ++w)
-            std::memcpy (rows[w] + width, kernels[w].products, writeKernelTaps * sizeof (float));
+        if (nextFrom < count)
+            computeKernels (writePoints + nextFrom, values + nextFrom, speeds + nextFrom,
+                            juce::jmin (writeKernelBatch, count - nextFrom), batches[turn ^ 1]);
 
         for (int w = 0; w < batch; ++w)
         {
-            const auto first = kernels[w].first;
+            const auto& kernel = batches[turn][w];
+            const auto first = kernel.first;
 
             while (first - base >= width)
             {
@@ -461,8 +487,8 @@ __attribute__ ((always_inline)) inline int sweepWrites (float* tape, const doubl
 
             const auto offset = first - base;
             Lanes lowPart, highPart;
-            std::memcpy (&lowPart, rows[w] + width - offset, sizeof (Lanes));
-            std::memcpy (&highPart, rows[w] + 2 * width - offset, sizeof (Lanes));
+            kernel.load (-offset, lowPart);
+            kernel.load (width - offset, highPart);
             low += lowPart;
             high += highPart;
         }

@@ -6,6 +6,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace AudioTestUtils;
@@ -452,12 +453,14 @@ TEST (TapeTrackRecording, TheElasticWriteMatchesTheWindowedSincTapByTapAcrossThe
     }
 }
 
-TEST (TapeTrackRecording, EveryRegisterWidthWritesTheSameTape)
+TEST (TapeTrackRecording, EveryRegisterWidthWritesTheTapeBitForBitAsSampleBySample)
 {
-    // The elastic write's kernels come from the widest registers the processor has. Sweeps
-    // that meet every fractional phase, both directions across the tape's ends, and whole
-    // samples at exactly one sample per sample (where the centre tap alone is 1): every width
-    // the processor has must leave the tape bit for bit as the narrowest does.
+    // The elastic write's kernels come from the widest registers the processor has, and a steady
+    // run of writes goes onto the tape in one sweep. Sweeps that meet every fractional phase,
+    // both directions across the tape's ends, and whole samples at exactly one sample per sample
+    // (where the centre tap alone is 1), over an earlier take that the erase turns into +0 and
+    // -0: with every width the processor has, runs must leave the tape bit for bit as
+    // sample-by-sample processing does, signs of zeros included.
     struct Case
     {
         const char* name;
@@ -468,21 +471,29 @@ TEST (TapeTrackRecording, EveryRegisterWidthWritesTheSameTape)
         {"varispeed and wow, forwards across the end", -2000.5, 1.0, 0.3},
         {"varispeed and wow, backwards across the start", 2000.25, -1.0, 0.3},
         {"whole samples at speed 1", 100.0, 1.0, 0.0},
+        {"fast forwards", 200.5, 7.5, 0.0},
         {"slow, backwards", 3000.75, -0.2, 0.05},
     };
     using Registers = TapeTrack::WriteRegisters;
+    juce::int64 negativeZeros = 0;
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        std::vector<float> narrowest;
+        std::vector<float> expected;
 
-        for (const auto registers : {Registers::sse, Registers::avx, Registers::avx512})
+        for (const auto registers : {Registers::sse, Registers::sse, Registers::avx, Registers::avx512})
         {
+            const bool sampleBySample = expected.empty();
             TapeTrack::setWidestWriteRegisters (registers);
             auto track = makeTrack (0.1);
             track.setArmed (true);
             const auto length = track.getAudio().getNumSamples();
+            juce::Random earlierTake (5);
+
+            for (int i = 0; i < length; ++i)
+                track.getAudio().setSample (0, i, 0.2f * (2.0f * earlierTake.nextFloat() - 1.0f));
+
             const auto n = 3000;
             const auto input = makeNoise (1, n, 0.3f, 9);
             track.position = c.from < 0.0 ? length + c.from : c.from;
@@ -498,25 +509,41 @@ TEST (TapeTrackRecording, EveryRegisterWidthWritesTheSameTape)
             settings.monitorMode = 1;
 
             for (int start = 0; start < n; start += 256)
-                track.processBlock (input.getReadPointer (0, start), speeds.data() + start, out.data() + start,
-                                    std::min (256, n - start), settings);
+            {
+                const auto count = std::min (256, n - start);
+
+                if (sampleBySample)
+                {
+                    for (int i = start; i < start + count; ++i)
+                        track.process (input.getSample (0, i), speeds[(size_t)i], 2.5f, true, 1, 0, false, true,
+                                       false, false);
+                }
+                else
+                {
+                    track.processBlock (input.getReadPointer (0, start), speeds.data() + start, out.data() + start,
+                                        count, settings);
+                }
+            }
 
             const auto* tape = track.getAudio().getReadPointer (0);
 
-            if (narrowest.empty())
+            if (sampleBySample)
             {
-                narrowest.assign (tape, tape + length);
-                EXPECT_GT (rms (tape, length), 0.01);
+                expected.assign (tape, tape + length);
+                negativeZeros += std::count_if (tape, tape + length,
+                                                [] (float x) { return x == 0.0f && std::signbit (x); });
                 continue;
             }
 
             for (int i = 0; i < length; ++i)
-                ASSERT_EQ (std::memcmp (&narrowest[(size_t)i], tape + i, sizeof (float)), 0)
-                    << "tape sample " << i << ": " << narrowest[(size_t)i] << " against " << tape[i]
+                ASSERT_EQ (std::memcmp (&expected[(size_t)i], tape + i, sizeof (float)), 0)
+                    << "tape sample " << i << ": " << expected[(size_t)i] << " against " << tape[i]
                     << ", register width " << (int)registers;
         }
     }
 
+    // The erase ahead of the last writes left some.
+    EXPECT_GT (negativeZeros, 10);
     TapeTrack::setWidestWriteRegisters (Registers::avx512);
 }
 
