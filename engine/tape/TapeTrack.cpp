@@ -107,11 +107,11 @@ struct WriteKernel
         std::fill (std::begin (after), std::end (after), -0.0f);
     }
 
-    /** Sixteen values of the padded kernel from the tap at (-lead up to writeKernelPadded + trail - 16). */
+    /** A register's width of the padded kernel from the tap at (-lead up to writeKernelPadded + trail
+        less the width). */
     template <typename Lanes>
     void load (int tap, Lanes& into) const noexcept
     {
-        static_assert (sizeof (Lanes) == 16 * sizeof (float), "sixteen taps");
         std::memcpy (&into, reinterpret_cast<const char*> (this) + offsetof (WriteKernel, products) + tap * (int)sizeof (float),
                      sizeof (Lanes));
     }
@@ -264,7 +264,9 @@ __attribute__ ((always_inline)) inline void computeWriteKernelsIn (const double*
         }
 
         for (int tap = 0; tap < writeKernelPadded; ++tap)
-            weights[tap] = tap < writeKernelTaps ? weights[tap] * amounts[w] : -0.0f;
+            weights[tap] *= amounts[w];
+
+        std::fill (weights + writeKernelTaps, weights + writeKernelPadded, -0.0f);
 
         kernels[w].first = wholes[w] - writeKernelHalfWidth;
     }
@@ -423,18 +425,55 @@ void applyElasticWrite (float* tape, int length, double writePoint, float gate, 
 
 }
 
-typedef float SweepLanes __attribute__ ((vector_size (16 * sizeof (float))));
-typedef int SweepIndices __attribute__ ((vector_size (16 * sizeof (int))));
 typedef void (*KernelMaker) (const double*, const float*, const double*, int, WriteKernel*) noexcept;
 
-/** Sixteen samples of the tape from at, those in [eraseFrom, eraseTo) erased (times +0). */
-__attribute__ ((always_inline)) inline void loadErased (const float* tape, int at, int eraseFrom, int eraseTo,
-                                                       SweepLanes& into) noexcept
+/** Sixteen samples of the tape as registers of laneCount floats. */
+template <int laneCount>
+struct SweepLanes
 {
-    const SweepIndices lane{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-    std::memcpy (&into, tape + at, sizeof (SweepLanes));
-    const SweepIndices index = lane + at;
-    into = ((index >= eraseFrom) & (index < eraseTo)) ? into * 0.0f : into;
+    typedef float Part __attribute__ ((vector_size (laneCount * sizeof (float))));
+    typedef int PartIndices __attribute__ ((vector_size (laneCount * sizeof (int))));
+    static constexpr int numParts = 16 / laneCount;
+    Part parts[numParts];
+};
+
+/** Sixteen samples of the tape from at, those in [eraseFrom, eraseTo) erased (times +0). */
+template <int laneCount>
+__attribute__ ((always_inline)) inline void loadErased (const float* tape, int at, int eraseFrom, int eraseTo,
+                                                       SweepLanes<laneCount>& into) noexcept
+{
+    typedef typename SweepLanes<laneCount>::PartIndices Indices;
+
+    for (int p = 0; p < SweepLanes<laneCount>::numParts; ++p)
+    {
+        auto& part = into.parts[p];
+        std::memcpy (&part, tape + at + p * laneCount, sizeof (part));
+        Indices index;
+
+        for (int lane = 0; lane < laneCount; ++lane)
+            index[lane] = at + p * laneCount + lane;
+
+        part = ((index >= eraseFrom) & (index < eraseTo)) ? part * 0.0f : part;
+    }
+}
+
+template <int laneCount>
+__attribute__ ((always_inline)) inline void storeLanes (float* tape, const SweepLanes<laneCount>& lanes) noexcept
+{
+    for (int p = 0; p < SweepLanes<laneCount>::numParts; ++p)
+        std::memcpy (tape + p * laneCount, &lanes.parts[p], sizeof (lanes.parts[p]));
+}
+
+template <int laneCount>
+__attribute__ ((always_inline)) inline void addKernelPart (SweepLanes<laneCount>& lanes, const WriteKernel& kernel,
+                                                          int tap) noexcept
+{
+    for (int p = 0; p < SweepLanes<laneCount>::numParts; ++p)
+    {
+        typename SweepLanes<laneCount>::Part part;
+        kernel.load (tap + p * laneCount, part);
+        lanes.parts[p] += part;
+    }
 }
 
 /** A run of elastic writes with the record gate fully open, none on top of the take, moving
@@ -445,16 +484,16 @@ __attribute__ ((always_inline)) inline void loadErased (const float* tape, int a
     +0, the same once or many times) before its kernels' products, which it then takes in the
     writes' order. The tape goes through a window of 32 samples held in registers, not through
     memory write by write. Returns the whole part of the last write point. */
+template <int laneCount>
 __attribute__ ((always_inline)) inline int sweepWrites (float* tape, const double* writePoints, const float* values,
                                                        const double* speeds, int count,
                                                        KernelMaker computeKernels) noexcept
 {
-    typedef SweepLanes Lanes;
     constexpr int width = 16;
     const auto eraseFrom = (int)writePoints[0] + 10, eraseTo = (int)writePoints[count - 1] + 30;
 
     auto base = (int)writePoints[0] - writeKernelHalfWidth;
-    Lanes low, high;
+    SweepLanes<laneCount> low, high;
     loadErased (tape, base, eraseFrom, eraseTo, low);
     loadErased (tape, base + width, eraseFrom, eraseTo, high);
 
@@ -479,23 +518,20 @@ __attribute__ ((always_inline)) inline int sweepWrites (float* tape, const doubl
 
             while (first - base >= width)
             {
-                std::memcpy (tape + base, &low, sizeof (Lanes));
+                storeLanes (tape + base, low);
                 low = high;
                 base += width;
                 loadErased (tape, base + width, eraseFrom, eraseTo, high);
             }
 
             const auto offset = first - base;
-            Lanes lowPart, highPart;
-            kernel.load (-offset, lowPart);
-            kernel.load (width - offset, highPart);
-            low += lowPart;
-            high += highPart;
+            addKernelPart (low, kernel, -offset);
+            addKernelPart (high, kernel, width - offset);
         }
     }
 
-    std::memcpy (tape + base, &low, sizeof (Lanes));
-    std::memcpy (tape + base + width, &high, sizeof (Lanes));
+    storeLanes (tape + base, low);
+    storeLanes (tape + base + width, high);
 
     // The erase reaches beyond the window.
     for (int index = juce::jmax (eraseFrom, base + 2 * width); index < eraseTo; ++index)
@@ -514,14 +550,14 @@ void computeWriteKernelsNarrow (const double* writePoints, const float* values, 
 __attribute__ ((target ("avx"))) int sweepWritesWide (float* tape, const double* writePoints, const float* values,
                                                       const double* speeds, int count) noexcept
 {
-    return sweepWrites (tape, writePoints, values, speeds, count, computeWriteKernelsWide);
+    return sweepWrites<8> (tape, writePoints, values, speeds, count, computeWriteKernelsWide);
 }
 
 __attribute__ ((target ("avx512f"), optimize ("fp-contract=off"))) int
 sweepWritesWidest (float* tape, const double* writePoints, const float* values, const double* speeds,
                    int count) noexcept
 {
-    return sweepWrites (tape, writePoints, values, speeds, count, computeWriteKernelsWidest);
+    return sweepWrites<16> (tape, writePoints, values, speeds, count, computeWriteKernelsWidest);
 }
 #endif
 
@@ -538,7 +574,7 @@ int sweepWritesOnce (float* tape, const double* writePoints, const float* values
         return sweepWritesWide (tape, writePoints, values, speeds, count);
 #endif
 
-    return sweepWrites (tape, writePoints, values, speeds, count, computeWriteKernelsNarrow);
+    return sweepWrites<4> (tape, writePoints, values, speeds, count, computeWriteKernelsNarrow);
 }
 
 /** The next numSamples values of a linear smoother, as that many getNextValue calls give
