@@ -182,13 +182,12 @@ static void BM_TapeTrack (benchmark::State& state)
 }
 BENCHMARK (BM_TapeTrack)->ArgName ("recording")->Arg (0)->Arg (1);
 
-// The recording track with the elastic write's kernels kept to AVX registers (0) or to SSE (1),
-// for a comparison with the widest the processor has in the same run.
+// The recording track with the elastic write's kernels kept to SSE registers, for a comparison
+// with the widest the processor has in the same run.
 static void BM_TapeTrackNarrowWrites (benchmark::State& state)
 {
-    TapeTrack::setWidestWriteRegisters (state.range (0) == 0 ? TapeTrack::WriteRegisters::avx
-                                                              : TapeTrack::WriteRegisters::sse);
+    TapeTrack::setWidestWriteRegisters (TapeTrack::WriteRegisters::sse);
     runTapeTrack (state, true);
-    TapeTrack::setWidestWriteRegisters (TapeTrack::WriteRegisters::avx512);
+    TapeTrack::setWidestWriteRegisters (TapeTrack::WriteRegisters::avx);
 }
-BENCHMARK (BM_TapeTrackNarrowWrites)->ArgName ("sse")->Arg (0)->Arg (1);
+BENCHMARK (BM_TapeTrackNarrowWrites);

@@ -127,10 +127,10 @@ static_assert (offsetof (WriteKernel, products) == offsetof (WriteKernel, before
                "the padding and the products side by side");
 
 /** Works out the kernels of up to writeKernelBatch writes; touches nothing else. The angles
-    of all of them go first, side by side (the compiler runs them in SIMD lanes), then each
-    kernel's taps, a register's width at a time: the same arithmetic for every write whatever
-    the count and whatever the registers. */
-template <bool sixteenTaps = false>
+    of all of them go first, side by side (the compiler runs them in SIMD lanes), then the taps,
+    each tap of every write at once, one write per lane, and last each write's taps are gathered
+    from the lanes: the same arithmetic for every write whatever the count and whatever the
+    registers. */
 __attribute__ ((always_inline)) inline void computeWriteKernelsIn (const double* writePoints, const float* values,
                                                                    const double* speeds, int count,
                                                                    WriteKernel* kernels) noexcept
@@ -193,88 +193,110 @@ __attribute__ ((always_inline)) inline void computeWriteKernelsIn (const double*
     for (int w = 0; w < count; ++w)
         amounts[w] = values[w] * (float)std::min (std::abs (speeds[w]), 1.0);
 
-    const auto& table = writeKernelTable;
-
-    if constexpr (sixteenTaps)
+    // Spare lanes repeat the last write.
+    for (int w = (count + 3) / 4 * 4; w < writeKernelBatch; ++w)
     {
-        // Sixteen taps in one register and the last on its own, where the padded form takes
-        // three registers of eight: the same operations lane by lane, so the same kernels.
-        typedef float Taps __attribute__ ((vector_size (16 * sizeof (float))));
-        static_assert (writeKernelTaps == 17, "sixteen taps in the register and one beside it");
-        constexpr int last = 16;
-        Taps offsets, cos1, sin1, cos2, sin2, signs;
-        std::memcpy (&offsets, table.offset, sizeof (Taps));
-        std::memcpy (&cos1, table.cos1, sizeof (Taps));
-        std::memcpy (&sin1, table.sin1, sizeof (Taps));
-        std::memcpy (&cos2, table.cos2, sizeof (Taps));
-        std::memcpy (&sin2, table.sin2, sizeof (Taps));
-        std::memcpy (&signs, table.sign, sizeof (Taps));
+        dHighs[w] = dHighs[count - 1];
+        dLows[w] = dLows[count - 1];
+        sinesOverPi[w] = sinesOverPi[count - 1];
+        c1s[w] = c1s[count - 1];
+        s1s[w] = s1s[count - 1];
+        c2s[w] = c2s[count - 1];
+        s2s[w] = s2s[count - 1];
+    }
 
-        for (int w = 0; w < count; ++w)
+    for (int w = count; w < writeKernelBatch; ++w)
+        amounts[w] = amounts[count - 1];
+
+    // A write at (or within 1e-4 of) a whole sample has a sinc of 1 there: only the taps next
+    // to the centre can be there.
+    alignas (32) int centreTaps[writeKernelBatch];
+
+    for (int w = 0; w < writeKernelBatch; ++w)
+    {
+        centreTaps[w] = -1;
+
+        for (int tap = writeKernelHalfWidth - 1; w < count && tap <= writeKernelHalfWidth + 1; ++tap)
         {
-            const auto dHigh = dHighs[w], dLow = dLows[w], sineOverPi = sinesOverPi[w];
-            const auto c1 = c1s[w], s1 = s1s[w], c2 = c2s[w], s2 = s2s[w];
-            auto* products = kernels[w].products;
-
-            const Taps t = (offsets + dHigh) + dLow;
-            const Taps window = 0.42f + 0.5f * (cos1 * c1 - sin1 * s1) + 0.08f * (cos2 * c2 - sin2 * s2);
-            Taps weight = window * ((signs * sineOverPi) / t);
-
-            const auto lastT = (table.offset[last] + dHigh) + dLow;
-            const auto lastWindow = 0.42f + 0.5f * (table.cos1[last] * c1 - table.sin1[last] * s1) +
-                                    0.08f * (table.cos2[last] * c2 - table.sin2[last] * s2);
-            const auto lastWeight = lastWindow * ((table.sign[last] * sineOverPi) / lastT);
-
-            for (int tap = writeKernelHalfWidth - 1; tap <= writeKernelHalfWidth + 1; ++tap)
-            {
-                if (std::abs ((double)(tap - writeKernelHalfWidth) + fractions[w]) <= 1.0e-4)
-                    weight[tap] = window[tap];
-            }
-
-            weight *= amounts[w];
-            std::memcpy (products, &weight, sizeof (Taps));
-            products[last] = lastWeight * amounts[w];
-            kernels[w].first = wholes[w] - writeKernelHalfWidth;
+            if (std::abs ((double)(tap - writeKernelHalfWidth) + fractions[w]) <= 1.0e-4)
+                centreTaps[w] = tap;
         }
+    }
+
+    typedef float Writes __attribute__ ((vector_size (writeKernelBatch * sizeof (float))));
+    typedef int WriteInts __attribute__ ((vector_size (writeKernelBatch * sizeof (int))));
+    static_assert (writeKernelBatch == 8, "eight writes side by side");
+    Writes dHigh, dLow, sineOverPi, c1, s1, c2, s2, amount;
+    WriteInts centre;
+    std::memcpy (&dHigh, dHighs, sizeof (Writes));
+    std::memcpy (&dLow, dLows, sizeof (Writes));
+    std::memcpy (&sineOverPi, sinesOverPi, sizeof (Writes));
+    std::memcpy (&c1, c1s, sizeof (Writes));
+    std::memcpy (&s1, s1s, sizeof (Writes));
+    std::memcpy (&c2, c2s, sizeof (Writes));
+    std::memcpy (&s2, s2s, sizeof (Writes));
+    std::memcpy (&amount, amounts, sizeof (Writes));
+    std::memcpy (&centre, centreTaps, sizeof (WriteInts));
+
+    const auto& table = writeKernelTable;
+    Writes taps[writeKernelTaps];
+
+    for (int tap = 0; tap < writeKernelTaps; ++tap)
+    {
+        const Writes t = (table.offset[tap] + dHigh) + dLow;
+        const Writes window = 0.42f + 0.5f * (table.cos1[tap] * c1 - table.sin1[tap] * s1) +
+                              0.08f * (table.cos2[tap] * c2 - table.sin2[tap] * s2);
+        Writes weight = window * ((table.sign[tap] * sineOverPi) / t);
+
+        if (tap >= writeKernelHalfWidth - 1 && tap <= writeKernelHalfWidth + 1)
+            weight = centre == tap ? window : weight;
+
+        taps[tap] = weight * amount;
+    }
+
+    for (int w = 0; w < count; ++w)
+        kernels[w].first = wholes[w] - writeKernelHalfWidth;
+
+    if (count < writeKernelBatch)
+    {
+        for (int w = 0; w < count; ++w)
+            for (int tap = 0; tap < writeKernelTaps; ++tap)
+                kernels[w].products[tap] = taps[tap][w];
 
         return;
     }
 
-    for (int w = 0; w < count; ++w)
+    // Eight taps of eight writes turned round at a time: each write's taps in a row.
+    for (int block = 0; block + 8 <= writeKernelTaps; block += 8)
     {
-        const auto dHigh = dHighs[w], dLow = dLows[w], sineOverPi = sinesOverPi[w];
-        const auto c1 = c1s[w], s1 = s1s[w], c2 = c2s[w], s2 = s2s[w];
-        alignas (16) float windows[writeKernelPadded];
-        auto* weights = kernels[w].products;
+        const auto* r = taps + block;
+        const WriteInts low{0, 8, 1, 9, 4, 12, 5, 13}, high{2, 10, 3, 11, 6, 14, 7, 15};
+        const WriteInts pairsLow{0, 1, 8, 9, 4, 5, 12, 13}, pairsHigh{2, 3, 10, 11, 6, 7, 14, 15};
+        const WriteInts halvesLow{0, 1, 2, 3, 8, 9, 10, 11}, halvesHigh{4, 5, 6, 7, 12, 13, 14, 15};
+        const Writes t0 = __builtin_shuffle (r[0], r[1], low), t1 = __builtin_shuffle (r[0], r[1], high);
+        const Writes t2 = __builtin_shuffle (r[2], r[3], low), t3 = __builtin_shuffle (r[2], r[3], high);
+        const Writes t4 = __builtin_shuffle (r[4], r[5], low), t5 = __builtin_shuffle (r[4], r[5], high);
+        const Writes t6 = __builtin_shuffle (r[6], r[7], low), t7 = __builtin_shuffle (r[6], r[7], high);
+        const Writes u0 = __builtin_shuffle (t0, t2, pairsLow), u1 = __builtin_shuffle (t0, t2, pairsHigh);
+        const Writes u2 = __builtin_shuffle (t1, t3, pairsLow), u3 = __builtin_shuffle (t1, t3, pairsHigh);
+        const Writes u4 = __builtin_shuffle (t4, t6, pairsLow), u5 = __builtin_shuffle (t4, t6, pairsHigh);
+        const Writes u6 = __builtin_shuffle (t5, t7, pairsLow), u7 = __builtin_shuffle (t5, t7, pairsHigh);
+        const Writes columns[8] = {__builtin_shuffle (u0, u4, halvesLow),  __builtin_shuffle (u1, u5, halvesLow),
+                                   __builtin_shuffle (u2, u6, halvesLow),  __builtin_shuffle (u3, u7, halvesLow),
+                                   __builtin_shuffle (u0, u4, halvesHigh), __builtin_shuffle (u1, u5, halvesHigh),
+                                   __builtin_shuffle (u2, u6, halvesHigh), __builtin_shuffle (u3, u7, halvesHigh)};
 
-        for (int tap = 0; tap < writeKernelPadded; ++tap)
-        {
-            const auto t = (table.offset[tap] + dHigh) + dLow;
-            windows[tap] = 0.42f + 0.5f * (table.cos1[tap] * c1 - table.sin1[tap] * s1) +
-                           0.08f * (table.cos2[tap] * c2 - table.sin2[tap] * s2);
-            weights[tap] = windows[tap] * ((table.sign[tap] * sineOverPi) / t);
-        }
-
-        // At (or within 1e-4 of) a whole sample the sinc is 1: only the taps next to the
-        // centre can be there.
-        for (int tap = writeKernelHalfWidth - 1; tap <= writeKernelHalfWidth + 1; ++tap)
-        {
-            if (std::abs ((double)(tap - writeKernelHalfWidth) + fractions[w]) <= 1.0e-4)
-                weights[tap] = windows[tap];
-        }
-
-        for (int tap = 0; tap < writeKernelPadded; ++tap)
-            weights[tap] *= amounts[w];
-
-        std::fill (weights + writeKernelTaps, weights + writeKernelPadded, -0.0f);
-
-        kernels[w].first = wholes[w] - writeKernelHalfWidth;
+        for (int w = 0; w < 8; ++w)
+            std::memcpy (kernels[w].products + block, &columns[w], sizeof (Writes));
     }
+
+    for (int w = 0; w < 8; ++w)
+        kernels[w].products[writeKernelTaps - 1] = taps[writeKernelTaps - 1][w];
 }
 
 #if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
-// The same steps compiled for AVX registers, on processors that have them: eight taps at a time,
-// with the same operations lane by lane and no fused ones, so the same kernels.
+// The same steps compiled for AVX registers, on processors that have them: eight writes at a
+// time, with the same operations lane by lane and no fused ones, so the same kernels.
 __attribute__ ((target ("avx"))) void computeWriteKernelsWide (const double* writePoints, const float* values,
                                                                const double* speeds, int count,
                                                                WriteKernel* kernels) noexcept
@@ -282,43 +304,23 @@ __attribute__ ((target ("avx"))) void computeWriteKernelsWide (const double* wri
     computeWriteKernelsIn (writePoints, values, speeds, count, kernels);
 }
 
-// And for AVX-512: sixteen taps at a time. Its instruction set has fused multiply-adds, which the
-// compiler would otherwise put in for a multiply and an add, rounding once instead of twice.
-__attribute__ ((target ("avx512f"), optimize ("fp-contract=off"))) void
-computeWriteKernelsWidest (const double* writePoints, const float* values, const double* speeds, int count,
-                           WriteKernel* kernels) noexcept
-{
-    computeWriteKernelsIn<true> (writePoints, values, speeds, count, kernels);
-}
-
 const auto processorWriteRegisters = []
 {
     __builtin_cpu_init();
-
-    if (__builtin_cpu_supports ("avx512f"))
-        return TapeTrack::WriteRegisters::avx512;
-
     return __builtin_cpu_supports ("avx") ? TapeTrack::WriteRegisters::avx : TapeTrack::WriteRegisters::sse;
 }();
 #else
 const auto processorWriteRegisters = TapeTrack::WriteRegisters::sse;
 #endif
 
-std::atomic<TapeTrack::WriteRegisters> widestWriteRegisters{TapeTrack::WriteRegisters::avx512};
+std::atomic<TapeTrack::WriteRegisters> widestWriteRegisters{TapeTrack::WriteRegisters::avx};
 
 void computeWriteKernels (const double* writePoints, const float* values, const double* speeds, int count,
                           WriteKernel* kernels) noexcept
 {
 #if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
-    const auto registers = juce::jmin (processorWriteRegisters, widestWriteRegisters.load (std::memory_order_relaxed));
-
-    if (registers == TapeTrack::WriteRegisters::avx512)
-    {
-        computeWriteKernelsWidest (writePoints, values, speeds, count, kernels);
-        return;
-    }
-
-    if (registers == TapeTrack::WriteRegisters::avx)
+    if (juce::jmin (processorWriteRegisters, widestWriteRegisters.load (std::memory_order_relaxed)) ==
+        TapeTrack::WriteRegisters::avx)
     {
         computeWriteKernelsWide (writePoints, values, speeds, count, kernels);
         return;
@@ -553,24 +555,14 @@ __attribute__ ((target ("avx"))) int sweepWritesWide (float* tape, const double*
     return sweepWrites<8> (tape, writePoints, values, speeds, count, computeWriteKernelsWide);
 }
 
-__attribute__ ((target ("avx512f"), optimize ("fp-contract=off"))) int
-sweepWritesWidest (float* tape, const double* writePoints, const float* values, const double* speeds,
-                   int count) noexcept
-{
-    return sweepWrites<16> (tape, writePoints, values, speeds, count, computeWriteKernelsWidest);
-}
 #endif
 
 int sweepWritesOnce (float* tape, const double* writePoints, const float* values, const double* speeds,
                      int count) noexcept
 {
 #if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
-    const auto registers = juce::jmin (processorWriteRegisters, widestWriteRegisters.load (std::memory_order_relaxed));
-
-    if (registers == TapeTrack::WriteRegisters::avx512)
-        return sweepWritesWidest (tape, writePoints, values, speeds, count);
-
-    if (registers == TapeTrack::WriteRegisters::avx)
+    if (juce::jmin (processorWriteRegisters, widestWriteRegisters.load (std::memory_order_relaxed)) ==
+        TapeTrack::WriteRegisters::avx)
         return sweepWritesWide (tape, writePoints, values, speeds, count);
 #endif
 

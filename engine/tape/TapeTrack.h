@@ -103,8 +103,7 @@ public:
     enum class WriteRegisters
     {
         sse,
-        avx,
-        avx512
+        avx
     };
 
     static void setWidestWriteRegisters (WriteRegisters widest) noexcept;

@@ -482,7 +482,7 @@ TEST (TapeTrackRecording, EveryRegisterWidthWritesTheTapeBitForBitAsSampleBySamp
         SCOPED_TRACE (c.name);
         std::vector<float> expected;
 
-        for (const auto registers : {Registers::sse, Registers::sse, Registers::avx, Registers::avx512})
+        for (const auto registers : {Registers::sse, Registers::sse, Registers::avx})
         {
             const bool sampleBySample = expected.empty();
             TapeTrack::setWidestWriteRegisters (registers);
@@ -544,7 +544,7 @@ TEST (TapeTrackRecording, EveryRegisterWidthWritesTheTapeBitForBitAsSampleBySamp
 
     // The erase ahead of the last writes left some.
     EXPECT_GT (negativeZeros, 10);
-    TapeTrack::setWidestWriteRegisters (Registers::avx512);
+    TapeTrack::setWidestWriteRegisters (Registers::avx);
 }
 
 TEST (TapeTrackRecording, APunchInStartsFromTheStateTheInputLeftInTheRecordFilters)
