@@ -210,24 +210,25 @@ __attribute__ ((always_inline)) inline void computeWriteKernelsIn (const double*
 
     // A write at (or within 1e-4 of) a whole sample has a sinc of 1 there: only the taps next
     // to the centre can be there.
-    alignas (32) int centreTaps[writeKernelBatch];
+    alignas (32) float centreTaps[writeKernelBatch];
 
     for (int w = 0; w < writeKernelBatch; ++w)
     {
-        centreTaps[w] = -1;
+        centreTaps[w] = -1.0f;
 
         for (int tap = writeKernelHalfWidth - 1; w < count && tap <= writeKernelHalfWidth + 1; ++tap)
         {
             if (std::abs ((double)(tap - writeKernelHalfWidth) + fractions[w]) <= 1.0e-4)
-                centreTaps[w] = tap;
+                centreTaps[w] = (float)tap;
         }
     }
 
     typedef float Writes __attribute__ ((vector_size (writeKernelBatch * sizeof (float))));
     typedef int WriteInts __attribute__ ((vector_size (writeKernelBatch * sizeof (int))));
     static_assert (writeKernelBatch == 8, "eight writes side by side");
-    Writes dHigh, dLow, sineOverPi, c1, s1, c2, s2, amount;
-    WriteInts centre;
+    // The centre taps as floats: a comparison of float lanes is one instruction wherever
+    // there are float registers.
+    Writes dHigh, dLow, sineOverPi, c1, s1, c2, s2, amount, centre;
     std::memcpy (&dHigh, dHighs, sizeof (Writes));
     std::memcpy (&dLow, dLows, sizeof (Writes));
     std::memcpy (&sineOverPi, sinesOverPi, sizeof (Writes));
@@ -236,7 +237,7 @@ __attribute__ ((always_inline)) inline void computeWriteKernelsIn (const double*
     std::memcpy (&c2, c2s, sizeof (Writes));
     std::memcpy (&s2, s2s, sizeof (Writes));
     std::memcpy (&amount, amounts, sizeof (Writes));
-    std::memcpy (&centre, centreTaps, sizeof (WriteInts));
+    std::memcpy (&centre, centreTaps, sizeof (Writes));
 
     const auto& table = writeKernelTable;
     Writes taps[writeKernelTaps];
@@ -249,7 +250,7 @@ __attribute__ ((always_inline)) inline void computeWriteKernelsIn (const double*
         Writes weight = window * ((table.sign[tap] * sineOverPi) / t);
 
         if (tap >= writeKernelHalfWidth - 1 && tap <= writeKernelHalfWidth + 1)
-            weight = centre == tap ? window : weight;
+            weight = centre == (float)tap ? window : weight;
 
         taps[tap] = weight * amount;
     }
