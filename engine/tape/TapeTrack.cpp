@@ -1446,14 +1446,31 @@ void TapeTrack::runWriteAndRead (const RunSettings& settings, RunScratch& scratc
                 if (! (points[0] >= 30.0 && points[numSamples - 1] + 31.0 < (double)length))
                     return false;
 
-                for (int i = 0; i < numSamples; ++i)
-                {
-                    if (scratch.recordGates[(size_t)i] != 1.0f || ! (speeds[i] >= 0.0))
-                        return false;
+                // Two samples at a time, without a branch.
+                typedef double Pair __attribute__ ((vector_size (2 * sizeof (double))));
+                typedef long long PairMask __attribute__ ((vector_size (2 * sizeof (long long))));
+                PairMask steadyPairs = {-1, -1};
+                int at = 1;
 
-                    if (i > 0 && ! (points[i] >= points[i - 1] && points[i] - points[i - 1] <= 20.0))
-                        return false;
+                for (; at + 2 <= numSamples; at += 2)
+                {
+                    Pair now, before, speed;
+                    std::memcpy (&now, points + at, sizeof (Pair));
+                    std::memcpy (&before, points + at - 1, sizeof (Pair));
+                    std::memcpy (&speed, speeds + at, sizeof (Pair));
+                    const Pair gate = {(double)scratch.recordGates[(size_t)at], (double)scratch.recordGates[(size_t)at + 1]};
+                    steadyPairs &= (gate == 1.0) & (speed >= 0.0) & (now >= before) & (now - before <= 20.0);
                 }
+
+                bool steady = steadyPairs[0] != 0 && steadyPairs[1] != 0 && scratch.recordGates[0] == 1.0f &&
+                              speeds[0] >= 0.0;
+
+                for (; at < numSamples; ++at)
+                    steady = steady && scratch.recordGates[(size_t)at] == 1.0f && speeds[at] >= 0.0 &&
+                             points[at] >= points[at - 1] && points[at] - points[at - 1] <= 20.0;
+
+                if (! steady)
+                    return false;
 
                 float values[maxChunk];
 
@@ -1487,9 +1504,24 @@ void TapeTrack::runWriteAndRead (const RunSettings& settings, RunScratch& scratc
                 bool spliced = false;
                 auto lastCell = std::numeric_limits<int>::min();
 
+                {
+                    // Four maxima side by side, so that each does not wait on the last; a NaN
+                    // leaves every one of them as it was.
+                    double most[4] = {speedMost, speedMost, speedMost, speedMost};
+                    int k = 0;
+
+                    for (; k + 4 <= numReads; k += 4)
+                        for (int lane = 0; lane < 4; ++lane)
+                            most[lane] = juce::jmax (most[lane], std::abs (readSpeeds[k + lane]));
+
+                    for (; k < numReads; ++k)
+                        most[0] = juce::jmax (most[0], std::abs (readSpeeds[k]));
+
+                    speedMost = juce::jmax (juce::jmax (most[0], most[1]), juce::jmax (most[2], most[3]));
+                }
+
                 for (int k = 0; k < numReads; ++k)
                 {
-                    speedMost = juce::jmax (speedMost, std::abs (readSpeeds[k]));
                     const auto where = readSeconds[k] * TapeHeadModel::cellsPerSecond;
 
                     if (! (std::abs (where) < 2.0e9))
@@ -1530,6 +1562,45 @@ void TapeTrack::runWriteAndRead (const RunSettings& settings, RunScratch& scratc
                 if (! (juce::jmin (points[0], points[numSamples - 1]) >= 30.0 &&
                        juce::jmax (points[0], points[numSamples - 1]) + 31.0 < (double)length))
                     return false;
+
+                if (numReads == numSamples)
+                {
+                    // Every sample reads: the same tests without a branch, which the compiler
+                    // runs in vector lanes.
+                    typedef double Pair __attribute__ ((vector_size (2 * sizeof (double))));
+                    typedef long long PairMask __attribute__ ((vector_size (2 * sizeof (long long))));
+                    const auto end = (double)length;
+                    PairMask clear = {-1, -1};
+                    int i = 0;
+
+                    for (; i + 3 <= numSamples; i += 2)
+                    {
+                        Pair read, now, next;
+                        std::memcpy (&read, readPoints + i, sizeof (Pair));
+                        std::memcpy (&now, points + i, sizeof (Pair));
+                        std::memcpy (&next, points + i + 1, sizeof (Pair));
+                        const Pair from = read - reach, to = read + reach;
+                        clear &= (from >= 0.0) & (to + 2.0 < end);
+                        clear &= forwards ? ~(next < now) & (to + 31.0 < next) : ~(next > now) & (from - 32.0 > next);
+                    }
+
+                    bool clearAll = clear[0] != 0 && clear[1] != 0;
+
+                    for (; i < numSamples; ++i)
+                    {
+                        const auto from = readPoints[i] - reach, to = readPoints[i] + reach;
+                        clearAll = clearAll && from >= 0.0 && to + 2.0 < end;
+
+                        if (i + 1 < numSamples)
+                        {
+                            const auto next = points[i + 1], now = points[i];
+                            clearAll = clearAll && (forwards ? ! (next < now) && to + 31.0 < next
+                                                             : ! (next > now) && from - 32.0 > next);
+                        }
+                    }
+
+                    return clearAll;
+                }
 
                 for (int i = 0, k = 0; i < numSamples; ++i)
                 {
