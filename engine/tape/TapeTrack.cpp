@@ -440,43 +440,65 @@ struct SweepLanes
     Part parts[numParts];
 };
 
-/** Sixteen samples of the tape from at, those in [eraseFrom, eraseTo) erased (times +0). */
+/** Sixteen samples of the tape from at, those in [eraseFrom, eraseTo) erased (times +0). The
+    registers go one by one through a pack of constant indices, not a loop, so that the compiler
+    keeps them in registers. */
+template <int laneCount, size_t... part>
+__attribute__ ((always_inline)) inline void loadErased (const float* tape, int at, int eraseFrom, int eraseTo,
+                                                       SweepLanes<laneCount>& into,
+                                                       std::index_sequence<part...>) noexcept
+{
+    typedef typename SweepLanes<laneCount>::Part Part;
+    typedef typename SweepLanes<laneCount>::PartIndices Indices;
+    Indices lane;
+
+    for (int l = 0; l < laneCount; ++l)
+        lane[l] = l;
+
+    const auto loadPart = [&] (Part& into, int from) noexcept
+    {
+        std::memcpy (&into, tape + from, sizeof (Part));
+        const Indices index = lane + from;
+        into = ((index >= eraseFrom) & (index < eraseTo)) ? into * 0.0f : into;
+    };
+
+    (loadPart (into.parts[part], at + (int)part * laneCount), ...);
+}
+
 template <int laneCount>
 __attribute__ ((always_inline)) inline void loadErased (const float* tape, int at, int eraseFrom, int eraseTo,
                                                        SweepLanes<laneCount>& into) noexcept
 {
-    typedef typename SweepLanes<laneCount>::PartIndices Indices;
+    loadErased (tape, at, eraseFrom, eraseTo, into, std::make_index_sequence<SweepLanes<laneCount>::numParts>());
+}
 
-    for (int p = 0; p < SweepLanes<laneCount>::numParts; ++p)
-    {
-        auto& part = into.parts[p];
-        std::memcpy (&part, tape + at + p * laneCount, sizeof (part));
-        Indices index;
-
-        for (int lane = 0; lane < laneCount; ++lane)
-            index[lane] = at + p * laneCount + lane;
-
-        part = ((index >= eraseFrom) & (index < eraseTo)) ? part * 0.0f : part;
-    }
+template <int laneCount, size_t... part>
+__attribute__ ((always_inline)) inline void storeLanes (float* tape, const SweepLanes<laneCount>& lanes,
+                                                       std::index_sequence<part...>) noexcept
+{
+    (std::memcpy (tape + (int)part * laneCount, &lanes.parts[part], sizeof (lanes.parts[part])), ...);
 }
 
 template <int laneCount>
 __attribute__ ((always_inline)) inline void storeLanes (float* tape, const SweepLanes<laneCount>& lanes) noexcept
 {
-    for (int p = 0; p < SweepLanes<laneCount>::numParts; ++p)
-        std::memcpy (tape + p * laneCount, &lanes.parts[p], sizeof (lanes.parts[p]));
+    storeLanes (tape, lanes, std::make_index_sequence<SweepLanes<laneCount>::numParts>());
+}
+
+template <int laneCount, size_t... part>
+__attribute__ ((always_inline)) inline void addKernelPart (SweepLanes<laneCount>& lanes, const WriteKernel& kernel,
+                                                          int tap, std::index_sequence<part...>) noexcept
+{
+    typename SweepLanes<laneCount>::Part parts[sizeof...(part)];
+    (kernel.load (tap + (int)part * laneCount, parts[part]), ...);
+    ((lanes.parts[part] += parts[part]), ...);
 }
 
 template <int laneCount>
 __attribute__ ((always_inline)) inline void addKernelPart (SweepLanes<laneCount>& lanes, const WriteKernel& kernel,
                                                           int tap) noexcept
 {
-    for (int p = 0; p < SweepLanes<laneCount>::numParts; ++p)
-    {
-        typename SweepLanes<laneCount>::Part part;
-        kernel.load (tap + p * laneCount, part);
-        lanes.parts[p] += part;
-    }
+    addKernelPart (lanes, kernel, tap, std::make_index_sequence<SweepLanes<laneCount>::numParts>());
 }
 
 /** A run of elastic writes with the record gate fully open, none on top of the take, moving
