@@ -580,7 +580,8 @@ __attribute__ ((target ("avx"))) int sweepWritesWide (float* tape, const double*
 
 #endif
 
-int sweepWritesOnce (float* tape, const double* writePoints, const float* values, const double* speeds,
+// Unused where ThreadSanitizer follows the writes one by one.
+[[maybe_unused]] int sweepWritesOnce (float* tape, const double* writePoints, const float* values, const double* speeds,
                      int count) noexcept
 {
 #if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
