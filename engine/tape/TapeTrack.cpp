@@ -581,8 +581,8 @@ __attribute__ ((target ("avx"))) int sweepWritesWide (float* tape, const double*
 #endif
 
 // Unused where ThreadSanitizer follows the writes one by one.
-[[maybe_unused]] int sweepWritesOnce (float* tape, const double* writePoints, const float* values, const double* speeds,
-                     int count) noexcept
+[[maybe_unused]] int sweepWritesOnce (float* tape, const double* writePoints, const float* values,
+                                      const double* speeds, int count) noexcept
 {
 #if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
     if (juce::jmin (processorWriteRegisters, widestWriteRegisters.load (std::memory_order_relaxed)) ==
