@@ -112,8 +112,8 @@ struct WriteKernel
     template <typename Lanes>
     void load (int tap, Lanes& into) const noexcept
     {
-        std::memcpy (&into, reinterpret_cast<const char*> (this) + offsetof (WriteKernel, products) + tap * (int)sizeof (float),
-                     sizeof (Lanes));
+        const auto* start = reinterpret_cast<const char*> (this) + offsetof (WriteKernel, products);
+        std::memcpy (&into, start + tap * (int)sizeof (float), sizeof (Lanes));
     }
 
     int first = 0;
@@ -122,9 +122,10 @@ struct WriteKernel
     float after[trail];
 };
 
-static_assert (offsetof (WriteKernel, products) == offsetof (WriteKernel, before) + WriteKernel::lead * sizeof (float) &&
-                   offsetof (WriteKernel, after) == offsetof (WriteKernel, products) + writeKernelPadded * sizeof (float),
-               "the padding and the products side by side");
+static_assert (offsetof (WriteKernel, products) == offsetof (WriteKernel, before) + WriteKernel::lead * sizeof (float),
+               "the padding before the products");
+static_assert (offsetof (WriteKernel, after) == offsetof (WriteKernel, products) + writeKernelPadded * sizeof (float),
+               "the padding after the products");
 
 /** Works out the kernels of up to writeKernelBatch writes; touches nothing else. The angles
     of all of them go first, side by side (the compiler runs them in SIMD lanes), then the taps,
@@ -1481,7 +1482,8 @@ void TapeTrack::runWriteAndRead (const RunSettings& settings, RunScratch& scratc
                     std::memcpy (&now, points + at, sizeof (Pair));
                     std::memcpy (&before, points + at - 1, sizeof (Pair));
                     std::memcpy (&speed, speeds + at, sizeof (Pair));
-                    const Pair gate = {(double)scratch.recordGates[(size_t)at], (double)scratch.recordGates[(size_t)at + 1]};
+                    const Pair gate = {(double)scratch.recordGates[(size_t)at],
+                                       (double)scratch.recordGates[(size_t)at + 1]};
                     steadyPairs &= (gate == 1.0) & (speed >= 0.0) & (now >= before) & (now - before <= 20.0);
                 }
 
