@@ -2,6 +2,14 @@
 
 #include <juce_core/juce_core.h>
 
+#if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
+ #include <immintrin.h>
+ #define DRAVIN8_TAPE_NOISE_WIDE 1
+#else
+ #define DRAVIN8_TAPE_NOISE_WIDE 0
+#endif
+
+#include <atomic>
 #include <limits>
 
 /** The noise source of one head: the same generator and the same float mapping as
@@ -27,10 +35,16 @@ public:
         auto state = (juce::uint64)seed;
         int i = 0;
 
+#if DRAVIN8_TAPE_NOISE_WIDE
+        // Eight generators side by side in AVX2 registers, where the processor has them.
+        if (numValues >= 16 && wideRegistersAllowed().load (std::memory_order_relaxed) && processorHasAvx2())
+            i = fillEight (values, numValues, state);
+#endif
+
         // Four interleaved generators, each jumping four steps at once, so that the multiplies
         // do not wait on each other (the arithmetic is modular: the jumps land on exactly the
         // states the single steps reach).
-        if (numValues >= 8)
+        if (numValues - i >= 8)
         {
             auto s0 = step (state);
             auto s1 = step (s0);
@@ -62,11 +76,96 @@ public:
 
     juce::int64 getSeed() const noexcept { return seed; }
 
+    /** Lets fill use the processor's AVX2 registers (the default) or keeps it to the narrow
+        path, so that the two can be compared on one machine. Both give the same values. */
+    static void setWideRegistersAllowed (bool allowed) noexcept
+    {
+        wideRegistersAllowed().store (allowed, std::memory_order_relaxed);
+    }
+
 private:
     static constexpr juce::uint64 multiplier = 0x5deece66dULL, increment = 11, mask = 0xffffffffffffULL;
     static constexpr juce::uint64 multiplier4 = multiplier * multiplier * multiplier * multiplier;
     static constexpr juce::uint64 increment4 =
         increment * (multiplier * multiplier * multiplier + multiplier * multiplier + multiplier + 1);
+    static constexpr juce::uint64 multiplier8 = multiplier4 * multiplier4;
+    static constexpr juce::uint64 increment8 = increment4 * (multiplier4 + 1);
+
+    static std::atomic<bool>& wideRegistersAllowed() noexcept
+    {
+        static std::atomic<bool> allowed{true};
+        return allowed;
+    }
+
+#if DRAVIN8_TAPE_NOISE_WIDE
+    static bool processorHasAvx2() noexcept
+    {
+        static const bool has = []
+        {
+            __builtin_cpu_init();
+            return __builtin_cpu_supports ("avx2") != 0;
+        }();
+        return has;
+    }
+
+    /** The first values of fill in whole runs of eight: generator k of eight starts k + 1 steps
+        on and jumps eight steps at a time. The 64-bit multiplies are built from 32-bit ones, and
+        the float mapping adds two exact halves, so that it rounds once, as the conversion of
+        the whole does. Returns how many values it gave and leaves state at the last one. */
+    __attribute__ ((target ("avx2"))) static int fillEight (float* values, int numValues,
+                                                            juce::uint64& state) noexcept
+    {
+        alignas (32) juce::uint64 starts[8];
+        auto s = state;
+
+        for (auto& start : starts)
+            start = s = step (s);
+
+        __m256i generators[2] = {_mm256_load_si256 (reinterpret_cast<const __m256i*> (starts)),
+                                 _mm256_load_si256 (reinterpret_cast<const __m256i*> (starts + 4))};
+        const auto lowFactor = _mm256_set1_epi64x ((long long)(multiplier8 & 0xffffffffULL));
+        const auto highFactor = _mm256_set1_epi64x ((long long)(multiplier8 >> 32));
+        const auto jumpIncrement = _mm256_set1_epi64x ((long long)increment8);
+        const auto stateMask = _mm256_set1_epi64x ((long long)mask);
+        const auto lowHalf = _mm256_set1_epi32 (0xffff);
+        const auto halfScale = _mm256_set1_ps (65536.0f), toUnit = _mm256_set1_ps (1.0f / 4294967296.0f);
+        const auto one = _mm256_set1_ps (1.0f);
+        const auto belowOne = _mm256_set1_ps (1.0f - std::numeric_limits<float>::epsilon());
+        __m256i last = generators[1];
+        int i = 0;
+
+        for (; i + 8 <= numValues; i += 8)
+        {
+            // The top 32 of each state's 48 bits, the eight of them in order.
+            const auto low = _mm256_srli_epi64 (generators[0], 16), high = _mm256_srli_epi64 (generators[1], 16);
+            const auto packed = _mm256_castps_si256 (
+                _mm256_shuffle_ps (_mm256_castsi256_ps (low), _mm256_castsi256_ps (high), _MM_SHUFFLE (2, 0, 2, 0)));
+            const auto bits = _mm256_permute4x64_epi64 (packed, _MM_SHUFFLE (3, 1, 2, 0));
+            const auto whole = _mm256_add_ps (_mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_srli_epi32 (bits, 16)), halfScale),
+                                              _mm256_cvtepi32_ps (_mm256_and_si256 (bits, lowHalf)));
+            const auto unit = _mm256_mul_ps (whole, toUnit);
+            _mm256_storeu_ps (values + i,
+                              _mm256_blendv_ps (unit, belowOne, _mm256_cmp_ps (unit, one, _CMP_EQ_OQ)));
+
+            last = generators[1];
+
+            for (auto& g : generators)
+            {
+                const auto product = _mm256_add_epi64 (
+                    _mm256_mul_epu32 (g, lowFactor),
+                    _mm256_slli_epi64 (_mm256_add_epi64 (_mm256_mul_epu32 (_mm256_srli_epi64 (g, 32), lowFactor),
+                                                         _mm256_mul_epu32 (g, highFactor)),
+                                       32));
+                g = _mm256_and_si256 (_mm256_add_epi64 (product, jumpIncrement), stateMask);
+            }
+        }
+
+        alignas (32) juce::uint64 lastStates[4];
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (lastStates), last);
+        state = lastStates[3];
+        return i;
+    }
+#endif
 
     static juce::uint64 step (juce::uint64 state) noexcept { return (state * multiplier + increment) & mask; }
     static juce::uint64 jump (juce::uint64 state) noexcept { return (state * multiplier4 + increment4) & mask; }
