@@ -36,9 +36,9 @@ public:
         int i = 0;
 
 #if DRAVIN8_TAPE_NOISE_WIDE
-        // Eight generators side by side in AVX2 registers, where the processor has them.
-        if (numValues >= 16 && wideRegistersAllowed().load (std::memory_order_relaxed) && processorHasAvx2())
-            i = fillEight (values, numValues, state);
+        // Sixteen generators side by side in AVX2 registers, where the processor has them.
+        if (numValues >= 32 && wideRegistersAllowed().load (std::memory_order_relaxed) && processorHasAvx2())
+            i = fillSixteen (values, numValues, state);
 #endif
 
         // Four interleaved generators, each jumping four steps at once, so that the multiplies
@@ -88,8 +88,28 @@ private:
     static constexpr juce::uint64 multiplier4 = multiplier * multiplier * multiplier * multiplier;
     static constexpr juce::uint64 increment4 =
         increment * (multiplier * multiplier * multiplier + multiplier * multiplier + multiplier + 1);
-    static constexpr juce::uint64 multiplier8 = multiplier4 * multiplier4;
-    static constexpr juce::uint64 increment8 = increment4 * (multiplier4 + 1);
+    /** The multiplier and increment of k steps at once, for k = 0 to 16. */
+    struct Jumps
+    {
+        juce::uint64 multipliers[17]{}, increments[17]{};
+
+        constexpr Jumps()
+        {
+            multipliers[0] = 1;
+
+            for (int k = 1; k <= 16; ++k)
+            {
+                multipliers[k] = multipliers[k - 1] * multiplier;
+                increments[k] = increments[k - 1] * multiplier + increment;
+            }
+        }
+    };
+
+    static const Jumps& jumpTable() noexcept
+    {
+        static constexpr Jumps table{};
+        return table;
+    }
 
     static std::atomic<bool>& wideRegistersAllowed() noexcept
     {
@@ -108,46 +128,56 @@ private:
         return has;
     }
 
-    /** The first values of fill in whole runs of eight: generator k of eight starts k + 1 steps
-        on and jumps eight steps at a time. The 64-bit multiplies are built from 32-bit ones, and
-        the float mapping adds two exact halves, so that it rounds once, as the conversion of
-        the whole does. Returns how many values it gave and leaves state at the last one. */
-    __attribute__ ((target ("avx2"))) static int fillEight (float* values, int numValues,
-                                                            juce::uint64& state) noexcept
+    /** The first values of fill in whole runs of sixteen: generator k of sixteen starts k + 1
+        steps on and jumps sixteen steps at a time, four registers of them so that the
+        multiplies of one do not wait on another. The 64-bit multiplies are built from 32-bit
+        ones, and the float mapping adds two exact halves, so that it rounds once, as the
+        conversion of the whole does. Returns how many values it gave and leaves state at the
+        last one. */
+    __attribute__ ((target ("avx2"))) static int fillSixteen (float* values, int numValues,
+                                                              juce::uint64& state) noexcept
     {
-        alignas (32) juce::uint64 starts[8];
-        auto s = state;
+        constexpr int lanes = 16;
+        const auto& jumps = jumpTable();
+        alignas (32) juce::uint64 starts[lanes];
 
-        for (auto& start : starts)
-            start = s = step (s);
+        for (int k = 0; k < lanes; ++k)
+            starts[k] = (state * jumps.multipliers[k + 1] + jumps.increments[k + 1]) & mask;
 
-        __m256i generators[2] = {_mm256_load_si256 (reinterpret_cast<const __m256i*> (starts)),
-                                 _mm256_load_si256 (reinterpret_cast<const __m256i*> (starts + 4))};
-        const auto lowFactor = _mm256_set1_epi64x ((long long)(multiplier8 & 0xffffffffULL));
-        const auto highFactor = _mm256_set1_epi64x ((long long)(multiplier8 >> 32));
-        const auto jumpIncrement = _mm256_set1_epi64x ((long long)increment8);
+        __m256i generators[4];
+
+        for (int r = 0; r < 4; ++r)
+            generators[r] = _mm256_load_si256 (reinterpret_cast<const __m256i*> (starts + 4 * r));
+
+        const auto lowFactor = _mm256_set1_epi64x ((long long)(jumps.multipliers[lanes] & 0xffffffffULL));
+        const auto highFactor = _mm256_set1_epi64x ((long long)(jumps.multipliers[lanes] >> 32));
+        const auto jumpIncrement = _mm256_set1_epi64x ((long long)jumps.increments[lanes]);
         const auto stateMask = _mm256_set1_epi64x ((long long)mask);
         const auto lowHalf = _mm256_set1_epi32 (0xffff);
         const auto halfScale = _mm256_set1_ps (65536.0f), toUnit = _mm256_set1_ps (1.0f / 4294967296.0f);
         const auto one = _mm256_set1_ps (1.0f);
         const auto belowOne = _mm256_set1_ps (1.0f - std::numeric_limits<float>::epsilon());
-        __m256i last = generators[1];
+        __m256i last = generators[3];
         int i = 0;
 
-        for (; i + 8 <= numValues; i += 8)
+        for (; i + lanes <= numValues; i += lanes)
         {
-            // The top 32 of each state's 48 bits, the eight of them in order.
-            const auto low = _mm256_srli_epi64 (generators[0], 16), high = _mm256_srli_epi64 (generators[1], 16);
-            const auto packed = _mm256_castps_si256 (
-                _mm256_shuffle_ps (_mm256_castsi256_ps (low), _mm256_castsi256_ps (high), _MM_SHUFFLE (2, 0, 2, 0)));
-            const auto bits = _mm256_permute4x64_epi64 (packed, _MM_SHUFFLE (3, 1, 2, 0));
-            const auto whole = _mm256_add_ps (_mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_srli_epi32 (bits, 16)), halfScale),
-                                              _mm256_cvtepi32_ps (_mm256_and_si256 (bits, lowHalf)));
-            const auto unit = _mm256_mul_ps (whole, toUnit);
-            _mm256_storeu_ps (values + i,
-                              _mm256_blendv_ps (unit, belowOne, _mm256_cmp_ps (unit, one, _CMP_EQ_OQ)));
+            for (int r = 0; r < 4; r += 2)
+            {
+                // The top 32 of each state's 48 bits, eight of them in order.
+                const auto low = _mm256_srli_epi64 (generators[r], 16), high = _mm256_srli_epi64 (generators[r + 1], 16);
+                const auto packed = _mm256_castps_si256 (_mm256_shuffle_ps (
+                    _mm256_castsi256_ps (low), _mm256_castsi256_ps (high), _MM_SHUFFLE (2, 0, 2, 0)));
+                const auto bits = _mm256_permute4x64_epi64 (packed, _MM_SHUFFLE (3, 1, 2, 0));
+                const auto whole =
+                    _mm256_add_ps (_mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_srli_epi32 (bits, 16)), halfScale),
+                                   _mm256_cvtepi32_ps (_mm256_and_si256 (bits, lowHalf)));
+                const auto unit = _mm256_mul_ps (whole, toUnit);
+                _mm256_storeu_ps (values + i + 4 * r,
+                                  _mm256_blendv_ps (unit, belowOne, _mm256_cmp_ps (unit, one, _CMP_EQ_OQ)));
+            }
 
-            last = generators[1];
+            last = generators[3];
 
             for (auto& g : generators)
             {

@@ -548,7 +548,7 @@ TEST (TapeHeadNoise, AFilledRunIsExactlyTheDrawsOneByOneAndLeavesTheSameSeed)
                                        (juce::int64)0x7fffffffffffffffLL, (juce::int64)0xabcdef123456LL,
                                        (juce::int64)topOfRange})
         {
-            for (const int length : {0, 1, 7, 8, 9, 13, 15, 16, 17, 24, 25, 31, 512})
+            for (const int length : {0, 1, 7, 8, 9, 13, 16, 31, 32, 33, 47, 48, 52, 512})
             {
                 SCOPED_TRACE (juce::String (wide ? "wide" : "narrow") + ", seed " + juce::String (seed) + ", " +
                               juce::String (length) + " draws");
