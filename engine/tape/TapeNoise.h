@@ -37,7 +37,7 @@ public:
 
 #if DRAVIN8_TAPE_NOISE_WIDE
         // Sixteen generators side by side in AVX2 registers, where the processor has them.
-        if (numValues >= 32 && wideRegistersAllowed().load (std::memory_order_relaxed) && processorHasAvx2())
+        if (numValues >= 32 && usesWideRegisters())
             i = fillSixteen (values, numValues, state);
 #endif
 
@@ -76,11 +76,22 @@ public:
 
     juce::int64 getSeed() const noexcept { return seed; }
 
-    /** Lets fill use the processor's AVX2 registers (the default) or keeps it to the narrow
-        path, so that the two can be compared on one machine. Both give the same values. */
+    /** Lets fill, and the loops that spread its draws over a run, use the processor's AVX2
+        registers (the default) or keeps them to the narrow path, so that the two can be
+        compared on one machine. Both give the same values. */
     static void setWideRegistersAllowed (bool allowed) noexcept
     {
         wideRegistersAllowed().store (allowed, std::memory_order_relaxed);
+    }
+
+    /** Whether the noise's runs use AVX2 registers: allowed, and the processor has them. */
+    static bool usesWideRegisters() noexcept
+    {
+#if DRAVIN8_TAPE_NOISE_WIDE
+        return wideRegistersAllowed().load (std::memory_order_relaxed) && processorHasAvx2();
+#else
+        return false;
+#endif
     }
 
 private:

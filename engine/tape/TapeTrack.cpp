@@ -324,6 +324,41 @@ void applyElasticWrite (float* tape, int length, double writePoint, float gate, 
 
 }
 
+/** The wander's draws and the hiss terms of a run whose play points all lie on the tape, from
+    two draws per sample. */
+__attribute__ ((always_inline)) inline void spreadNoiseIn (const float* noise, const double* speeds, float hiss,
+                                                           float* wanderNoise, float* hissTerms, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        wanderNoise[i] = noise[2 * i];
+        hissTerms[i] = TapeHeadModel::getHissTerm (speeds[i], hiss, noise[2 * i + 1]);
+    }
+}
+
+#if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
+// The same loop in AVX2 registers: the same operations lane by lane, so the same terms.
+__attribute__ ((target ("avx2"))) void spreadNoiseWide (const float* noise, const double* speeds, float hiss,
+                                                        float* wanderNoise, float* hissTerms, int numSamples) noexcept
+{
+    spreadNoiseIn (noise, speeds, hiss, wanderNoise, hissTerms, numSamples);
+}
+#endif
+
+void spreadNoise (const float* noise, const double* speeds, float hiss, float* wanderNoise, float* hissTerms,
+                  int numSamples) noexcept
+{
+#if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
+    if (TapeNoise::usesWideRegisters())
+    {
+        spreadNoiseWide (noise, speeds, hiss, wanderNoise, hissTerms, numSamples);
+        return;
+    }
+#endif
+
+    spreadNoiseIn (noise, speeds, hiss, wanderNoise, hissTerms, numSamples);
+}
+
 /** The next numSamples values of a linear smoother, as that many getNextValue calls give
     them: a smoother at rest gives its target every time. */
 template <typename Smoother>
@@ -878,7 +913,10 @@ void TapeTrack::runControlSteps (const float* input, const double* speeds, int n
     const bool gapSteady = ! headGapMs.isSmoothing();
     const auto gapTarget = headGapMs.getTargetValue();
     float gaps[maxChunk];
-    fillFromSmoother (headGapMs, gaps, numSamples);
+
+    // A steady gap is its target every sample: only a track that works out its motion needs them.
+    if (! gapSteady)
+        fillFromSmoother (headGapMs, gaps, numSamples);
     fillFromSmoother (outputGain, gains.data(), numSamples);
     fillFromSmoother (drive, drives.data(), numSamples);
 
@@ -900,7 +938,12 @@ void TapeTrack::runControlSteps (const float* input, const double* speeds, int n
     const auto start = position;
 
     if (! motionMatches (motion, speeds, numSamples, direct, gapSteady, gapTarget))
+    {
+        if (gapSteady)
+            std::fill (gaps, gaps + numSamples, gapTarget);
+
         workOutMotion (motion, speeds, gaps, numSamples, direct, gapSteady, gapTarget);
+    }
 
     position = motion.end;
     numInRange = motion.numInRange;
@@ -942,11 +985,7 @@ void TapeTrack::runControlSteps (const float* input, const double* speeds, int n
 
         if (numInRange == numSamples)
         {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                wanderNoise[(size_t)i] = noise[2 * i];
-                hissTerms[(size_t)i] = TapeHeadModel::getHissTerm (readSpeeds[(size_t)i], hiss, noise[2 * i + 1]);
-            }
+            spreadNoise (noise, readSpeeds.data(), hiss, wanderNoise.data(), hissTerms.data(), numSamples);
         }
         else
         {

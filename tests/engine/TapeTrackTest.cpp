@@ -534,13 +534,14 @@ TEST (TapeTrackBlock, ARunGivesExactlyWhatSampleBySampleProcessingGives)
          false, 1, true, false, 0, -0.05},
     };
 
-    // Both paths of the band bank: the eight bands in one wide register where the processor
-    // has one, and in two narrow ones.
+    // Both paths of the band bank and the noise's runs: the eight bands in one wide register
+    // where the processor has one, and in two narrow ones.
     for (const bool wide : {true, false})
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.name) + (wide ? ", wide registers" : ", narrow registers"));
         TapeHeadModel::setWideRegistersAllowed (wide);
+        TapeNoise::setWideRegistersAllowed (wide);
         auto reference = makeTrack (2.0);
         applyBlockSettings (reference, 3, 2.5f, 1.0f);
 
@@ -631,6 +632,7 @@ TEST (TapeTrackBlock, ARunGivesExactlyWhatSampleBySampleProcessingGives)
     }
 
     TapeHeadModel::setWideRegistersAllowed (true);
+    TapeNoise::setWideRegistersAllowed (true);
 }
 
 TEST (TapeTrackBlock, ARecordingRunReadsWhatTheWritesBeforeEachSampleLeft)
@@ -666,6 +668,7 @@ TEST (TapeTrackBlock, ARecordingRunReadsWhatTheWritesBeforeEachSampleLeft)
     {
         SCOPED_TRACE (juce::String (c.name) + (wide ? ", wide registers" : ", narrow registers"));
         TapeHeadModel::setWideRegistersAllowed (wide);
+        TapeNoise::setWideRegistersAllowed (wide);
         auto reference = makeTrack (1.0);
         applyBlockSettings (reference, 2, 2.0f, 1.0f);
         reference.setArmed (true);
@@ -730,6 +733,7 @@ TEST (TapeTrackBlock, ARecordingRunReadsWhatTheWritesBeforeEachSampleLeft)
     }
 
     TapeHeadModel::setWideRegistersAllowed (true);
+    TapeNoise::setWideRegistersAllowed (true);
 }
 
 TEST (TapeTrackBlock, AGroupGivesEveryTrackExactlyWhatItsOwnRunGives)
