@@ -721,7 +721,9 @@ void TapeTrack::processBlock (const float* input, const double* speeds, float* o
         return;
     }
 
+    // One track alone: no other track takes its motion.
     RunScratch scratch;
+    scratch.motion.keep = false;
 
     for (int start = 0; start < numSamples; start += maxChunk)
         runChunk (input + start, speeds + start, output + start, juce::jmin (maxChunk, numSamples - start), settings,
@@ -937,22 +939,25 @@ void TapeTrack::runControlSteps (const float* input, const double* speeds, int n
     auto& motion = scratch.motion;
     const auto start = position;
 
-    if (! motionMatches (motion, speeds, numSamples, direct, gapSteady, gapTarget))
+    if (motionMatches (motion, speeds, numSamples, direct, gapSteady, gapTarget))
+    {
+        std::copy_n (motion.playPoints.begin(), numSamples, playPoints.begin());
+        std::copy_n (motion.inRange.begin(), numSamples, inRange.begin());
+        std::copy_n (motion.wrapped.begin(), numSamples, wrapped.begin());
+        std::copy_n (motion.readPoints.begin(), motion.numInRange, readPoints.begin());
+        std::copy_n (motion.readSeconds.begin(), motion.numInRange, readSeconds.begin());
+        std::copy_n (motion.readSpeeds.begin(), motion.numInRange, readSpeeds.begin());
+    }
+    else
     {
         if (gapSteady)
             std::fill (gaps, gaps + numSamples, gapTarget);
 
-        workOutMotion (motion, speeds, gaps, numSamples, direct, gapSteady, gapTarget);
+        workOutMotion (scratch, speeds, gaps, numSamples, direct, gapSteady, gapTarget);
     }
 
     position = motion.end;
     numInRange = motion.numInRange;
-    std::copy_n (motion.playPoints.begin(), numSamples, playPoints.begin());
-    std::copy_n (motion.inRange.begin(), numSamples, inRange.begin());
-    std::copy_n (motion.wrapped.begin(), numSamples, wrapped.begin());
-    std::copy_n (motion.readPoints.begin(), numInRange, readPoints.begin());
-    std::copy_n (motion.readSeconds.begin(), numInRange, readSeconds.begin());
-    std::copy_n (motion.readSpeeds.begin(), numInRange, readSpeeds.begin());
     scratch.anyWrapped = motion.anyWrapped;
     scratch.nearAnEnd = motion.nearAnEnd;
 
@@ -1065,13 +1070,14 @@ bool TapeTrack::motionMatches (const RunScratch::Motion& motion, const double* s
            std::memcmp (motion.speeds.data(), speeds, sizeof (double) * (size_t)numSamples) == 0;
 }
 
-void TapeTrack::workOutMotion (RunScratch::Motion& motion, const double* speeds, const float* gaps, int numSamples,
+void TapeTrack::workOutMotion (RunScratch& scratch, const double* speeds, const float* gaps, int numSamples,
                                bool direct, bool gapSteady, float gapMs) noexcept
 {
     const auto length = audio.getNumSamples();
     const bool loops = loopEnabled && loopStart < loopEnd;
+    auto& motion = scratch.motion;
 
-    motion.valid = gapSteady;
+    motion.valid = false;
     motion.numSamples = numSamples;
     motion.length = length;
     motion.start = position;
@@ -1082,12 +1088,11 @@ void TapeTrack::workOutMotion (RunScratch::Motion& motion, const double* speeds,
     motion.loops = loops;
     motion.direct = direct;
     motion.gapMs = gapMs;
-    std::copy (speeds, speeds + numSamples, motion.speeds.begin());
 
     // The speed each sample moves the tape by (held in readSpeeds until the play points are
     // gathered): without the elastic write a recording track runs at exactly one sample per
     // sample, whatever varispeed, wow and flutter do to the others.
-    auto* moved = motion.readSpeeds.data();
+    auto* moved = scratch.readSpeeds.data();
 
     if (direct)
     {
@@ -1116,7 +1121,7 @@ void TapeTrack::workOutMotion (RunScratch::Motion& motion, const double* speeds,
             anyWrapped = anyWrapped || wraps;
         }
 
-        motion.wrapped[(size_t)i] = wraps;
+        scratch.wrapped[(size_t)i] = wraps;
         motion.heads[(size_t)i] = at;
     }
 
@@ -1129,8 +1134,8 @@ void TapeTrack::workOutMotion (RunScratch::Motion& motion, const double* speeds,
         const auto rate = sampleRate;
         const auto end = (double)length;
         const auto* __restrict heads = motion.heads.data();
-        auto* __restrict points = motion.playPoints.data();
-        auto* __restrict inRange = motion.inRange.data();
+        auto* __restrict points = scratch.playPoints.data();
+        auto* __restrict inRange = scratch.inRange.data();
         const auto* __restrict gapsMs = gaps;
 
         int i = 0;
@@ -1177,24 +1182,24 @@ void TapeTrack::workOutMotion (RunScratch::Motion& motion, const double* speeds,
     motion.numInRange = numInRange;
 
     // What the head reads: the play points on the tape, gathered (in place for the speeds).
-    const auto* playPoints = motion.playPoints.data();
+    const auto* playPoints = scratch.playPoints.data();
 
     if (numInRange == numSamples)
     {
-        std::copy (playPoints, playPoints + numSamples, motion.readPoints.begin());
+        std::copy (playPoints, playPoints + numSamples, scratch.readPoints.begin());
 
         for (int i = 0; i < numSamples; ++i)
-            motion.readSeconds[(size_t)i] = playPoints[i] * inverseSampleRate;
+            scratch.readSeconds[(size_t)i] = playPoints[i] * inverseSampleRate;
     }
     else
     {
         for (int i = 0, k = 0; i < numSamples; ++i)
         {
-            if (! motion.inRange[(size_t)i])
+            if (! scratch.inRange[(size_t)i])
                 continue;
 
-            motion.readPoints[(size_t)k] = playPoints[i];
-            motion.readSeconds[(size_t)k] = playPoints[i] * inverseSampleRate;
+            scratch.readPoints[(size_t)k] = playPoints[i];
+            scratch.readSeconds[(size_t)k] = playPoints[i] * inverseSampleRate;
             moved[k] = moved[i];
             ++k;
         }
@@ -1229,11 +1234,25 @@ void TapeTrack::workOutMotion (RunScratch::Motion& motion, const double* speeds,
     else
     {
         for (int i = 0; i < numSamples; ++i)
-            nearAnEnd |= (juce::int64)motion.inRange[(size_t)i] &
+            nearAnEnd |= (juce::int64)scratch.inRange[(size_t)i] &
                          ((juce::int64)(playPoints[i] < fadeSamples) | (juce::int64)(end - playPoints[i] < fadeSamples));
     }
 
     motion.nearAnEnd = nearAnEnd != 0;
+
+    // Kept for the next track only where one may take it: a head gap still gliding gives
+    // another trail on every sample.
+    if (motion.keep && gapSteady)
+    {
+        motion.valid = true;
+        std::copy (speeds, speeds + numSamples, motion.speeds.begin());
+        std::copy_n (scratch.playPoints.begin(), numSamples, motion.playPoints.begin());
+        std::copy_n (scratch.inRange.begin(), numSamples, motion.inRange.begin());
+        std::copy_n (scratch.wrapped.begin(), numSamples, motion.wrapped.begin());
+        std::copy_n (scratch.readPoints.begin(), numInRange, motion.readPoints.begin());
+        std::copy_n (scratch.readSeconds.begin(), numInRange, motion.readSeconds.begin());
+        std::copy_n (scratch.readSpeeds.begin(), numInRange, motion.readSpeeds.begin());
+    }
 }
 
 void TapeTrack::runRecordStep (RunScratch& scratch) noexcept

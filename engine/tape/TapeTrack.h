@@ -97,6 +97,9 @@ public:
             takes it from here instead of working it out again. */
         struct Motion
         {
+            /** Whether the motion is kept for the next track at all. */
+            bool keep = true;
+
             // What the motion follows from, compared bit for bit.
             bool valid = false;
             int numSamples = 0, length = 0;
@@ -232,7 +235,7 @@ private:
                           RunScratch& scratch) noexcept;
     bool motionMatches (const RunScratch::Motion& motion, const double* speeds, int numSamples, bool direct,
                         bool gapSteady, float gapMs) const noexcept;
-    void workOutMotion (RunScratch::Motion& motion, const double* speeds, const float* gaps, int numSamples,
+    void workOutMotion (RunScratch& scratch, const double* speeds, const float* gaps, int numSamples,
                         bool direct, bool gapSteady, float gapMs) noexcept;
     void runRecordStep (RunScratch& scratch) noexcept;
     void runWriteAndRead (const RunSettings& settings, RunScratch& scratch) noexcept;
