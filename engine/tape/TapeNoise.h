@@ -2,7 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
-#if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
+// Decided by the compiler's own macros, not JUCE's, so that every file sees the same class
+// whatever it included before.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
  #include <immintrin.h>
  #define DRAVIN8_TAPE_NOISE_WIDE 1
 #else
