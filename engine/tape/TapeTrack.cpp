@@ -594,6 +594,41 @@ __attribute__ ((target ("avx"))) int sweepWritesWide (float* tape, const double*
     return sweepWrites<4> (tape, writePoints, values, speeds, count, computeWriteKernelsNarrow);
 }
 
+/** The wander's draws and the hiss terms of a run whose play points all lie on the tape, from
+    two draws per sample. */
+__attribute__ ((always_inline)) inline void spreadNoiseIn (const float* noise, const double* speeds, float hiss,
+                                                           float* wanderNoise, float* hissTerms, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        wanderNoise[i] = noise[2 * i];
+        hissTerms[i] = TapeHeadModel::getHissTerm (speeds[i], hiss, noise[2 * i + 1]);
+    }
+}
+
+#if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
+// The same loop in AVX2 registers: the same operations lane by lane, so the same terms.
+__attribute__ ((target ("avx2"))) void spreadNoiseWide (const float* noise, const double* speeds, float hiss,
+                                                        float* wanderNoise, float* hissTerms, int numSamples) noexcept
+{
+    spreadNoiseIn (noise, speeds, hiss, wanderNoise, hissTerms, numSamples);
+}
+#endif
+
+void spreadNoise (const float* noise, const double* speeds, float hiss, float* wanderNoise, float* hissTerms,
+                  int numSamples) noexcept
+{
+#if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
+    if (TapeNoise::usesWideRegisters())
+    {
+        spreadNoiseWide (noise, speeds, hiss, wanderNoise, hissTerms, numSamples);
+        return;
+    }
+#endif
+
+    spreadNoiseIn (noise, speeds, hiss, wanderNoise, hissTerms, numSamples);
+}
+
 /** The next numSamples values of a linear smoother, as that many getNextValue calls give
     them: a smoother at rest gives its target every time. */
 template <typename Smoother>
@@ -961,7 +996,9 @@ void TapeTrack::processBlock (const float* input, const double* speeds, float* o
         return;
     }
 
+    // One track alone: no other track takes its motion.
     RunScratch scratch;
+    scratch.motion.keep = false;
 
     for (int start = 0; start < numSamples; start += maxChunk)
         runChunk (input + start, speeds + start, output + start, juce::jmin (maxChunk, numSamples - start), settings,
@@ -1133,7 +1170,6 @@ void TapeTrack::runControlSteps (const float* input, const double* speeds, int n
     int numInRange = 0;
     scratch.numSamples = numSamples;
 
-    const auto length = audio.getNumSamples();
     const bool records = settings.recording && armed;
     const bool printsNoise = records && head.noisePrintEnabled;
     auto writes = false;
@@ -1151,8 +1187,13 @@ void TapeTrack::runControlSteps (const float* input, const double* speeds, int n
     // 1. Controls, input, record gate, tape motion, the play head's position and the noise
     // draws, each in a pass of its own so that the passes without a carried state run as
     // vector loops. Everything gives what process() gives sample by sample.
+    const bool gapSteady = ! headGapMs.isSmoothing();
+    const auto gapTarget = headGapMs.getTargetValue();
     float gaps[maxChunk];
-    fillFromSmoother (headGapMs, gaps, numSamples);
+
+    // A steady gap is its target every sample: only a track that works out its motion needs them.
+    if (! gapSteady)
+        fillFromSmoother (headGapMs, gaps, numSamples);
     fillFromSmoother (outputGain, gains.data(), numSamples);
     fillFromSmoother (drive, drives.data(), numSamples);
 
@@ -1167,124 +1208,49 @@ void TapeTrack::runControlSteps (const float* input, const double* speeds, int n
             inputs[(size_t)i] = input[i] * trim;
     }
 
-    // The tape's motion: the speed each sample moves it by (held in readSpeeds until the
-    // play points are gathered) and the position after it (held in playPoints).
-    auto* motion = readSpeeds.data();
-    auto* positions = playPoints.data();
-    const bool loops = loopEnabled && loopStart < loopEnd;
+    // The tape's motion, the play head's trail and the read points: the tracks of a reel move
+    // together, so a track that follows the one before in this scratch takes them from it.
+    const bool direct = records && ! settings.elasticWrite;
+    auto& motion = scratch.motion;
+    const auto start = position;
 
-    if (records && ! settings.elasticWrite)
+    if (motionMatches (motion, speeds, numSamples, direct, gapSteady, gapTarget))
     {
-        // Without the elastic write the recording track runs at exactly one sample per
-        // sample, whatever varispeed, wow and flutter do to the others.
-        for (int i = 0; i < numSamples; ++i)
-            motion[i] = speeds[i] >= 0.0 ? 1.0 : -1.0;
+        std::copy_n (motion.playPoints.begin(), numSamples, playPoints.begin());
+        std::copy_n (motion.inRange.begin(), numSamples, inRange.begin());
+        std::copy_n (motion.wrapped.begin(), numSamples, wrapped.begin());
+        std::copy_n (motion.readPoints.begin(), motion.numInRange, readPoints.begin());
+        std::copy_n (motion.readSeconds.begin(), motion.numInRange, readSeconds.begin());
+        std::copy_n (motion.readSpeeds.begin(), motion.numInRange, readSpeeds.begin());
     }
     else
     {
-        std::copy (speeds, speeds + numSamples, motion);
+        if (gapSteady)
+            std::fill (gaps, gaps + numSamples, gapTarget);
+
+        workOutMotion (scratch, speeds, gaps, numSamples, direct, gapSteady, gapTarget);
     }
 
-    // The position stays in a register; the loop's wrap, rare, takes it through the member.
-    auto at = position;
-    const auto loopFrom = loopStart, loopTo = loopEnd;
+    position = motion.end;
+    numInRange = motion.numInRange;
+    scratch.anyWrapped = motion.anyWrapped;
+    scratch.nearAnEnd = motion.nearAnEnd;
 
-    for (int i = 0; i < numSamples; ++i)
+    // The record gate and where each sample is written: the record head before the sample,
+    // back by the record offset in the direction the tape runs.
+    if (gateMoves)
     {
-        const auto speed = motion[i];
+        const auto offset = (double)settings.recordOffsetSamples;
+        const auto* heads = motion.heads.data();
 
-        if (gateMoves)
+        for (int i = 0; i < numSamples; ++i)
         {
+            const auto speed = direct ? (speeds[i] >= 0.0 ? 1.0 : -1.0) : speeds[i];
+            const auto at = i == 0 ? start : heads[i - 1];
             recordGates[(size_t)i] = recordGate.getNextValue();
-            writePoints[(size_t)i] = at - (double)settings.recordOffsetSamples * speed;
+            writePoints[(size_t)i] = at - offset * speed;
             writeSpeeds[(size_t)i] = speed;
             writes = writes || recordGates[(size_t)i] > 1.0e-4f;
-        }
-
-        at += speed;
-        auto wraps = false;
-
-        if (loops && (at >= loopTo || at < loopFrom))
-        {
-            position = at;
-            wraps = wrapLoopPosition();
-            at = position;
-        }
-
-        wrapped[(size_t)i] = wraps;
-        positions[i] = at;
-    }
-
-    position = at;
-
-    // The play head trails the record head by the gap, in samples of the tape's speed.
-    {
-        const auto rate = sampleRate;
-        const auto end = (double)length;
-        auto* __restrict points = positions;
-        const auto* __restrict moved = motion;
-        const auto* __restrict gapsMs = gaps;
-
-        int i = 0;
-#if JUCE_USE_SSE_INTRINSICS
-        // Two samples at a time, the same operations in the same order (the compiler keeps
-        // these loops scalar).
-        const auto signBit = _mm_set1_pd (-0.0), slowest = _mm_set1_pd (0.05), one = _mm_set1_pd (1.0),
-                   minusOne = _mm_set1_pd (-1.0), zero = _mm_setzero_pd(), milli = _mm_set1_pd (0.001),
-                   rates = _mm_set1_pd (rate), ends = _mm_set1_pd (end);
-
-        for (; i + 2 <= numSamples; i += 2)
-        {
-            const auto speed = _mm_loadu_pd (moved + i);
-            // jmax (|speed|, 0.05): a NaN stays NaN, as max_pd gives its second operand then.
-            const auto inverseSpeed = _mm_div_pd (one, _mm_max_pd (slowest, _mm_andnot_pd (signBit, speed)));
-            const auto forwards = _mm_cmpge_pd (speed, zero);
-            const auto direction = _mm_or_pd (_mm_and_pd (forwards, one), _mm_andnot_pd (forwards, minusOne));
-            const auto gap = _mm_cvtps_pd (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (gapsMs + i))));
-            const auto trail = _mm_mul_pd (_mm_mul_pd (_mm_mul_pd (_mm_mul_pd (gap, milli), rates), inverseSpeed),
-                                           direction);
-            const auto point = _mm_sub_pd (_mm_loadu_pd (points + i), trail);
-            _mm_storeu_pd (points + i, point);
-
-            const auto onTape = _mm_movemask_pd (_mm_and_pd (_mm_cmpge_pd (point, zero), _mm_cmplt_pd (point, ends)));
-            inRange[(size_t)i] = (onTape & 1) != 0;
-            inRange[(size_t)i + 1] = (onTape & 2) != 0;
-            numInRange += (onTape & 1) + (onTape >> 1);
-        }
-#endif
-
-        for (; i < numSamples; ++i)
-        {
-            const auto speed = moved[i];
-            const auto inverseSpeed = 1.0 / juce::jmax (std::abs (speed), 0.05);
-            const auto direction = speed >= 0.0 ? 1.0 : -1.0;
-            points[i] -= ((double)gapsMs[i] * 0.001) * rate * inverseSpeed * direction;
-
-            const auto onTape = (int)(points[i] >= 0.0) & (int)(points[i] < end);
-            inRange[(size_t)i] = onTape != 0;
-            numInRange += onTape;
-        }
-    }
-
-    // What the head reads: the play points on the tape, gathered (in place for the speeds).
-    if (numInRange == numSamples)
-    {
-        std::copy (playPoints.begin(), playPoints.begin() + numSamples, readPoints.begin());
-
-        for (int i = 0; i < numSamples; ++i)
-            readSeconds[(size_t)i] = playPoints[(size_t)i] * inverseSampleRate;
-    }
-    else
-    {
-        for (int i = 0, k = 0; i < numSamples; ++i)
-        {
-            if (! inRange[(size_t)i])
-                continue;
-
-            readPoints[(size_t)k] = playPoints[(size_t)i];
-            readSeconds[(size_t)k] = playPoints[(size_t)i] * inverseSampleRate;
-            readSpeeds[(size_t)k] = motion[i];
-            ++k;
         }
     }
 
@@ -1299,11 +1265,7 @@ void TapeTrack::runControlSteps (const float* input, const double* speeds, int n
 
         if (numInRange == numSamples)
         {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                wanderNoise[(size_t)i] = noise[2 * i];
-                hissTerms[(size_t)i] = TapeHeadModel::getHissTerm (readSpeeds[(size_t)i], hiss, noise[2 * i + 1]);
-            }
+            spreadNoise (noise, readSpeeds.data(), hiss, wanderNoise.data(), hissTerms.data(), numSamples);
         }
         else
         {
@@ -1355,6 +1317,217 @@ void TapeTrack::runControlSteps (const float* input, const double* speeds, int n
     scratch.numInRange = numInRange;
     scratch.writes = writes;
     scratch.printsNoise = printsNoise;
+}
+
+namespace
+{
+bool sameBits (double a, double b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (double)) == 0;
+}
+
+bool sameBits (float a, float b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+} // namespace
+
+bool TapeTrack::motionMatches (const RunScratch::Motion& motion, const double* speeds, int numSamples, bool direct,
+                               bool gapSteady, float gapMs) const noexcept
+{
+    // Bit for bit, so that a NaN or a signed zero never passes for another value. A head gap
+    // still gliding gives another trail on every sample: it is not compared, only worked out.
+    return motion.valid && gapSteady && motion.numSamples == numSamples && motion.direct == direct &&
+           motion.length == audio.getNumSamples() && sameBits (motion.gapMs, gapMs) &&
+           sameBits (motion.start, position) && motion.loops == (loopEnabled && loopStart < loopEnd) &&
+           sameBits (motion.loopStart, loopStart) && sameBits (motion.loopEnd, loopEnd) &&
+           sameBits (motion.rate, sampleRate) && sameBits (motion.inverseRate, inverseSampleRate) &&
+           std::memcmp (motion.speeds.data(), speeds, sizeof (double) * (size_t)numSamples) == 0;
+}
+
+void TapeTrack::workOutMotion (RunScratch& scratch, const double* speeds, const float* gaps, int numSamples,
+                               bool direct, bool gapSteady, float gapMs) noexcept
+{
+    const auto length = audio.getNumSamples();
+    const bool loops = loopEnabled && loopStart < loopEnd;
+    auto& motion = scratch.motion;
+
+    motion.valid = false;
+    motion.numSamples = numSamples;
+    motion.length = length;
+    motion.start = position;
+    motion.loopStart = loopStart;
+    motion.loopEnd = loopEnd;
+    motion.rate = sampleRate;
+    motion.inverseRate = inverseSampleRate;
+    motion.loops = loops;
+    motion.direct = direct;
+    motion.gapMs = gapMs;
+
+    // The speed each sample moves the tape by (held in readSpeeds until the play points are
+    // gathered): without the elastic write a recording track runs at exactly one sample per
+    // sample, whatever varispeed, wow and flutter do to the others.
+    auto* moved = scratch.readSpeeds.data();
+
+    if (direct)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            moved[i] = speeds[i] >= 0.0 ? 1.0 : -1.0;
+    }
+    else
+    {
+        std::copy (speeds, speeds + numSamples, moved);
+    }
+
+    // The record head after each sample, wrapped around the loop. The position stays in a
+    // register; the loop's wrap is rare.
+    auto at = position;
+    auto anyWrapped = false;
+    const auto loopFrom = loopStart, loopTo = loopEnd;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        at += moved[i];
+        auto wraps = false;
+
+        if (loops && (at >= loopTo || at < loopFrom))
+        {
+            wraps = wrapIntoLoop (at);
+            anyWrapped = anyWrapped || wraps;
+        }
+
+        scratch.wrapped[(size_t)i] = wraps;
+        motion.heads[(size_t)i] = at;
+    }
+
+    motion.end = at;
+    motion.anyWrapped = anyWrapped;
+
+    // The play head trails the record head by the gap, in samples of the tape's speed.
+    int numInRange = 0;
+    {
+        const auto rate = sampleRate;
+        const auto end = (double)length;
+        const auto* __restrict heads = motion.heads.data();
+        auto* __restrict points = scratch.playPoints.data();
+        auto* __restrict inRange = scratch.inRange.data();
+        const auto* __restrict gapsMs = gaps;
+
+        int i = 0;
+#if JUCE_USE_SSE_INTRINSICS
+        // Two samples at a time, the same operations in the same order (the compiler keeps
+        // these loops scalar).
+        const auto signBit = _mm_set1_pd (-0.0), slowest = _mm_set1_pd (0.05), one = _mm_set1_pd (1.0),
+                   minusOne = _mm_set1_pd (-1.0), zero = _mm_setzero_pd(), milli = _mm_set1_pd (0.001),
+                   rates = _mm_set1_pd (rate), ends = _mm_set1_pd (end);
+
+        for (; i + 2 <= numSamples; i += 2)
+        {
+            const auto speed = _mm_loadu_pd (moved + i);
+            // jmax (|speed|, 0.05): a NaN stays NaN, as max_pd gives its second operand then.
+            const auto inverseSpeed = _mm_div_pd (one, _mm_max_pd (slowest, _mm_andnot_pd (signBit, speed)));
+            const auto forwards = _mm_cmpge_pd (speed, zero);
+            const auto direction = _mm_or_pd (_mm_and_pd (forwards, one), _mm_andnot_pd (forwards, minusOne));
+            const auto gap = _mm_cvtps_pd (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (gapsMs + i))));
+            const auto trail = _mm_mul_pd (_mm_mul_pd (_mm_mul_pd (_mm_mul_pd (gap, milli), rates), inverseSpeed),
+                                           direction);
+            const auto point = _mm_sub_pd (_mm_loadu_pd (heads + i), trail);
+            _mm_storeu_pd (points + i, point);
+
+            const auto onTape = _mm_movemask_pd (_mm_and_pd (_mm_cmpge_pd (point, zero), _mm_cmplt_pd (point, ends)));
+            inRange[i] = (onTape & 1) != 0;
+            inRange[i + 1] = (onTape & 2) != 0;
+            numInRange += (onTape & 1) + (onTape >> 1);
+        }
+#endif
+
+        for (; i < numSamples; ++i)
+        {
+            const auto speed = moved[i];
+            const auto inverseSpeed = 1.0 / juce::jmax (std::abs (speed), 0.05);
+            const auto direction = speed >= 0.0 ? 1.0 : -1.0;
+            points[i] = heads[i] - ((double)gapsMs[i] * 0.001) * rate * inverseSpeed * direction;
+
+            const auto onTape = (int)(points[i] >= 0.0) & (int)(points[i] < end);
+            inRange[i] = onTape != 0;
+            numInRange += onTape;
+        }
+    }
+
+    motion.numInRange = numInRange;
+
+    // What the head reads: the play points on the tape, gathered (in place for the speeds).
+    const auto* playPoints = scratch.playPoints.data();
+
+    if (numInRange == numSamples)
+    {
+        std::copy (playPoints, playPoints + numSamples, scratch.readPoints.begin());
+
+        for (int i = 0; i < numSamples; ++i)
+            scratch.readSeconds[(size_t)i] = playPoints[i] * inverseSampleRate;
+    }
+    else
+    {
+        for (int i = 0, k = 0; i < numSamples; ++i)
+        {
+            if (! scratch.inRange[(size_t)i])
+                continue;
+
+            scratch.readPoints[(size_t)k] = playPoints[i];
+            scratch.readSeconds[(size_t)k] = playPoints[i] * inverseSampleRate;
+            moved[k] = moved[i];
+            ++k;
+        }
+    }
+
+    // Whether a play point lies within the fades at the tape's ends (bitwise rather than
+    // short-circuit, so that the check runs as a vector loop); most runs lie wholly between.
+    const auto fadeSamples = 0.05 * sampleRate;
+    const auto end = (double)length;
+    juce::int64 nearAnEnd = 0;
+
+    if (numInRange == numSamples)
+    {
+        int i = 0;
+#if JUCE_USE_SSE_INTRINSICS
+        // Two play points at a time (the compiler keeps this loop scalar).
+        const auto fade = _mm_set1_pd (fadeSamples), last = _mm_set1_pd (end);
+        auto near = _mm_setzero_pd();
+
+        for (; i + 2 <= numSamples; i += 2)
+        {
+            const auto p = _mm_loadu_pd (playPoints + i);
+            near = _mm_or_pd (near, _mm_or_pd (_mm_cmplt_pd (p, fade), _mm_cmplt_pd (_mm_sub_pd (last, p), fade)));
+        }
+
+        nearAnEnd = _mm_movemask_pd (near);
+#endif
+
+        for (; i < numSamples; ++i)
+            nearAnEnd |= (juce::int64)(playPoints[i] < fadeSamples) | (juce::int64)(end - playPoints[i] < fadeSamples);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+            nearAnEnd |= (juce::int64)scratch.inRange[(size_t)i] &
+                         ((juce::int64)(playPoints[i] < fadeSamples) | (juce::int64)(end - playPoints[i] < fadeSamples));
+    }
+
+    motion.nearAnEnd = nearAnEnd != 0;
+
+    // Kept for the next track only where one may take it: a head gap still gliding gives
+    // another trail on every sample.
+    if (motion.keep && gapSteady)
+    {
+        motion.valid = true;
+        std::copy (speeds, speeds + numSamples, motion.speeds.begin());
+        std::copy_n (scratch.playPoints.begin(), numSamples, motion.playPoints.begin());
+        std::copy_n (scratch.inRange.begin(), numSamples, motion.inRange.begin());
+        std::copy_n (scratch.wrapped.begin(), numSamples, motion.wrapped.begin());
+        std::copy_n (scratch.readPoints.begin(), numInRange, motion.readPoints.begin());
+        std::copy_n (scratch.readSeconds.begin(), numInRange, motion.readSeconds.begin());
+        std::copy_n (scratch.readSpeeds.begin(), numInRange, motion.readSpeeds.begin());
+    }
 }
 
 void TapeTrack::runRecordStep (RunScratch& scratch) noexcept
@@ -1842,39 +2015,7 @@ void TapeTrack::runMonitorMix (const RunSettings& settings, RunScratch& scratch)
     const auto fadeSamples = 0.05 * sampleRate;
 
     // Fade at both ends of the tape; most runs lie wholly between the fades.
-    // (Bitwise rather than short-circuit, so that the check runs as a vector loop.)
-    juce::int64 nearAnEnd = 0;
-    const auto end = (double)length;
-    const auto* points = playPoints.data();
-
-    if (scratch.numInRange == numSamples)
-    {
-        int i = 0;
-#if JUCE_USE_SSE_INTRINSICS
-        // Two play points at a time (the compiler keeps this loop scalar).
-        const auto fade = _mm_set1_pd (fadeSamples), last = _mm_set1_pd (end);
-        auto near = _mm_setzero_pd();
-
-        for (; i + 2 <= numSamples; i += 2)
-        {
-            const auto p = _mm_loadu_pd (points + i);
-            near = _mm_or_pd (near, _mm_or_pd (_mm_cmplt_pd (p, fade), _mm_cmplt_pd (_mm_sub_pd (last, p), fade)));
-        }
-
-        nearAnEnd = _mm_movemask_pd (near);
-#endif
-
-        for (; i < numSamples; ++i)
-            nearAnEnd |= (juce::int64)(points[i] < fadeSamples) | (juce::int64)(end - points[i] < fadeSamples);
-    }
-    else
-    {
-        for (int i = 0; i < numSamples; ++i)
-            nearAnEnd |= (juce::int64)inRange[(size_t)i] &
-                         ((juce::int64)(points[i] < fadeSamples) | (juce::int64)(end - points[i] < fadeSamples));
-    }
-
-    if (nearAnEnd != 0)
+    if (scratch.nearAnEnd)
     {
         for (int i = 0; i < numSamples; ++i)
         {
@@ -2014,7 +2155,7 @@ void TapeTrack::runOutputFinish (float* output, const RunSettings& settings, Run
 
     // The crossfade from the held output after a splice; without one sounding or starting,
     // the output is what it is.
-    if (spliceFadeActive || std::find (wrapped, wrapped + numSamples, true) != wrapped + numSamples)
+    if (spliceFadeActive || scratch.anyWrapped)
     {
         auto held = lastOutput;
 

@@ -88,6 +88,38 @@ public:
         std::array<bool, maxChunk> inRange, wrapped;
         int numSamples = 0, numInRange = 0;
         bool writes = false, printsNoise = false;
+        /** true when some sample of the run wraps around the loop. */
+        bool anyWrapped = false;
+
+        /** The tape's motion over the last run worked out in this scratch: where the heads went
+            and where the play head read. The tracks of a reel move together, so the next track
+            through the same speeds from the same place with the same head gap, loop and tape
+            takes it from here instead of working it out again. */
+        struct Motion
+        {
+            /** Whether the motion is kept for the next track at all. */
+            bool keep = true;
+
+            // What the motion follows from, compared bit for bit.
+            bool valid = false;
+            int numSamples = 0, length = 0;
+            double start = 0.0, loopStart = 0.0, loopEnd = 0.0, rate = 0.0, inverseRate = 0.0;
+            bool loops = false, direct = false;
+            float gapMs = 0.0f;
+            std::array<double, maxChunk> speeds;
+
+            // What it gives: the record head after each sample (before the play head's trail),
+            // the play points and what the read takes of them.
+            double end = 0.0;
+            int numInRange = 0;
+            bool anyWrapped = false, nearAnEnd = false;
+            std::array<double, maxChunk> heads, playPoints, readPoints, readSeconds, readSpeeds;
+            std::array<bool, maxChunk> inRange, wrapped;
+        };
+
+        Motion motion;
+        /** Whether a play point of the run lies within the fades at the tape's ends. */
+        bool nearAnEnd = false;
     };
 
     /** processBlock for up to maxGroup tracks over the same speeds, each with its own input,
@@ -212,6 +244,10 @@ private:
     // side by side.
     void runControlSteps (const float* input, const double* speeds, int numSamples, const RunSettings& settings,
                           RunScratch& scratch) noexcept;
+    bool motionMatches (const RunScratch::Motion& motion, const double* speeds, int numSamples, bool direct,
+                        bool gapSteady, float gapMs) const noexcept;
+    void workOutMotion (RunScratch& scratch, const double* speeds, const float* gaps, int numSamples,
+                        bool direct, bool gapSteady, float gapMs) noexcept;
     void runRecordStep (RunScratch& scratch) noexcept;
     void runWriteAndRead (const RunSettings& settings, RunScratch& scratch) noexcept;
     static void runRecordStepsTogether (TapeTrack* const* tracks, RunScratch* scratch, int numTracks) noexcept;

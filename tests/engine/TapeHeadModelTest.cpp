@@ -525,27 +525,54 @@ TEST (TapeHeadPlayback, LowRatesStayStableAcrossTheWholeBank)
 
 TEST (TapeHeadNoise, AFilledRunIsExactlyTheDrawsOneByOneAndLeavesTheSameSeed)
 {
-    // Runs shorter and longer than the interleaved generators' stride, and seeds of every
-    // sign and width the constructor can give.
-    for (const juce::int64 seed : {(juce::int64)0, (juce::int64)1, (juce::int64)-7,
-                                   (juce::int64)0x7fffffffffffffffLL, (juce::int64)0xabcdef123456LL})
+    // Runs shorter and longer than the interleaved generators' strides, seeds of every sign
+    // and width the constructor can give, and a seed whose twelfth draw maps onto the top of
+    // the range (a state of all ones, where the conversion rounds up to 1 and is held below
+    // it), all through the wide registers and the narrow path.
+    constexpr juce::uint64 multiplier = 0x5deece66dULL, increment = 11, mask = 0xffffffffffffULL;
+    auto inverse = multiplier;
+
+    for (int i = 0; i < 6; ++i)
+        inverse *= 2 - multiplier * inverse;
+
+    auto topOfRange = mask;
+
+    for (int i = 0; i < 12; ++i)
+        topOfRange = ((topOfRange - increment) * inverse) & mask;
+
+    for (const bool wide : {true, false})
     {
-        for (const int length : {0, 1, 7, 8, 9, 13, 512})
+        TapeNoise::setWideRegistersAllowed (wide);
+
+        for (const juce::int64 seed : {(juce::int64)0, (juce::int64)1, (juce::int64)-7,
+                                       (juce::int64)0x7fffffffffffffffLL, (juce::int64)0xabcdef123456LL,
+                                       (juce::int64)topOfRange})
         {
-            SCOPED_TRACE ("seed " + juce::String (seed) + ", " + juce::String (length) + " draws");
-            TapeNoise oneByOne (seed), filled (seed);
-            std::vector<float> expected ((size_t)length), actual ((size_t)length);
+            for (const int length : {0, 1, 7, 8, 9, 13, 16, 31, 32, 33, 47, 48, 52, 512})
+            {
+                SCOPED_TRACE (juce::String (wide ? "wide" : "narrow") + ", seed " + juce::String (seed) + ", " +
+                              juce::String (length) + " draws");
+                TapeNoise oneByOne (seed), filled (seed);
+                std::vector<float> expected ((size_t)length), actual ((size_t)length);
 
-            for (auto& value : expected)
-                value = oneByOne.nextFloat();
+                for (auto& value : expected)
+                    value = oneByOne.nextFloat();
 
-            filled.fill (actual.data(), length);
+                filled.fill (actual.data(), length);
 
-            for (int i = 0; i < length; ++i)
-                ASSERT_EQ (expected[(size_t)i], actual[(size_t)i]) << "draw " << i;
+                for (int i = 0; i < length; ++i)
+                    ASSERT_EQ (expected[(size_t)i], actual[(size_t)i]) << "draw " << i;
 
-            EXPECT_EQ (oneByOne.getSeed(), filled.getSeed());
-            EXPECT_EQ (oneByOne.nextFloat(), filled.nextFloat());
+                if (seed == (juce::int64)topOfRange && length >= 12)
+                {
+                    EXPECT_EQ (1.0f - std::numeric_limits<float>::epsilon(), actual[11]);
+                }
+
+                EXPECT_EQ (oneByOne.getSeed(), filled.getSeed());
+                EXPECT_EQ (oneByOne.nextFloat(), filled.nextFloat());
+            }
         }
     }
+
+    TapeNoise::setWideRegistersAllowed (true);
 }

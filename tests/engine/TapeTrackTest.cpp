@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -630,13 +631,14 @@ TEST (TapeTrackBlock, ARunGivesExactlyWhatSampleBySampleProcessingGives)
          false, 1, true, false, 0, -0.05},
     };
 
-    // Both paths of the band bank: the eight bands in one wide register where the processor
-    // has one, and in two narrow ones.
+    // Both paths of the band bank and the noise's runs: the eight bands in one wide register
+    // where the processor has one, and in two narrow ones.
     for (const bool wide : {true, false})
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.name) + (wide ? ", wide registers" : ", narrow registers"));
         TapeHeadModel::setWideRegistersAllowed (wide);
+        TapeNoise::setWideRegistersAllowed (wide);
         auto reference = makeTrack (2.0);
         applyBlockSettings (reference, 3, 2.5f, 1.0f);
 
@@ -727,6 +729,7 @@ TEST (TapeTrackBlock, ARunGivesExactlyWhatSampleBySampleProcessingGives)
     }
 
     TapeHeadModel::setWideRegistersAllowed (true);
+    TapeNoise::setWideRegistersAllowed (true);
 }
 
 TEST (TapeTrackBlock, ARecordingRunReadsWhatTheWritesBeforeEachSampleLeft)
@@ -762,6 +765,7 @@ TEST (TapeTrackBlock, ARecordingRunReadsWhatTheWritesBeforeEachSampleLeft)
     {
         SCOPED_TRACE (juce::String (c.name) + (wide ? ", wide registers" : ", narrow registers"));
         TapeHeadModel::setWideRegistersAllowed (wide);
+        TapeNoise::setWideRegistersAllowed (wide);
         auto reference = makeTrack (1.0);
         applyBlockSettings (reference, 2, 2.0f, 1.0f);
         reference.setArmed (true);
@@ -826,6 +830,7 @@ TEST (TapeTrackBlock, ARecordingRunReadsWhatTheWritesBeforeEachSampleLeft)
     }
 
     TapeHeadModel::setWideRegistersAllowed (true);
+    TapeNoise::setWideRegistersAllowed (true);
 }
 
 TEST (TapeTrackBlock, APrintedNoiseWithTheWanderAtItsLimitsGivesWhatSampleBySampleGives)
@@ -1022,5 +1027,135 @@ TEST (TapeTrackBlock, AGroupGivesEveryTrackExactlyWhatItsOwnRunGives)
         }
 
         EXPECT_GT (rms (juce::AudioBuffer<float> (std::vector<float*> {actual[0].data()}.data(), 1, n), 0), 0.001);
+    }
+}
+
+TEST (TapeTrackBlock, ATrackTakesTheMotionOfTheTrackBeforeItOnlyWhenItMovesAlike)
+{
+    // Two tracks run one after the other through the same scratch, as the groups of a reel do:
+    // alike, the second takes the first one's motion; differing in any one thing the motion
+    // follows from, it must work out its own. Either way each gives exactly its own run.
+    struct Case
+    {
+        const char* name;
+        std::function<void (TapeTrack&, TapeTrack::RunSettings&, std::vector<double>&)> change;
+        bool recording = false;
+        double startSeconds = 0.5;
+        bool loop = true;
+    };
+
+    const auto alike = [] (TapeTrack&, TapeTrack::RunSettings&, std::vector<double>&) {};
+    const std::vector<Case> cases = {
+        {"alike", alike},
+        {"alike and recording", alike, true},
+        {"alike, reading off the end of the tape", alike, false, 1.97, false},
+        {"a quarter sample further on",
+         [] (TapeTrack& t, TapeTrack::RunSettings&, std::vector<double>&)
+         { t.position += 0.25; }},
+        {"not looping", [] (TapeTrack& t, TapeTrack::RunSettings&, std::vector<double>&) { t.setLoop (0.45, 0.55, false); }},
+        {"another loop end",
+         [] (TapeTrack& t, TapeTrack::RunSettings&, std::vector<double>&) { t.setLoop (0.45, 0.5501, true); }},
+        {"another head gap", [] (TapeTrack&, TapeTrack::RunSettings& s, std::vector<double>&) { s.headGapMs = 59.0f; }},
+        {"the same head gap, still gliding to it",
+         [] (TapeTrack& t, TapeTrack::RunSettings&, std::vector<double>&) { t.headGapMs.setCurrentAndTargetValue (50.0f); }},
+        {"a longer tape",
+         [] (TapeTrack& t, TapeTrack::RunSettings&, std::vector<double>&)
+         {
+             const auto at = t.position;
+             EXPECT_TRUE (t.prepare (rate, 2.1).wasOk());
+             t.position = at;
+         },
+         false, 1.97, false},
+        {"recording without the elastic write",
+         [] (TapeTrack&, TapeTrack::RunSettings& s, std::vector<double>&) { s.elasticWrite = false; }, true},
+        {"one speed a little off",
+         [] (TapeTrack&, TapeTrack::RunSettings&, std::vector<double>& speeds)
+         { speeds[300] += 1.0e-3; }},
+    };
+
+    const auto n = (int)(0.25 * rate);
+    std::vector<double> speeds ((size_t)n);
+
+    for (int i = 0; i < n; ++i)
+        speeds[(size_t)i] = 1.0 + 0.2 * std::sin (i * 0.001) + 0.01 * std::sin (i * 0.07);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TapeTrack first;
+        EXPECT_TRUE (first.prepare (rate, 2.0).wasOk());
+        auto* tape = first.getAudio().getWritePointer (0);
+        juce::Random random (5);
+
+        for (int i = 0; i < first.getAudio().getNumSamples(); ++i)
+            tape[i] = 0.3f * (2.0f * random.nextFloat() - 1.0f);
+
+        first.recordedLength = first.getAudio().getNumSamples() - 1;
+        applyBlockSettings (first, 2, 2.0f, 1.0f);
+        first.setArmed (c.recording);
+        first.setLoop (0.45, 0.55, c.loop);
+        first.setPositionSeconds (c.startSeconds);
+
+        TapeTrack::RunSettings firstSettings;
+        firstSettings.headGapMs = 60.0f;
+        firstSettings.recording = c.recording;
+        firstSettings.monitorMode = 1;
+
+        // The head gap settles with the tape standing, so that the tracks move alike from the start.
+        {
+            auto settling = firstSettings;
+            settling.recording = false;
+            const std::vector<double> still (1024, 0.0);
+            std::vector<float> in (still.size()), out (still.size());
+            first.processBlock (in.data(), still.data(), out.data(), (int)still.size(), settling);
+        }
+
+        auto second = first;
+        auto secondSettings = firstSettings;
+        auto secondSpeeds = speeds;
+        c.change (second, secondSettings, secondSpeeds);
+
+        std::vector<TapeTrack> alone = {first, second};
+        std::vector<TapeTrack> inTurn = {first, second};
+        const std::vector<TapeTrack::RunSettings> settings = {firstSettings, secondSettings};
+        const std::vector<const std::vector<double>*> trackSpeeds = {&speeds, &secondSpeeds};
+        const auto input = makeNoise (1, n, 0.2f, 3);
+        std::vector<std::vector<float>> expected (2, std::vector<float> ((size_t)n)),
+            actual (2, std::vector<float> ((size_t)n));
+        std::vector<TapeTrack::RunScratch> scratch (TapeTrack::maxGroup);
+
+        for (int start = 0, run = 0; start < n; ++run)
+        {
+            const auto length = std::min (n - start, 97 + 53 * (run % 3));
+
+            for (int t = 0; t < 2; ++t)
+            {
+                const auto* in = input.getReadPointer (0, start);
+                const auto* at = trackSpeeds[(size_t)t]->data() + start;
+                auto* out = actual[(size_t)t].data() + start;
+                auto* track = &inTurn[(size_t)t];
+                alone[(size_t)t].processBlock (in, at, expected[(size_t)t].data() + start, length, settings[(size_t)t]);
+                TapeTrack::processBlockGroup (&track, &in, at, &out, &settings[(size_t)t], 1, length, scratch.data());
+            }
+
+            start += length;
+        }
+
+        for (int t = 0; t < 2; ++t)
+        {
+            SCOPED_TRACE ("track " + juce::String (t));
+
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (expected[(size_t)t][(size_t)i], actual[(size_t)t][(size_t)i]) << "sample " << i;
+
+            EXPECT_EQ (alone[(size_t)t].position, inTurn[(size_t)t].position);
+            EXPECT_EQ (alone[(size_t)t].lastOutput, inTurn[(size_t)t].lastOutput);
+
+            for (int i = 0; i < alone[(size_t)t].getAudio().getNumSamples(); ++i)
+                ASSERT_EQ (alone[(size_t)t].getAudio().getSample (0, i), inTurn[(size_t)t].getAudio().getSample (0, i))
+                    << "tape sample " << i;
+        }
+
+        EXPECT_GT (rms (juce::AudioBuffer<float> (std::vector<float*> {actual[1].data()}.data(), 1, n), 0), 0.001);
     }
 }
