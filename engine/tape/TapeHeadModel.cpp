@@ -66,8 +66,11 @@ inline double defectOffset (double phase, double speed, float flutter, float cri
     }
     else
     {
+        // The snaps are rare: as branches they stay off the chain from one sample to the next.
         splice += (spliceTarget - splice) * 0.05;
-        splice = std::abs (splice - spliceTarget) < 1.0e-12 ? spliceTarget : splice;
+
+        if (__builtin_expect (std::abs (splice - spliceTarget) < 1.0e-12, 0))
+            splice = spliceTarget;
     }
 
     const auto lagTarget = dropout > 0.0f ? 2.0 * dropout : 0.0;
@@ -79,7 +82,9 @@ inline double defectOffset (double phase, double speed, float flutter, float cri
     else
     {
         lag += (lagTarget - lag) * 0.0005;
-        lag = std::abs (lag) < 1.0e-12 ? 0.0 : lag;
+
+        if (__builtin_expect (std::abs (lag) < 1.0e-12, 0))
+            lag = 0.0;
     }
 
     return offset;
@@ -895,6 +900,44 @@ bool TapeHeadModel::hasWideRegisters() noexcept
     return processorHasWideRegisters && wideRegistersAllowed.load (std::memory_order_relaxed);
 }
 
+namespace
+{
+/** interpolatedTape at count positions, four at a time where all four lie inside the tape with
+    a sample after them: the same truncation, conversions and float arithmetic per position. */
+__attribute__ ((target ("avx"))) void interpolatedTapeRun (const float* samples, int length, const double* positions,
+                                                           float* tape, int count) noexcept
+{
+    const auto lastInside = _mm_set1_epi32 (length - 2);
+    int i = 0;
+
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto q = _mm256_loadu_pd (positions + i);
+        const auto index = _mm256_cvttpd_epi32 (q);
+        const auto outside =
+            _mm_or_si128 (_mm_cmpgt_epi32 (_mm_setzero_si128(), index), _mm_cmpgt_epi32 (index, lastInside));
+
+        if (_mm_movemask_epi8 (outside) != 0)
+        {
+            for (int k = i; k < i + 4; ++k)
+                tape[k] = interpolatedTape (samples, length, positions[k]);
+
+            continue;
+        }
+
+        const auto frac = _mm256_cvtpd_ps (_mm256_sub_pd (q, _mm256_cvtepi32_pd (index)));
+        alignas (16) int at[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (at), index);
+        const auto current = _mm_setr_ps (samples[at[0]], samples[at[1]], samples[at[2]], samples[at[3]]);
+        const auto next = _mm_setr_ps (samples[at[0] + 1], samples[at[1] + 1], samples[at[2] + 1], samples[at[3] + 1]);
+        _mm_storeu_ps (tape + i, _mm_add_ps (current, _mm_mul_ps (_mm_sub_ps (next, current), frac)));
+    }
+
+    for (; i < count; ++i)
+        tape[i] = interpolatedTape (samples, length, positions[i]);
+}
+} // namespace
+
 /** readRun's loop with the two four-band registers of the bank and of the envelopes joined
     into one eight-lane register: every lane sees the same operations in the same order, and
     the band sum adds the two halves and then the lanes as the narrow path does.
@@ -1093,6 +1136,7 @@ struct TapeHeadModel::WideReader::Fused
 struct TapeHeadModel::WideReader::Front
 {
     alignas (32) float x[blockSize];
+    alignas (32) double tapePositions[blockSize];
     float wander[blockSize];
     alignas (32) float amounts[blockSize][numBands];
     int segmentStart[blockSize + 1];
@@ -1188,7 +1232,7 @@ struct TapeHeadModel::WideReader::Front
                 q = job.readPositions[n] + offset + splice - 20.0 * lag;
             }
 
-            x[i] = interpolatedTape (samples, length, q);
+            tapePositions[i] = q;
 
             // stepWander, with its limits (which the walk never reaches from inside them) on a
             // branch, so that the walk's chain is one addition and one product long.
@@ -1197,6 +1241,7 @@ struct TapeHeadModel::WideReader::Front
             wander[i] = wanderNow;
         }
 
+        interpolatedTapeRun (samples, length, tapePositions, x, count);
         segmentStart[numSegments] = count;
         head.dragAmount = head.dragSum;
         head.wobblePhase = phase;
