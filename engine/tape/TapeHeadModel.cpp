@@ -1219,11 +1219,25 @@ struct TapeHeadModel::WideReader::Front
 
             double q;
 
-            if (offsetFree && splice == 0.0 && lag == 0.0)
+            if (offsetFree && splice == 0.0)
             {
+                // defectOffset's steps for such a cell: no offset, the splice shift at rest and
+                // the dropout lag on its way back to zero.
                 splice = 0.0;
-                lag = 0.0;
-                q = job.readPositions[n];
+
+                if (lag == 0.0)
+                {
+                    lag = 0.0;
+                }
+                else
+                {
+                    lag += (0.0 - lag) * 0.0005;
+
+                    if (__builtin_expect (std::abs (lag) < 1.0e-12, 0))
+                        lag = 0.0;
+                }
+
+                q = job.readPositions[n] + 0.0 + 0.0 - 20.0 * lag;
             }
             else
             {
