@@ -8,6 +8,7 @@
 #include "engine/tape/TapeBiquadLanes.h"
 
 #include <atomic>
+#include <limits>
 
 #if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
  #include <immintrin.h>
@@ -57,10 +58,34 @@ inline double defectOffset (double phase, double speed, float flutter, float cri
 
     // Both drift towards their targets for ever: snap the last traces to zero so that they
     // never decay into denormal numbers, whatever the calling thread's floating-point mode.
-    splice += (spliceTarget - splice) * 0.05;
-    splice = std::abs (splice - spliceTarget) < 1.0e-12 ? spliceTarget : splice;
-    lag += ((dropout > 0.0f ? 2.0 * dropout : 0.0) - lag) * 0.0005;
-    lag = std::abs (lag) < 1.0e-12 ? 0.0 : lag;
+    // Resting at the target (the usual case) the steps give the target again: taken as a
+    // branch, a read does not wait on the previous sample's step.
+    if (splice == spliceTarget)
+    {
+        splice = spliceTarget;
+    }
+    else
+    {
+        // The snaps are rare: as branches they stay off the chain from one sample to the next.
+        splice += (spliceTarget - splice) * 0.05;
+
+        if (__builtin_expect (std::abs (splice - spliceTarget) < 1.0e-12, 0))
+            splice = spliceTarget;
+    }
+
+    const auto lagTarget = dropout > 0.0f ? 2.0 * dropout : 0.0;
+
+    if (lag == lagTarget && lagTarget == 0.0)
+    {
+        lag = 0.0;
+    }
+    else
+    {
+        lag += (lagTarget - lag) * 0.0005;
+
+        if (__builtin_expect (std::abs (lag) < 1.0e-12, 0))
+            lag = 0.0;
+    }
 
     return offset;
 }
@@ -668,7 +693,8 @@ void TapeHeadModel::readRun (const juce::AudioBuffer<float>& tape, const double*
 #if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
     if (hasWideRegisters())
     {
-        readRunWide (tape, readPositions, positionSeconds, speeds, wanderNoise, recordedLength, bandSums, numSamples,
+        readRunWide ({this, &tape, readPositions, positionSeconds, speeds, wanderNoise, recordedLength, bandSums,
+                      numSamples},
                      beforeRead);
         return;
     }
@@ -874,49 +900,119 @@ bool TapeHeadModel::hasWideRegisters() noexcept
     return processorHasWideRegisters && wideRegistersAllowed.load (std::memory_order_relaxed);
 }
 
-__attribute__ ((target ("avx"))) void TapeHeadModel::readRunWide (const juce::AudioBuffer<float>& tape,
-                                                                  const double* readPositions,
-                                                                  const double* positionSeconds,
-                                                                  const double* speeds, const float* wanderNoise,
-                                                                  int recordedLength, float* bandSums,
-                                                                  int numSamples, BeforeRead beforeRead) noexcept
+namespace
 {
-    // readRun's loop with the two four-band registers of the bank and of the envelopes joined
-    // into one eight-lane register: every lane sees the same operations in the same order, and
-    // the band sum adds the two halves and then the lanes as the narrow path does.
+/** interpolatedTape at count positions, four at a time where all four lie inside the tape with
+    a sample after them: the same truncation, conversions and float arithmetic per position. */
+__attribute__ ((target ("avx"))) void interpolatedTapeRun (const float* samples, int length, const double* positions,
+                                                           float* tape, int count) noexcept
+{
+    const auto lastInside = _mm_set1_epi32 (length - 2);
+    int i = 0;
+
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto q = _mm256_loadu_pd (positions + i);
+        const auto index = _mm256_cvttpd_epi32 (q);
+        const auto outside =
+            _mm_or_si128 (_mm_cmpgt_epi32 (_mm_setzero_si128(), index), _mm_cmpgt_epi32 (index, lastInside));
+
+        if (_mm_movemask_epi8 (outside) != 0)
+        {
+            for (int k = i; k < i + 4; ++k)
+                tape[k] = interpolatedTape (samples, length, positions[k]);
+
+            continue;
+        }
+
+        const auto frac = _mm256_cvtpd_ps (_mm256_sub_pd (q, _mm256_cvtepi32_pd (index)));
+        alignas (16) int at[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (at), index);
+        const auto current = _mm_setr_ps (samples[at[0]], samples[at[1]], samples[at[2]], samples[at[3]]);
+        const auto next = _mm_setr_ps (samples[at[0] + 1], samples[at[1] + 1], samples[at[2] + 1], samples[at[3] + 1]);
+        _mm_storeu_ps (tape + i, _mm_add_ps (current, _mm_mul_ps (_mm_sub_ps (next, current), frac)));
+    }
+
+    for (; i < count; ++i)
+        tape[i] = interpolatedTape (samples, length, positions[i]);
+}
+} // namespace
+
+/** readRun's loop with the two four-band registers of the bank and of the envelopes joined
+    into one eight-lane register: every lane sees the same operations in the same order, and
+    the band sum adds the two halves and then the lanes as the narrow path does.
+
+    A read with no write between its samples goes in two passes over short blocks: Front
+    works out the tape samples, the wander and the decoded cells (the scalar work, with its
+    calls), then Bank runs the band bank over them in a loop without calls, so that its state
+    stays in registers; two heads' banks step in one loop, so that their recurrences overlap.
+    Fused does both per sample, for a read that lets a write in before each sample. */
+struct TapeHeadModel::WideReader
+{
     static_assert (TapeBandFilterBank::numBands == 8 && TapeBandFilterBank::numVecs == 2, "two halves of four");
 
-    const auto length = tape.getNumSamples();
-    const auto* samples = tape.getReadPointer (0);
-    const auto step = inverseSampleRate;
-    auto phase = wobblePhase;
-    auto splice = spliceOffset;
-    auto lag = dropoutLag;
-    auto wanderNow = wander;
-    auto atRest = envelopesAtRest;
+    struct Fused;
+    struct Front;
+    struct Bank;
+    static constexpr int blockSize = 64;
+};
 
-    TapeBandFilterBank::Run bank (bandFilters);
-    const auto c0 = wideJoin (bank.c0), c1 = wideJoin (bank.c1), c2 = wideJoin (bank.c2), d1 = wideJoin (bank.d1),
-               d2 = wideJoin (bank.d2);
-    auto s1 = wideJoin (bank.s1), s2 = wideJoin (bank.s2);
-    auto envelope = _mm256_loadu_ps (laneEnvelope.data());
-    auto amounts = _mm256_loadu_ps (laneAmounts.data());
-    auto flutter = flutterSum, crinkle = crinkleSum, drag = dragSum, spliced = spliceSum, dropout = dropoutSum;
-    auto clear = decodedCellClear;
+struct TapeHeadModel::WideReader::Fused
+{
 
-    const auto zero = _mm256_set1_ps (0.0f), one = _mm256_set1_ps (1.0f), two = _mm256_set1_ps (2.0f),
-               tiny = _mm256_set1_ps (1.0e-30f), snapHigh = _mm256_set1_ps (1.0e-8f),
-               snapLow = _mm256_set1_ps (-1.0e-8f), threshold = _mm256_set1_ps (0.001f),
-               attack = _mm256_set1_ps (0.02f), hold = _mm256_set1_ps (0.98f),
-               tilts = _mm256_setr_ps (0.2f, -0.2f, 0.2f, -0.2f, 0.2f, -0.2f, 0.2f, -0.2f);
-    static const TapeDefectCell emptyCell{};
+    TapeHeadModel& head;
+    const float* samples;
+    int length;
+    const double* readPositions;
+    const double* positionSeconds;
+    const double* speeds;
+    const float* wanderNoise;
+    int recordedLength;
+    float* bandSums;
+
+    double step, phase, splice, lag;
+    float wanderNow;
+    bool atRest;
+    TapeBandFilterBank::Run bank;
+    __m256 c0, c1, c2, d1, d2, s1, s2, envelope, amounts;
+    float flutter, crinkle, drag, spliced, dropout;
+    bool clear;
 
     // Each sample's gained bands wait here and are summed eight at a time: the sums are off the
     // bank's recurrence, and gathered together they take a fraction of the instructions.
     __m256 pending[8];
     int numPending = 0, firstPending = 0;
 
-    const auto settle = [&] (int i, const __m256& bands)
+    __attribute__ ((target ("avx"), always_inline)) Fused (TapeHeadModel& h, const ReadJob& job) noexcept
+        : head (h), samples (job.tape->getReadPointer (0)), length (job.tape->getNumSamples()),
+          readPositions (job.readPositions), positionSeconds (job.positionSeconds), speeds (job.speeds),
+          wanderNoise (job.wanderNoise), recordedLength (job.recordedLength), bandSums (job.bandSums),
+          step (h.inverseSampleRate), phase (h.wobblePhase), splice (h.spliceOffset), lag (h.dropoutLag),
+          wanderNow (h.wander), atRest (h.envelopesAtRest), bank (h.bandFilters)
+    {
+        c0 = wideJoin (bank.c0);
+        c1 = wideJoin (bank.c1);
+        c2 = wideJoin (bank.c2);
+        d1 = wideJoin (bank.d1);
+        d2 = wideJoin (bank.d2);
+        s1 = wideJoin (bank.s1);
+        s2 = wideJoin (bank.s2);
+        envelope = _mm256_loadu_ps (h.laneEnvelope.data());
+        loadDecoded();
+    }
+
+    __attribute__ ((target ("avx"), always_inline)) void loadDecoded() noexcept
+    {
+        amounts = _mm256_loadu_ps (head.laneAmounts.data());
+        flutter = head.flutterSum;
+        crinkle = head.crinkleSum;
+        drag = head.dragSum;
+        spliced = head.spliceSum;
+        dropout = head.dropoutSum;
+        clear = head.decodedCellClear;
+    }
+
+    __attribute__ ((target ("avx"), always_inline)) void settle (int i, const __m256& bands) noexcept
     {
         if (numPending == 0)
             firstPending = i;
@@ -928,36 +1024,37 @@ __attribute__ ((target ("avx"))) void TapeHeadModel::readRunWide (const juce::Au
             wideBandSums8 (pending, bandSums + firstPending);
             numPending = 0;
         }
-    };
+    }
 
-    for (int i = 0; i < numSamples; ++i)
+    __attribute__ ((target ("avx"), always_inline)) void read (int i, BeforeRead beforeRead) noexcept
     {
+        const auto zero = _mm256_set1_ps (0.0f), one = _mm256_set1_ps (1.0f), two = _mm256_set1_ps (2.0f),
+                   tiny = _mm256_set1_ps (1.0e-30f), snapHigh = _mm256_set1_ps (1.0e-8f),
+                   snapLow = _mm256_set1_ps (-1.0e-8f), threshold = _mm256_set1_ps (0.001f),
+                   attack = _mm256_set1_ps (0.02f), hold = _mm256_set1_ps (0.98f),
+                   tilts = _mm256_setr_ps (0.2f, -0.2f, 0.2f, -0.2f, 0.2f, -0.2f, 0.2f, -0.2f);
+        static const TapeDefectCell emptyCell{};
+
         if (beforeRead.call != nullptr)
             recordedLength = beforeRead.call (beforeRead.context, i);
 
-        const auto cellIndex = cellIndexFor (positionSeconds[i]);
+        const auto cellIndex = head.cellIndexFor (positionSeconds[i]);
         phase += step;
 
         if (phase > 1000.0)
             phase -= 1000.0;
 
-        const auto& cell = cellIndex < (int)defects.size() ? defects[(size_t)cellIndex] : emptyCell;
+        const auto& cell = cellIndex < (int)head.defects.size() ? head.defects[(size_t)cellIndex] : emptyCell;
         const bool sameCell =
-            decodedCellValid
-            && _mm256_movemask_ps (_mm256_cmp_ps (_mm256_loadu_ps (cell.lanes), _mm256_loadu_ps (decodedCell.lanes),
-                                                  _CMP_EQ_OQ))
+            head.decodedCellValid
+            && _mm256_movemask_ps (_mm256_cmp_ps (_mm256_loadu_ps (cell.lanes),
+                                                  _mm256_loadu_ps (head.decodedCell.lanes), _CMP_EQ_OQ))
                    == 0xff;
 
         if (! sameCell)
         {
-            decodeCell (cell);
-            amounts = _mm256_loadu_ps (laneAmounts.data());
-            flutter = flutterSum;
-            crinkle = crinkleSum;
-            drag = dragSum;
-            spliced = spliceSum;
-            dropout = dropoutSum;
-            clear = decodedCellClear;
+            head.decodeCell (cell);
+            loadDecoded();
         }
 
         const auto offset = defectOffset (phase, speeds[i], flutter, crinkle, drag, spliced, dropout, splice, lag);
@@ -970,7 +1067,7 @@ __attribute__ ((target ("avx"))) void TapeHeadModel::readRunWide (const juce::Au
         {
             // Sums to +0, as the narrow path's 0.
             settle (i, zero);
-            continue;
+            return;
         }
 
         const auto input = _mm256_set1_ps (x);
@@ -985,7 +1082,7 @@ __attribute__ ((target ("avx"))) void TapeHeadModel::readRunWide (const juce::Au
             s1 = newV1;
             s2 = newV2;
             settle (i, out);
-            continue;
+            return;
         }
 
         auto e = _mm256_add_ps (_mm256_mul_ps (amounts, attack), _mm256_mul_ps (envelope, hold));
@@ -1007,7 +1104,7 @@ __attribute__ ((target ("avx"))) void TapeHeadModel::readRunWide (const juce::Au
             s1 = newV1;
             s2 = newV2;
             settle (i, _mm256_mul_ps (out, gains));
-            continue;
+            return;
         }
 
         s1 = _mm256_add_ps (_mm256_and_ps (newV1, run), _mm256_andnot_ps (run, s1));
@@ -1015,21 +1112,390 @@ __attribute__ ((target ("avx"))) void TapeHeadModel::readRunWide (const juce::Au
         settle (i, _mm256_and_ps (_mm256_mul_ps (out, gains), run));
     }
 
-    for (int k = 0; k < numPending; ++k)
-        bandSums[firstPending + k] = wideBandSum (pending[k]) * 0.5f;
+    /** Sums what is left and hands the running state back to the head. */
+    __attribute__ ((target ("avx"), always_inline)) void finish() noexcept
+    {
+        for (int k = 0; k < numPending; ++k)
+            bandSums[firstPending + k] = wideBandSum (pending[k]) * 0.5f;
 
-    dragAmount = dragSum;
-    wobblePhase = phase;
-    spliceOffset = splice;
-    dropoutLag = lag;
-    wander = wanderNow;
-    envelopesAtRest = atRest;
-    wideSplit (s1, bank.s1);
-    wideSplit (s2, bank.s2);
-    bank.storeTo (bandFilters);
-    _mm256_storeu_ps (laneEnvelope.data(), envelope);
+        head.dragAmount = head.dragSum;
+        head.wobblePhase = phase;
+        head.spliceOffset = splice;
+        head.dropoutLag = lag;
+        head.wander = wanderNow;
+        head.envelopesAtRest = atRest;
+        wideSplit (s1, bank.s1);
+        wideSplit (s2, bank.s2);
+        bank.storeTo (head.bandFilters);
+        _mm256_storeu_ps (head.laneEnvelope.data(), envelope);
+    }
+};
+
+/** The scalar part of a read over one block: the tape sample and the wander of each sample,
+    and the decoded cell's lane amounts wherever they change. */
+struct TapeHeadModel::WideReader::Front
+{
+    alignas (32) float x[blockSize];
+    alignas (32) double tapePositions[blockSize];
+    float wander[blockSize];
+    alignas (32) float amounts[blockSize][numBands];
+    int segmentStart[blockSize + 1];
+    bool segmentClear[blockSize];
+    int numSegments = 0;
+
+    /** advanceDefects, readTape and the wander's step of samples from .. from + count of the
+        job, leaving the head's running state where they end. */
+    __attribute__ ((noinline)) void read (const ReadJob& job, int from, int count) noexcept
+    {
+        using Vec = TapeBandFilterBank::Vec;
+        static const TapeDefectCell emptyCell{};
+        auto& head = *job.head;
+        const auto* samples = job.tape->getReadPointer (0);
+        const auto length = job.tape->getNumSamples();
+        const auto step = head.inverseSampleRate;
+        auto phase = head.wobblePhase;
+        auto splice = head.spliceOffset;
+        auto lag = head.dropoutLag;
+        auto wanderNow = head.wander;
+        auto flutter = head.flutterSum, crinkle = head.crinkleSum, drag = head.dragSum, spliced = head.spliceSum,
+             dropout = head.dropoutSum;
+
+        numSegments = 0;
+        const auto startSegment = [&] (int i)
+        {
+            // A cell decoded at a segment's first sample replaces what that segment began with.
+            if (numSegments == 0 || segmentStart[numSegments - 1] != i)
+                segmentStart[numSegments++] = i;
+
+            std::copy (head.laneAmounts.begin(), head.laneAmounts.end(), amounts[numSegments - 1]);
+            segmentClear[numSegments - 1] = head.decodedCellClear;
+        };
+
+        startSegment (0);
+
+        // The cell under the head is compared with the decoded one at a block's first sample
+        // and wherever the head moves onto another cell; nothing else writes the map while a
+        // block is read but a brush stroke, which is then heard a block later at most.
+        auto lastWhole = std::numeric_limits<int>::min();
+        bool offsetFree = false;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto n = from + i;
+            const auto where = job.positionSeconds[n] * cellsPerSecond;
+            const auto whole = std::abs (where) < 2.0e9 && head.cellCount > 0 ? (int)where
+                                                                               : std::numeric_limits<int>::min();
+            phase += step;
+
+            if (phase > 1000.0)
+                phase -= 1000.0;
+
+            if (whole != lastWhole || whole == std::numeric_limits<int>::min())
+            {
+                lastWhole = whole;
+                const auto cellIndex = head.cellIndexFor (job.positionSeconds[n]);
+                const auto& cell =
+                    cellIndex < (int)head.defects.size() ? head.defects[(size_t)cellIndex] : emptyCell;
+                const bool sameCell =
+                    head.decodedCellValid && Vec::fromRawArray (cell.lanes) == Vec::fromRawArray (head.decodedCell.lanes)
+                    && Vec::fromRawArray (cell.lanes + 4) == Vec::fromRawArray (head.decodedCell.lanes + 4);
+
+                if (! sameCell)
+                {
+                    head.decodeCell (cell);
+                    flutter = head.flutterSum;
+                    crinkle = head.crinkleSum;
+                    drag = head.dragSum;
+                    spliced = head.spliceSum;
+                    dropout = head.dropoutSum;
+                    startSegment (i);
+                }
+
+                // A cell that moves no read: defectOffset gives 0 and leaves a splice shift and
+                // dropout lag at rest where they are.
+                offsetFree = ! (flutter > 0.001f) && ! (crinkle > 0.001f) && ! (drag > 0.001f)
+                             && ! (spliced < -0.5f) && ! (dropout > 0.0f);
+            }
+
+            double q;
+
+            if (offsetFree && splice == 0.0)
+            {
+                // defectOffset's steps for such a cell: no offset, the splice shift at rest and
+                // the dropout lag on its way back to zero.
+                splice = 0.0;
+
+                if (lag == 0.0)
+                {
+                    lag = 0.0;
+                }
+                else
+                {
+                    lag += (0.0 - lag) * 0.0005;
+
+                    if (__builtin_expect (std::abs (lag) < 1.0e-12, 0))
+                        lag = 0.0;
+                }
+
+                q = job.readPositions[n] + 0.0 + 0.0 - 20.0 * lag;
+            }
+            else
+            {
+                const auto offset =
+                    defectOffset (phase, job.speeds[n], flutter, crinkle, drag, spliced, dropout, splice, lag);
+                q = job.readPositions[n] + offset + splice - 20.0 * lag;
+            }
+
+            tapePositions[i] = q;
+
+            // stepWander, with its limits (which the walk never reaches from inside them) on a
+            // branch, so that the walk's chain is one addition and one product long.
+            const auto walked = ((job.wanderNoise[n] - 0.5f) * 0.002f + wanderNow) * 0.999f;
+            wanderNow = walked >= -1.0f && walked <= 1.0f ? walked : juce::jlimit (-1.0f, 1.0f, walked);
+            wander[i] = wanderNow;
+        }
+
+        interpolatedTapeRun (samples, length, tapePositions, x, count);
+        segmentStart[numSegments] = count;
+        head.dragAmount = head.dragSum;
+        head.wobblePhase = phase;
+        head.spliceOffset = splice;
+        head.dropoutLag = lag;
+        head.wander = wanderNow;
+    }
+};
+
+/** One head's band bank and envelopes over the samples Front worked out. */
+struct TapeHeadModel::WideReader::Bank
+{
+    TapeHeadModel& head;
+    TapeBandFilterBank::Run run;
+    __m256 c0, c1, c2, d1, d2, s1, s2, envelope;
+    bool atRest;
+    __m256 bands[blockSize];
+
+    __attribute__ ((target ("avx"), always_inline)) explicit Bank (TapeHeadModel& h) noexcept
+        : head (h), run (h.bandFilters), atRest (h.envelopesAtRest)
+    {
+        c0 = wideJoin (run.c0);
+        c1 = wideJoin (run.c1);
+        c2 = wideJoin (run.c2);
+        d1 = wideJoin (run.d1);
+        d2 = wideJoin (run.d2);
+        s1 = wideJoin (run.s1);
+        s2 = wideJoin (run.s2);
+        envelope = _mm256_loadu_ps (h.laneEnvelope.data());
+    }
+
+    /** One sample: Fused's bank step, with its result kept in bands. */
+    __attribute__ ((target ("avx"), always_inline)) void step (int i, float x, float wanderNow, const __m256& amounts,
+                                                               bool clear) noexcept
+    {
+        const auto zero = _mm256_set1_ps (0.0f), one = _mm256_set1_ps (1.0f), two = _mm256_set1_ps (2.0f),
+                   tiny = _mm256_set1_ps (1.0e-30f), snapHigh = _mm256_set1_ps (1.0e-8f),
+                   snapLow = _mm256_set1_ps (-1.0e-8f), threshold = _mm256_set1_ps (0.001f),
+                   attack = _mm256_set1_ps (0.02f), hold = _mm256_set1_ps (0.98f),
+                   tilts = _mm256_setr_ps (0.2f, -0.2f, 0.2f, -0.2f, 0.2f, -0.2f, 0.2f, -0.2f);
+
+        const auto input = _mm256_set1_ps (x);
+        auto out = _mm256_add_ps (_mm256_mul_ps (c0, input), s1);
+        out = _mm256_and_ps (out, _mm256_or_ps (_mm256_cmp_ps (out, snapHigh, _CMP_GT_OS),
+                                                _mm256_cmp_ps (out, snapLow, _CMP_LT_OS)));
+        const auto newV1 = _mm256_add_ps (_mm256_sub_ps (_mm256_mul_ps (c1, input), _mm256_mul_ps (d1, out)), s2);
+        const auto newV2 = _mm256_sub_ps (_mm256_mul_ps (c2, input), _mm256_mul_ps (d2, out));
+
+        if (atRest && clear)
+        {
+            s1 = newV1;
+            s2 = newV2;
+            bands[i] = out;
+            return;
+        }
+
+        auto e = _mm256_add_ps (_mm256_mul_ps (amounts, attack), _mm256_mul_ps (envelope, hold));
+        e = _mm256_and_ps (e, _mm256_cmp_ps (wideAbsolute (e), tiny, _CMP_GT_OS));
+        envelope = e;
+        atRest = _mm256_movemask_ps (_mm256_cmp_ps (e, zero, _CMP_NEQ_UQ)) == 0;
+
+        const auto tilted = _mm256_add_ps (_mm256_set1_ps (wanderNow), tilts);
+        const auto gains = _mm256_max_ps (
+            zero, _mm256_sub_ps (_mm256_sub_ps (one, e), _mm256_mul_ps (_mm256_mul_ps (wideAbsolute (tilted), e), two)));
+        const auto runs = _mm256_cmp_ps (gains, threshold, _CMP_GE_OS);
+
+        if (_mm256_movemask_ps (runs) == 0xff)
+        {
+            s1 = newV1;
+            s2 = newV2;
+            bands[i] = _mm256_mul_ps (out, gains);
+            return;
+        }
+
+        s1 = _mm256_add_ps (_mm256_and_ps (newV1, runs), _mm256_andnot_ps (runs, s1));
+        s2 = _mm256_add_ps (_mm256_and_ps (newV2, runs), _mm256_andnot_ps (runs, s2));
+        bands[i] = _mm256_and_ps (_mm256_mul_ps (out, gains), runs);
+    }
+
+    /** step over the samples from .. to of a block. */
+    __attribute__ ((target ("avx"), always_inline)) void stepRange (const Front& front, int from, int to) noexcept
+    {
+        for (int g = 0; g < front.numSegments; ++g)
+        {
+            const auto start = juce::jmax (from, front.segmentStart[g]);
+            const auto end = juce::jmin (to, front.segmentStart[g + 1]);
+            const auto amounts = _mm256_load_ps (front.amounts[g]);
+            const auto clear = front.segmentClear[g];
+
+            for (int i = start; i < end; ++i)
+                step (i, front.x[i], front.wander[i], amounts, clear);
+        }
+    }
+
+    /** The band sums of a block's samples, halved, as Fused gives them. */
+    __attribute__ ((target ("avx"), always_inline)) void sum (float* bandSums, int count) const noexcept
+    {
+        int k = 0;
+
+        for (; k + 8 <= count; k += 8)
+            wideBandSums8 (bands + k, bandSums + k);
+
+        for (; k < count; ++k)
+            bandSums[k] = wideBandSum (bands[k]) * 0.5f;
+    }
+
+    __attribute__ ((target ("avx"), always_inline)) void finish() noexcept
+    {
+        head.envelopesAtRest = atRest;
+        wideSplit (s1, run.s1);
+        wideSplit (s2, run.s2);
+        run.storeTo (head.bandFilters);
+        _mm256_storeu_ps (head.laneEnvelope.data(), envelope);
+    }
+};
+
+__attribute__ ((target ("avx"))) void TapeHeadModel::readRunWide (const ReadJob& job, BeforeRead beforeRead) noexcept
+{
+    if (beforeRead.call != nullptr)
+    {
+        WideReader::Fused reader (*this, job);
+
+        for (int i = 0; i < job.numSamples; ++i)
+            reader.read (i, beforeRead);
+
+        reader.finish();
+        return;
+    }
+
+    constexpr auto blockSize = WideReader::blockSize;
+    WideReader::Front front;
+    WideReader::Bank bank (*this);
+
+    for (int from = 0; from < job.numSamples; from += blockSize)
+    {
+        const auto count = juce::jmin (blockSize, job.numSamples - from);
+        front.read (job, from, count);
+
+        // A track never written plays no signal, only hiss: its bank stands still.
+        if (job.recordedLength < 1)
+        {
+            std::fill (job.bandSums + from, job.bandSums + from + count, 0.0f);
+            continue;
+        }
+
+        bank.stepRange (front, 0, count);
+        bank.sum (job.bandSums + from, count);
+    }
+
+    bank.finish();
+}
+
+__attribute__ ((target ("avx"))) void TapeHeadModel::readRunWidePair (const ReadJob& first,
+                                                                      const ReadJob& second) noexcept
+{
+    // Plays nothing on a tape never written: the single read handles that.
+    if (first.recordedLength < 1 || second.recordedLength < 1)
+    {
+        first.head->readRunWide (first, {nullptr, nullptr});
+        second.head->readRunWide (second, {nullptr, nullptr});
+        return;
+    }
+
+    constexpr auto blockSize = WideReader::blockSize;
+    WideReader::Front frontA, frontB;
+    WideReader::Bank a (*first.head), b (*second.head);
+    const auto longest = juce::jmax (first.numSamples, second.numSamples);
+
+    for (int from = 0; from < longest; from += blockSize)
+    {
+        const auto countA = juce::jlimit (0, blockSize, first.numSamples - from);
+        const auto countB = juce::jlimit (0, blockSize, second.numSamples - from);
+        const auto common = juce::jmin (countA, countB);
+
+        if (countA > 0)
+            frontA.read (first, from, countA);
+
+        if (countB > 0)
+            frontB.read (second, from, countB);
+
+        // Both banks step in one loop, between the samples where either head's cell changes.
+        int i = 0;
+
+        for (int ga = 0, gb = 0; i < common;)
+        {
+            const auto endA = frontA.segmentStart[ga + 1], endB = frontB.segmentStart[gb + 1];
+            const auto end = juce::jmin (endA, endB, common);
+            const auto amountsA = _mm256_load_ps (frontA.amounts[ga]), amountsB = _mm256_load_ps (frontB.amounts[gb]);
+            const auto clearA = frontA.segmentClear[ga], clearB = frontB.segmentClear[gb];
+
+            for (; i < end; ++i)
+            {
+                a.step (i, frontA.x[i], frontA.wander[i], amountsA, clearA);
+                b.step (i, frontB.x[i], frontB.wander[i], amountsB, clearB);
+            }
+
+            ga += i == endA ? 1 : 0;
+            gb += i == endB ? 1 : 0;
+        }
+
+        // The longer run's rest alone.
+        a.stepRange (frontA, i, countA);
+        b.stepRange (frontB, i, countB);
+
+        if (countA > 0)
+            a.sum (first.bandSums + from, countA);
+
+        if (countB > 0)
+            b.sum (second.bandSums + from, countB);
+    }
+
+    a.finish();
+    b.finish();
 }
 #endif
+
+void TapeHeadModel::readRunTogether (const ReadJob* jobs, int numJobs) noexcept
+{
+    int j = 0;
+
+#if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
+    // Two heads in one loop: each read waits on its own bank's last step, and the other head's
+    // work fills that wait.
+    if (hasWideRegisters())
+    {
+        for (; j + 1 < numJobs; j += 2)
+            if (jobs[j].numSamples > 0 && jobs[j + 1].numSamples > 0)
+                readRunWidePair (jobs[j], jobs[j + 1]);
+            else
+                for (int k = j; k < j + 2; ++k)
+                    jobs[k].head->readRun (*jobs[k].tape, jobs[k].readPositions, jobs[k].positionSeconds,
+                                           jobs[k].speeds, jobs[k].wanderNoise, jobs[k].recordedLength,
+                                           jobs[k].bandSums, jobs[k].numSamples);
+    }
+#endif
+
+    for (; j < numJobs; ++j)
+        jobs[j].head->readRun (*jobs[j].tape, jobs[j].readPositions, jobs[j].positionSeconds, jobs[j].speeds,
+                               jobs[j].wanderNoise, jobs[j].recordedLength, jobs[j].bandSums, jobs[j].numSamples);
+}
 
 float TapeHeadModel::finishSample (float bandSum, float hissTerm) noexcept
 {

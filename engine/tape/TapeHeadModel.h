@@ -145,6 +145,25 @@ public:
     void readRun (const juce::AudioBuffer<float>& tape, const double* readPositions, const double* positionSeconds,
                   const double* speeds, const float* wanderNoise, int recordedLength, float* bandSums,
                   int numSamples, BeforeRead beforeRead = {nullptr, nullptr}) noexcept;
+    /** One head's plain read (no BeforeRead) for readRunTogether: readRun's arguments. */
+    struct ReadJob
+    {
+        TapeHeadModel* head;
+        const juce::AudioBuffer<float>* tape;
+        const double* readPositions;
+        const double* positionSeconds;
+        const double* speeds;
+        const float* wanderNoise;
+        int recordedLength;
+        float* bandSums;
+        int numSamples;
+    };
+
+    /** readRun for several heads, each on its own tape and run: gives each head exactly what
+        its own readRun gives, but with wide registers reads two heads in one loop, so that
+        their band banks' recurrences overlap. */
+    static void readRunTogether (const ReadJob* jobs, int numJobs) noexcept;
+
     /** readRun uses AVX registers for the band bank where the processor has them (the same
         result either way); a test turns that off to run the narrow path too. */
     static void setWideRegistersAllowed (bool allowed) noexcept;
@@ -230,12 +249,10 @@ private:
 #if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
     // readRun with the eight bands in one AVX register, on processors that have it: the same
     // arithmetic lane by lane, without fused operations.
+    struct WideReader;
     static bool hasWideRegisters() noexcept;
-    __attribute__ ((target ("avx"))) void readRunWide (const juce::AudioBuffer<float>& tape,
-                                                       const double* readPositions, const double* positionSeconds,
-                                                       const double* speeds, const float* wanderNoise,
-                                                       int recordedLength, float* bandSums, int numSamples,
-                                                       BeforeRead beforeRead) noexcept;
+    __attribute__ ((target ("avx"))) void readRunWide (const ReadJob& job, BeforeRead beforeRead) noexcept;
+    __attribute__ ((target ("avx"))) static void readRunWidePair (const ReadJob& first, const ReadJob& second) noexcept;
 #endif
     int cellIndexFor (double positionSeconds) const noexcept;
     void decodeCell (const TapeDefectCell& cell) noexcept;

@@ -1047,11 +1047,24 @@ void TapeTrack::processBlockGroup (TapeTrack* const* tracks, const float* const*
         // The record chains side by side, then each track's writes and reads.
         runRecordStepsTogether (members.data(), scratch, numMembers);
 
+        // Each track's writes; the reads that need no write between their samples are left
+        // and read together, two heads in one loop.
+        std::array<TapeHeadModel::ReadJob, maxGroup> reads{};
+        int numReads = 0;
+
         for (int m = 0; m < numMembers; ++m)
         {
             const auto t = memberIndex[(size_t)m];
+
+            if (members[(size_t)m]->runWriteAndRead (settings[t], scratch[m], true))
+                reads[(size_t)numReads++] = members[(size_t)m]->plainRead (scratch[m]);
+        }
+
+        TapeHeadModel::readRunTogether (reads.data(), numReads);
+
+        for (int m = 0; m < numMembers; ++m)
+        {
             auto& work = scratch[m];
-            members[(size_t)m]->runWriteAndRead (settings[t], work);
 
             if (members[(size_t)m]->canRunHeadChainTogether (work))
             {
@@ -1562,7 +1575,20 @@ void TapeTrack::runRecordStepsTogether (TapeTrack* const* tracks, RunScratch* sc
                                           outputNoise.data(), recorded.data(), numTracks, scratch[0].numSamples);
 }
 
-void TapeTrack::runWriteAndRead (const RunSettings& settings, RunScratch& scratch) noexcept
+TapeHeadModel::ReadJob TapeTrack::plainRead (RunScratch& scratch) noexcept
+{
+    return {&head,
+            &audio,
+            scratch.readPoints.data(),
+            scratch.readSeconds.data(),
+            scratch.readSpeeds.data(),
+            scratch.wanderNoise.data(),
+            recordedLength.load (std::memory_order_relaxed),
+            scratch.bandSums.data(),
+            scratch.numInRange};
+}
+
+bool TapeTrack::runWriteAndRead (const RunSettings& settings, RunScratch& scratch, bool leavePlainRead) noexcept
 {
     // 3. The head: the write, then defects, tape and band bank per sample.
     const auto numSamples = scratch.numSamples;
@@ -1855,6 +1881,12 @@ void TapeTrack::runWriteAndRead (const RunSettings& settings, RunScratch& scratc
                     writer.writeSample (writer.next++);
             }
 
+            if (leavePlainRead)
+            {
+                endTapeWrite();
+                return true;
+            }
+
             head.readRun (audio, readPoints.data(), readSeconds.data(), readSpeeds.data(), wanderNoise.data(),
                           recordedLength.load (std::memory_order_relaxed), bandSums.data(), numInRange);
         }
@@ -1870,12 +1902,15 @@ void TapeTrack::runWriteAndRead (const RunSettings& settings, RunScratch& scratc
         }
 
         endTapeWrite();
+        return false;
     }
-    else
-    {
-        head.readRun (audio, readPoints.data(), readSeconds.data(), readSpeeds.data(), wanderNoise.data(),
-                      recordedLength.load (std::memory_order_relaxed), bandSums.data(), numInRange);
-    }
+
+    if (leavePlainRead)
+        return true;
+
+    head.readRun (audio, readPoints.data(), readSeconds.data(), readSpeeds.data(), wanderNoise.data(),
+                  recordedLength.load (std::memory_order_relaxed), bandSums.data(), numInRange);
+    return false;
 }
 
 void TapeTrack::drawNoiseWhilePrinting (int numSamples, int numInRange, RunScratch& scratch) noexcept

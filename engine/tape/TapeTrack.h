@@ -249,7 +249,11 @@ private:
     void workOutMotion (RunScratch& scratch, const double* speeds, const float* gaps, int numSamples,
                         bool direct, bool gapSteady, float gapMs) noexcept;
     void runRecordStep (RunScratch& scratch) noexcept;
-    void runWriteAndRead (const RunSettings& settings, RunScratch& scratch) noexcept;
+    /** The writes and the reads of a run. With leavePlainRead, a read that needs no write
+        between its samples is not done but left to the caller (true when it was), which
+        reads it with plainRead. */
+    bool runWriteAndRead (const RunSettings& settings, RunScratch& scratch, bool leavePlainRead = false) noexcept;
+    TapeHeadModel::ReadJob plainRead (RunScratch& scratch) noexcept;
     static void runRecordStepsTogether (TapeTrack* const* tracks, RunScratch* scratch, int numTracks) noexcept;
     void drawNoiseWhilePrinting (int numSamples, int numInRange, RunScratch& scratch) noexcept;
     bool canRunHeadChainTogether (const RunScratch& scratch) const noexcept;

@@ -523,6 +523,130 @@ TEST (TapeHeadPlayback, LowRatesStayStableAcrossTheWholeBank)
     }
 }
 
+TEST (TapeHeadPlayback, HeadsReadTogetherGiveEachExactlyTheStepsOneSampleAtATime)
+{
+    // Worn heads read side by side (two in one loop, an odd one alone, a tape never written,
+    // an empty run), over runs of uneven length, across the tape's end both ways, under a
+    // wow: every band sum and every running state must be what the steps give one by one.
+    struct Reader
+    {
+        float age;
+        bool painted;
+        double start, speed;
+        int recordedLength;
+    };
+
+    const Reader readers[] = {
+        {0.5f, true, 2800.25, 1.0, 1}, // crosses the tape's end forwards
+        {0.3f, true, 150.5, -0.9, 1},  // crosses its start backwards
+        {0.5f, false, 100.0, 1.0, 0},  // never written
+        {0.0f, false, 2952.5, 1.0, 1}, // clean, across the end
+        {0.7f, true, 1200.0, 0.5, 1},  // read alone
+    };
+    constexpr int numReaders = (int)std::size (readers);
+    const auto tape = makeNoise (1, 3000, 0.4f, 5);
+    const int runs[][numReaders] = {{200, 131, 200, 0, 97}, {64, 300, 5, 64, 1}, {1, 7, 0, 9, 150}};
+
+    for (const bool wide : {true, false})
+    {
+        SCOPED_TRACE (wide ? "wide registers" : "narrow registers");
+        TapeHeadModel::setWideRegistersAllowed (wide);
+        std::vector<TapeHeadModel> together, stepped;
+
+        for (const auto& r : readers)
+        {
+            auto head = makeHead (2);
+            head.regenerateAgeDefects (r.age);
+
+            // Spots of every kind where the reads pass (the map's cells are 120 samples long).
+            if (r.painted)
+            {
+                head.paintSpot (r.start + 30.0 * r.speed, 1, TapeDefectKind::flutter, 0.001f, 0.9f);
+                head.paintSpot (r.start + 110.0 * r.speed, 3, TapeDefectKind::dropout, 0.001f, 0.8f);
+                head.paintSpot (r.start + 190.0 * r.speed, 5, TapeDefectKind::splice, 0.001f, 1.0f);
+                head.paintSpot (r.start + 250.0 * r.speed, 6, TapeDefectKind::drag, 0.001f, 1.0f);
+            }
+
+            together.push_back (head);
+            stepped.push_back (head);
+        }
+
+        std::vector<double> done ((size_t)numReaders, 0.0);
+        juce::Random random (9);
+
+        for (const auto& lengths : runs)
+        {
+            std::vector<std::vector<double>> points (numReaders), seconds (numReaders), speeds (numReaders);
+            std::vector<std::vector<float>> noise (numReaders), expected (numReaders), actual (numReaders);
+            std::vector<TapeHeadModel::ReadJob> jobs;
+
+            for (int h = 0; h < numReaders; ++h)
+            {
+                const auto& r = readers[h];
+                const auto n = (size_t)lengths[h];
+
+                for (size_t i = 0; i < n; ++i)
+                {
+                    const auto speed = r.speed * (1.0 + 0.1 * std::sin (0.01 * done[(size_t)h]));
+                    const auto position = r.start + done[(size_t)h] * r.speed;
+                    points[(size_t)h].push_back (position);
+                    seconds[(size_t)h].push_back (position / rate);
+                    speeds[(size_t)h].push_back (speed);
+                    noise[(size_t)h].push_back (random.nextFloat());
+                    done[(size_t)h] += 1.0;
+                }
+
+                auto& head = stepped[(size_t)h];
+
+                for (size_t i = 0; i < n; ++i)
+                {
+                    const auto offset = head.advanceDefects (seconds[(size_t)h][i], speeds[(size_t)h][i]);
+                    const auto x = head.readTape (tape, points[(size_t)h][i], offset);
+                    expected[(size_t)h].push_back (head.filterBands (x, noise[(size_t)h][i], r.recordedLength));
+                }
+
+                actual[(size_t)h].assign (n + 1, -7.0f);
+                jobs.push_back ({&together[(size_t)h], &tape, points[(size_t)h].data(), seconds[(size_t)h].data(),
+                                 speeds[(size_t)h].data(), noise[(size_t)h].data(), r.recordedLength,
+                                 actual[(size_t)h].data(), (int)n});
+            }
+
+            TapeHeadModel::readRunTogether (jobs.data(), numReaders);
+
+            for (int h = 0; h < numReaders; ++h)
+            {
+                SCOPED_TRACE ("head " + juce::String (h));
+
+                for (size_t i = 0; i < expected[(size_t)h].size(); ++i)
+                    ASSERT_EQ (expected[(size_t)h][i], actual[(size_t)h][i]) << "sample " << i;
+
+                EXPECT_EQ (actual[(size_t)h].back(), -7.0f) << "wrote past the run";
+
+                const auto& a = stepped[(size_t)h];
+                const auto& b = together[(size_t)h];
+                EXPECT_EQ (a.wander, b.wander);
+                EXPECT_EQ (a.wobblePhase, b.wobblePhase);
+                EXPECT_EQ (a.spliceOffset, b.spliceOffset);
+                EXPECT_EQ (a.dropoutLag, b.dropoutLag);
+                EXPECT_EQ (a.dragAmount, b.dragAmount);
+
+                for (int band = 0; band < TapeHeadModel::numBands; ++band)
+                {
+                    EXPECT_EQ (a.laneEnvelope[(size_t)band], b.laneEnvelope[(size_t)band]);
+                    EXPECT_EQ (a.bandFilters.getState1 (band), b.bandFilters.getState1 (band));
+                    EXPECT_EQ (a.bandFilters.getState2 (band), b.bandFilters.getState2 (band));
+                }
+            }
+        }
+
+        // The reads met the defects they were meant to.
+        EXPECT_NE (stepped[0].laneEnvelope[1], 0.0f);
+        EXPECT_NE (stepped[1].dropoutLag, 0.0);
+    }
+
+    TapeHeadModel::setWideRegistersAllowed (true);
+}
+
 TEST (TapeHeadNoise, AFilledRunIsExactlyTheDrawsOneByOneAndLeavesTheSameSeed)
 {
     // Runs shorter and longer than the interleaved generators' strides, seeds of every sign

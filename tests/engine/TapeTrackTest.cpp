@@ -903,12 +903,16 @@ TEST (TapeTrackBlock, AGroupGivesEveryTrackExactlyWhatItsOwnRunGives)
     // Tracks of one group in every state the shared filter chains meet: the usual case side
     // by side, and tracks that leave it (a format with a flat section, a bandwidth ramp, a
     // loop's splice thump, a play head off the tape, a recording, a tape that is missing).
+    // The reads go two heads in one loop: worn tapes with cells changing mid-run, a loop's
+    // wrap, and recordings whose play head is close enough to read each write at once (which
+    // read alone, write by write) or far enough to read after all the writes.
     struct Member
     {
         int format;
         float age;
         bool loop, recording, eq, noTape;
         double startSeconds;
+        float recordGapMs = 2.5f;
     };
 
     const std::vector<std::vector<Member>> groups = {
@@ -917,11 +921,15 @@ TEST (TapeTrackBlock, AGroupGivesEveryTrackExactlyWhatItsOwnRunGives)
         {{2, 0.2f, false, false, true, false, 0.5}, {0, 0.0f, false, false, false, false, 0.5},
          {3, 0.0f, false, false, false, false, 0.001}},
         {{3, 0.4f, false, false, false, false, 0.8}, {2, 0.0f, false, false, false, true, 0.5}},
+        {{2, 0.5f, false, true, false, false, 0.5, 0.2f}, {3, 0.5f, true, false, true, false, 0.46},
+         {2, 0.5f, false, true, false, false, 0.6}, {0, 0.5f, false, false, false, false, 0.7}},
     };
 
+    for (const bool wide : {true, false})
     for (size_t g = 0; g < groups.size(); ++g)
     {
-        SCOPED_TRACE ("group " + juce::String ((int)g));
+        SCOPED_TRACE ("group " + juce::String ((int)g) + (wide ? ", wide registers" : ", narrow registers"));
+        TapeHeadModel::setWideRegistersAllowed (wide);
         const auto& members = groups[g];
         const auto count = (int)members.size();
         std::vector<TapeTrack> alone, together;
@@ -982,7 +990,7 @@ TEST (TapeTrackBlock, AGroupGivesEveryTrackExactlyWhatItsOwnRunGives)
             for (int t = 0; t < count; ++t)
             {
                 auto& s = settings[(size_t)t];
-                s.headGapMs = members[(size_t)t].recording ? 2.5f : 60.0f;
+                s.headGapMs = members[(size_t)t].recording ? members[(size_t)t].recordGapMs : 60.0f;
                 s.recording = members[(size_t)t].recording && run >= 3;
                 s.monitorMode = t % 2 == 0 ? 1 : 0;
 
@@ -1028,6 +1036,8 @@ TEST (TapeTrackBlock, AGroupGivesEveryTrackExactlyWhatItsOwnRunGives)
 
         EXPECT_GT (rms (juce::AudioBuffer<float> (std::vector<float*> {actual[0].data()}.data(), 1, n), 0), 0.001);
     }
+
+    TapeHeadModel::setWideRegistersAllowed (true);
 }
 
 TEST (TapeTrackBlock, ATrackTakesTheMotionOfTheTrackBeforeItOnlyWhenItMovesAlike)
