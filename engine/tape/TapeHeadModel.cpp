@@ -951,15 +951,97 @@ struct TapeHeadModel::WideReader
 {
     static_assert (TapeBandFilterBank::numBands == 8 && TapeBandFilterBank::numVecs == 2, "two halves of four");
 
+    struct Lanes;
     struct Fused;
     struct Front;
     struct Bank;
     static constexpr int blockSize = 64;
 };
 
+/** The eight-band bank's running state in two registers, and one sample's step of it: the
+    same step for the read that writes between its samples and the read in two passes. */
+struct TapeHeadModel::WideReader::Lanes
+{
+    TapeHeadModel& head;
+    TapeBandFilterBank::Run run;
+    __m256 c0, c1, c2, d1, d2, s1, s2, envelope;
+    bool atRest;
+
+    __attribute__ ((target ("avx"), always_inline)) explicit Lanes (TapeHeadModel& h) noexcept
+        : head (h), run (h.bandFilters), atRest (h.envelopesAtRest)
+    {
+        c0 = wideJoin (run.c0);
+        c1 = wideJoin (run.c1);
+        c2 = wideJoin (run.c2);
+        d1 = wideJoin (run.d1);
+        d2 = wideJoin (run.d2);
+        s1 = wideJoin (run.s1);
+        s2 = wideJoin (run.s2);
+        envelope = _mm256_loadu_ps (h.laneEnvelope.data());
+    }
+
+    /** One sample through the bank: its eight gained bands. */
+    __attribute__ ((target ("avx"), always_inline)) __m256 step (float x, float wanderNow, const __m256& amounts,
+                                                                 bool clear) noexcept
+    {
+        const auto zero = _mm256_set1_ps (0.0f), one = _mm256_set1_ps (1.0f), two = _mm256_set1_ps (2.0f),
+                   tiny = _mm256_set1_ps (1.0e-30f), snapHigh = _mm256_set1_ps (1.0e-8f),
+                   snapLow = _mm256_set1_ps (-1.0e-8f), threshold = _mm256_set1_ps (0.001f),
+                   attack = _mm256_set1_ps (0.02f), hold = _mm256_set1_ps (0.98f),
+                   tilts = _mm256_setr_ps (0.2f, -0.2f, 0.2f, -0.2f, 0.2f, -0.2f, 0.2f, -0.2f);
+
+        const auto input = _mm256_set1_ps (x);
+        auto out = _mm256_add_ps (_mm256_mul_ps (c0, input), s1);
+        out = _mm256_and_ps (out, _mm256_or_ps (_mm256_cmp_ps (out, snapHigh, _CMP_GT_OS),
+                                                _mm256_cmp_ps (out, snapLow, _CMP_LT_OS)));
+        const auto newV1 = _mm256_add_ps (_mm256_sub_ps (_mm256_mul_ps (c1, input), _mm256_mul_ps (d1, out)), s2);
+        const auto newV2 = _mm256_sub_ps (_mm256_mul_ps (c2, input), _mm256_mul_ps (d2, out));
+
+        if (atRest && clear)
+        {
+            s1 = newV1;
+            s2 = newV2;
+            return out;
+        }
+
+        auto e = _mm256_add_ps (_mm256_mul_ps (amounts, attack), _mm256_mul_ps (envelope, hold));
+        e = _mm256_and_ps (e, _mm256_cmp_ps (wideAbsolute (e), tiny, _CMP_GT_OS));
+        envelope = e;
+        // The narrow path sums the envelopes' sizes: zero exactly when every lane is zero.
+        atRest = _mm256_movemask_ps (_mm256_cmp_ps (e, zero, _CMP_NEQ_UQ)) == 0;
+
+        const auto tilted = _mm256_add_ps (_mm256_set1_ps (wanderNow), tilts);
+        const auto gains = _mm256_max_ps (
+            zero, _mm256_sub_ps (_mm256_sub_ps (one, e), _mm256_mul_ps (_mm256_mul_ps (wideAbsolute (tilted), e), two)));
+        const auto runs = _mm256_cmp_ps (gains, threshold, _CMP_GE_OS);
+
+        if (_mm256_movemask_ps (runs) == 0xff)
+        {
+            // Every band runs (the usual case on a worn tape): the selections keep nothing of
+            // the old state. They would only turn a -0 state into +0, which the snap of the
+            // band's next output cannot tell apart.
+            s1 = newV1;
+            s2 = newV2;
+            return _mm256_mul_ps (out, gains);
+        }
+
+        s1 = _mm256_add_ps (_mm256_and_ps (newV1, runs), _mm256_andnot_ps (runs, s1));
+        s2 = _mm256_add_ps (_mm256_and_ps (newV2, runs), _mm256_andnot_ps (runs, s2));
+        return _mm256_and_ps (_mm256_mul_ps (out, gains), runs);
+    }
+
+    __attribute__ ((target ("avx"), always_inline)) void finish() noexcept
+    {
+        head.envelopesAtRest = atRest;
+        wideSplit (s1, run.s1);
+        wideSplit (s2, run.s2);
+        run.storeTo (head.bandFilters);
+        _mm256_storeu_ps (head.laneEnvelope.data(), envelope);
+    }
+};
+
 struct TapeHeadModel::WideReader::Fused
 {
-
     TapeHeadModel& head;
     const float* samples;
     int length;
@@ -972,9 +1054,8 @@ struct TapeHeadModel::WideReader::Fused
 
     double step, phase, splice, lag;
     float wanderNow;
-    bool atRest;
-    TapeBandFilterBank::Run bank;
-    __m256 c0, c1, c2, d1, d2, s1, s2, envelope, amounts;
+    Lanes lanes;
+    __m256 amounts;
     float flutter, crinkle, drag, spliced, dropout;
     bool clear;
 
@@ -988,16 +1069,8 @@ struct TapeHeadModel::WideReader::Fused
           readPositions (job.readPositions), positionSeconds (job.positionSeconds), speeds (job.speeds),
           wanderNoise (job.wanderNoise), recordedLength (job.recordedLength), bandSums (job.bandSums),
           step (h.inverseSampleRate), phase (h.wobblePhase), splice (h.spliceOffset), lag (h.dropoutLag),
-          wanderNow (h.wander), atRest (h.envelopesAtRest), bank (h.bandFilters)
+          wanderNow (h.wander), lanes (h)
     {
-        c0 = wideJoin (bank.c0);
-        c1 = wideJoin (bank.c1);
-        c2 = wideJoin (bank.c2);
-        d1 = wideJoin (bank.d1);
-        d2 = wideJoin (bank.d2);
-        s1 = wideJoin (bank.s1);
-        s2 = wideJoin (bank.s2);
-        envelope = _mm256_loadu_ps (h.laneEnvelope.data());
         loadDecoded();
     }
 
@@ -1028,11 +1101,6 @@ struct TapeHeadModel::WideReader::Fused
 
     __attribute__ ((target ("avx"), always_inline)) void read (int i, BeforeRead beforeRead) noexcept
     {
-        const auto zero = _mm256_set1_ps (0.0f), one = _mm256_set1_ps (1.0f), two = _mm256_set1_ps (2.0f),
-                   tiny = _mm256_set1_ps (1.0e-30f), snapHigh = _mm256_set1_ps (1.0e-8f),
-                   snapLow = _mm256_set1_ps (-1.0e-8f), threshold = _mm256_set1_ps (0.001f),
-                   attack = _mm256_set1_ps (0.02f), hold = _mm256_set1_ps (0.98f),
-                   tilts = _mm256_setr_ps (0.2f, -0.2f, 0.2f, -0.2f, 0.2f, -0.2f, 0.2f, -0.2f);
         static const TapeDefectCell emptyCell{};
 
         if (beforeRead.call != nullptr)
@@ -1066,50 +1134,11 @@ struct TapeHeadModel::WideReader::Fused
         if (recordedLength < 1)
         {
             // Sums to +0, as the narrow path's 0.
-            settle (i, zero);
+            settle (i, _mm256_setzero_ps());
             return;
         }
 
-        const auto input = _mm256_set1_ps (x);
-        auto out = _mm256_add_ps (_mm256_mul_ps (c0, input), s1);
-        out = _mm256_and_ps (out, _mm256_or_ps (_mm256_cmp_ps (out, snapHigh, _CMP_GT_OS),
-                                                _mm256_cmp_ps (out, snapLow, _CMP_LT_OS)));
-        const auto newV1 = _mm256_add_ps (_mm256_sub_ps (_mm256_mul_ps (c1, input), _mm256_mul_ps (d1, out)), s2);
-        const auto newV2 = _mm256_sub_ps (_mm256_mul_ps (c2, input), _mm256_mul_ps (d2, out));
-
-        if (atRest && clear)
-        {
-            s1 = newV1;
-            s2 = newV2;
-            settle (i, out);
-            return;
-        }
-
-        auto e = _mm256_add_ps (_mm256_mul_ps (amounts, attack), _mm256_mul_ps (envelope, hold));
-        e = _mm256_and_ps (e, _mm256_cmp_ps (wideAbsolute (e), tiny, _CMP_GT_OS));
-        envelope = e;
-        // The narrow path sums the envelopes' sizes: zero exactly when every lane is zero.
-        atRest = _mm256_movemask_ps (_mm256_cmp_ps (e, zero, _CMP_NEQ_UQ)) == 0;
-
-        const auto tilted = _mm256_add_ps (_mm256_set1_ps (wanderNow), tilts);
-        const auto gains = _mm256_max_ps (
-            zero, _mm256_sub_ps (_mm256_sub_ps (one, e), _mm256_mul_ps (_mm256_mul_ps (wideAbsolute (tilted), e), two)));
-        const auto run = _mm256_cmp_ps (gains, threshold, _CMP_GE_OS);
-
-        if (_mm256_movemask_ps (run) == 0xff)
-        {
-            // Every band runs (the usual case on a worn tape): the selections keep nothing of
-            // the old state. They would only turn a -0 state into +0, which the snap of the
-            // band's next output cannot tell apart.
-            s1 = newV1;
-            s2 = newV2;
-            settle (i, _mm256_mul_ps (out, gains));
-            return;
-        }
-
-        s1 = _mm256_add_ps (_mm256_and_ps (newV1, run), _mm256_andnot_ps (run, s1));
-        s2 = _mm256_add_ps (_mm256_and_ps (newV2, run), _mm256_andnot_ps (run, s2));
-        settle (i, _mm256_and_ps (_mm256_mul_ps (out, gains), run));
+        settle (i, lanes.step (x, wanderNow, amounts, clear));
     }
 
     /** Sums what is left and hands the running state back to the head. */
@@ -1123,11 +1152,7 @@ struct TapeHeadModel::WideReader::Fused
         head.spliceOffset = splice;
         head.dropoutLag = lag;
         head.wander = wanderNow;
-        head.envelopesAtRest = atRest;
-        wideSplit (s1, bank.s1);
-        wideSplit (s2, bank.s2);
-        bank.storeTo (head.bandFilters);
-        _mm256_storeu_ps (head.laneEnvelope.data(), envelope);
+        lanes.finish();
     }
 };
 
@@ -1266,73 +1291,16 @@ struct TapeHeadModel::WideReader::Front
 };
 
 /** One head's band bank and envelopes over the samples Front worked out. */
-struct TapeHeadModel::WideReader::Bank
+struct TapeHeadModel::WideReader::Bank : Lanes
 {
-    TapeHeadModel& head;
-    TapeBandFilterBank::Run run;
-    __m256 c0, c1, c2, d1, d2, s1, s2, envelope;
-    bool atRest;
     __m256 bands[blockSize];
 
-    __attribute__ ((target ("avx"), always_inline)) explicit Bank (TapeHeadModel& h) noexcept
-        : head (h), run (h.bandFilters), atRest (h.envelopesAtRest)
-    {
-        c0 = wideJoin (run.c0);
-        c1 = wideJoin (run.c1);
-        c2 = wideJoin (run.c2);
-        d1 = wideJoin (run.d1);
-        d2 = wideJoin (run.d2);
-        s1 = wideJoin (run.s1);
-        s2 = wideJoin (run.s2);
-        envelope = _mm256_loadu_ps (h.laneEnvelope.data());
-    }
+    __attribute__ ((target ("avx"), always_inline)) explicit Bank (TapeHeadModel& h) noexcept : Lanes (h) {}
 
-    /** One sample: Fused's bank step, with its result kept in bands. */
     __attribute__ ((target ("avx"), always_inline)) void step (int i, float x, float wanderNow, const __m256& amounts,
                                                                bool clear) noexcept
     {
-        const auto zero = _mm256_set1_ps (0.0f), one = _mm256_set1_ps (1.0f), two = _mm256_set1_ps (2.0f),
-                   tiny = _mm256_set1_ps (1.0e-30f), snapHigh = _mm256_set1_ps (1.0e-8f),
-                   snapLow = _mm256_set1_ps (-1.0e-8f), threshold = _mm256_set1_ps (0.001f),
-                   attack = _mm256_set1_ps (0.02f), hold = _mm256_set1_ps (0.98f),
-                   tilts = _mm256_setr_ps (0.2f, -0.2f, 0.2f, -0.2f, 0.2f, -0.2f, 0.2f, -0.2f);
-
-        const auto input = _mm256_set1_ps (x);
-        auto out = _mm256_add_ps (_mm256_mul_ps (c0, input), s1);
-        out = _mm256_and_ps (out, _mm256_or_ps (_mm256_cmp_ps (out, snapHigh, _CMP_GT_OS),
-                                                _mm256_cmp_ps (out, snapLow, _CMP_LT_OS)));
-        const auto newV1 = _mm256_add_ps (_mm256_sub_ps (_mm256_mul_ps (c1, input), _mm256_mul_ps (d1, out)), s2);
-        const auto newV2 = _mm256_sub_ps (_mm256_mul_ps (c2, input), _mm256_mul_ps (d2, out));
-
-        if (atRest && clear)
-        {
-            s1 = newV1;
-            s2 = newV2;
-            bands[i] = out;
-            return;
-        }
-
-        auto e = _mm256_add_ps (_mm256_mul_ps (amounts, attack), _mm256_mul_ps (envelope, hold));
-        e = _mm256_and_ps (e, _mm256_cmp_ps (wideAbsolute (e), tiny, _CMP_GT_OS));
-        envelope = e;
-        atRest = _mm256_movemask_ps (_mm256_cmp_ps (e, zero, _CMP_NEQ_UQ)) == 0;
-
-        const auto tilted = _mm256_add_ps (_mm256_set1_ps (wanderNow), tilts);
-        const auto gains = _mm256_max_ps (
-            zero, _mm256_sub_ps (_mm256_sub_ps (one, e), _mm256_mul_ps (_mm256_mul_ps (wideAbsolute (tilted), e), two)));
-        const auto runs = _mm256_cmp_ps (gains, threshold, _CMP_GE_OS);
-
-        if (_mm256_movemask_ps (runs) == 0xff)
-        {
-            s1 = newV1;
-            s2 = newV2;
-            bands[i] = _mm256_mul_ps (out, gains);
-            return;
-        }
-
-        s1 = _mm256_add_ps (_mm256_and_ps (newV1, runs), _mm256_andnot_ps (runs, s1));
-        s2 = _mm256_add_ps (_mm256_and_ps (newV2, runs), _mm256_andnot_ps (runs, s2));
-        bands[i] = _mm256_and_ps (_mm256_mul_ps (out, gains), runs);
+        bands[i] = Lanes::step (x, wanderNow, amounts, clear);
     }
 
     /** step over the samples from .. to of a block. */
@@ -1360,15 +1328,6 @@ struct TapeHeadModel::WideReader::Bank
 
         for (; k < count; ++k)
             bandSums[k] = wideBandSum (bands[k]) * 0.5f;
-    }
-
-    __attribute__ ((target ("avx"), always_inline)) void finish() noexcept
-    {
-        head.envelopesAtRest = atRest;
-        wideSplit (s1, run.s1);
-        wideSplit (s2, run.s2);
-        run.storeTo (head.bandFilters);
-        _mm256_storeu_ps (head.laneEnvelope.data(), envelope);
     }
 };
 

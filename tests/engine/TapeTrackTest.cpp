@@ -71,6 +71,20 @@ double tapeRms (const TapeTrack& track, double fromSeconds, double toSeconds)
     const auto start = (int)(fromSeconds * rate);
     return rms (track.getAudio(), 0, start, (int)(toSeconds * rate) - start);
 }
+
+/** The block path's output and tape against the sample path's, bit for bit. */
+void expectSameOutputAndTape (const std::vector<float>& expected, const std::vector<float>& actual,
+                              const TapeTrack& reference, const TapeTrack& blockwise)
+{
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ (expected[i], actual[i]) << "sample " << i;
+
+    const auto* expectedTape = reference.getAudio().getReadPointer (0);
+    const auto* actualTape = blockwise.getAudio().getReadPointer (0);
+
+    for (int i = 0; i < reference.getAudio().getNumSamples(); ++i)
+        ASSERT_EQ (expectedTape[i], actualTape[i]) << "tape sample " << i;
+}
 } // namespace
 
 //==============================================================================
@@ -710,8 +724,7 @@ TEST (TapeTrackBlock, ARunGivesExactlyWhatSampleBySampleProcessingGives)
             start += length;
         }
 
-        for (int i = 0; i < n; ++i)
-            ASSERT_EQ (expected[(size_t)i], actual[(size_t)i]) << "sample " << i;
+        ASSERT_NO_FATAL_FAILURE (expectSameOutputAndTape (expected, actual, reference, blockwise));
 
         EXPECT_EQ (reference.position, blockwise.position);
         EXPECT_EQ (reference.lastOutput, blockwise.lastOutput);
@@ -720,12 +733,6 @@ TEST (TapeTrackBlock, ARunGivesExactlyWhatSampleBySampleProcessingGives)
         EXPECT_EQ (reference.getHead().random.getSeed(), blockwise.getHead().random.getSeed());
         EXPECT_EQ (reference.recordedLength, blockwise.recordedLength);
         EXPECT_GT (rms (input, 0), 0.0);
-
-        const auto* expectedTape = reference.getAudio().getReadPointer (0);
-        const auto* actualTape = blockwise.getAudio().getReadPointer (0);
-
-        for (int i = 0; i < reference.getAudio().getNumSamples(); ++i)
-            ASSERT_EQ (expectedTape[i], actualTape[i]) << "tape sample " << i;
     }
 
     TapeHeadModel::setWideRegistersAllowed (true);
@@ -817,14 +824,7 @@ TEST (TapeTrackBlock, ARecordingRunReadsWhatTheWritesBeforeEachSampleLeft)
                                     length, settings);
         }
 
-        for (int i = 0; i < n; ++i)
-            ASSERT_EQ (expected[(size_t)i], actual[(size_t)i]) << "sample " << i;
-
-        const auto* expectedTape = reference.getAudio().getReadPointer (0);
-        const auto* actualTape = blockwise.getAudio().getReadPointer (0);
-
-        for (int i = 0; i < reference.getAudio().getNumSamples(); ++i)
-            ASSERT_EQ (expectedTape[i], actualTape[i]) << "tape sample " << i;
+        ASSERT_NO_FATAL_FAILURE (expectSameOutputAndTape (expected, actual, reference, blockwise));
 
         EXPECT_GT (rms (actual.data(), n), 0.01);
     }
@@ -883,14 +883,7 @@ TEST (TapeTrackBlock, APrintedNoiseWithTheWanderAtItsLimitsGivesWhatSampleBySamp
             blockwise.processBlock (input.getReadPointer (0, start), speeds.data() + start, actual.data() + start, 512,
                                     settings);
 
-        for (int i = 0; i < n; ++i)
-            ASSERT_EQ (expected[(size_t)i], actual[(size_t)i]) << "sample " << i;
-
-        const auto* expectedTape = reference.getAudio().getReadPointer (0);
-        const auto* actualTape = blockwise.getAudio().getReadPointer (0);
-
-        for (int i = 0; i < reference.getAudio().getNumSamples(); ++i)
-            ASSERT_EQ (expectedTape[i], actualTape[i]) << "tape sample " << i;
+        ASSERT_NO_FATAL_FAILURE (expectSameOutputAndTape (expected, actual, reference, blockwise));
 
         EXPECT_EQ (reference.getHead().wander, blockwise.getHead().wander);
         EXPECT_LE (std::abs (blockwise.getHead().wander), 1.0f);
