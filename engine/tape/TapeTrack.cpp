@@ -26,31 +26,29 @@ constexpr int writeKernelTaps = 2 * writeKernelHalfWidth + 1;
     registers; the padding taps sit beyond the kernel (their weights are never used). */
 constexpr int writeKernelPadded = (writeKernelTaps + 7) / 8 * 8;
 
-/** cos and sin of the Blackman window's two angles at every whole tap offset, the offset itself
-    and the sign of the sinc's sine there, so that a write at a fractional position needs one
-    sine and cosine: cos (a (j + d)) = cos (a j) cos (a d) - sin (a j) sin (a d). */
+/** Half the cos and sin of the Blackman window's first angle, and the cos and sin of its second,
+    at every whole tap offset j from 0 to the half width, so that a write at a fractional position
+    needs one sine and cosine: cos (a (j + d)) = cos (a j) cos (a d) - sin (a j) sin (a d). The
+    taps at -j take the same products (the cosines are even, the sines odd), and halving is
+    exact, so the window's factor of 0.5 goes into the table. */
 struct WriteKernelTable
 {
     WriteKernelTable()
     {
-        for (int tap = 0; tap < writeKernelPadded; ++tap)
+        for (int j = 0; j <= writeKernelHalfWidth; ++j)
         {
-            const auto j = (double)(tap - writeKernelHalfWidth);
-            offset[tap] = (float)j;
-            cos1[tap] = (float)std::cos (juce::MathConstants<double>::twoPi * j / 16.0);
-            sin1[tap] = (float)std::sin (juce::MathConstants<double>::twoPi * j / 16.0);
-            cos2[tap] = (float)std::cos (2.0 * juce::MathConstants<double>::twoPi * j / 16.0);
-            sin2[tap] = (float)std::sin (2.0 * juce::MathConstants<double>::twoPi * j / 16.0);
-            sign[tap] = (tap - writeKernelHalfWidth) % 2 == 0 ? 1.0f : -1.0f;
+            const auto offset = (double)j;
+            halfCos1[j] = 0.5f * (float)std::cos (juce::MathConstants<double>::twoPi * offset / 16.0);
+            halfSin1[j] = 0.5f * (float)std::sin (juce::MathConstants<double>::twoPi * offset / 16.0);
+            cos2[j] = (float)std::cos (2.0 * juce::MathConstants<double>::twoPi * offset / 16.0);
+            sin2[j] = (float)std::sin (2.0 * juce::MathConstants<double>::twoPi * offset / 16.0);
         }
     }
 
-    alignas (16) float offset[writeKernelPadded];
-    alignas (16) float cos1[writeKernelPadded];
-    alignas (16) float sin1[writeKernelPadded];
-    alignas (16) float cos2[writeKernelPadded];
-    alignas (16) float sin2[writeKernelPadded];
-    alignas (16) float sign[writeKernelPadded];
+    float halfCos1[writeKernelHalfWidth + 1];
+    float halfSin1[writeKernelHalfWidth + 1];
+    float cos2[writeKernelHalfWidth + 1];
+    float sin2[writeKernelHalfWidth + 1];
 };
 
 const WriteKernelTable writeKernelTable;
@@ -128,10 +126,9 @@ static_assert (offsetof (WriteKernel, after) == offsetof (WriteKernel, products)
                "the padding after the products");
 
 /** Works out the kernels of up to writeKernelBatch writes; touches nothing else. The angles
-    of all of them go first, side by side (the compiler runs them in SIMD lanes), then the taps,
-    each tap of every write at once, one write per lane, and last each write's taps are gathered
-    from the lanes: the same arithmetic for every write whatever the count and whatever the
-    registers. */
+    of all of them go first, side by side in SIMD lanes, then the taps, each tap of every write at
+    once, one write per lane, and last each write's taps are gathered from the lanes: the same
+    arithmetic for every write whatever the count and whatever the registers. */
 __attribute__ ((always_inline)) inline void computeWriteKernelsIn (const double* writePoints, const float* values,
                                                                    const double* speeds, int count,
                                                                    WriteKernel* kernels) noexcept
@@ -142,122 +139,127 @@ __attribute__ ((always_inline)) inline void computeWriteKernelsIn (const double*
     // of it: sin (pi (j + d)) = (-1)^j sin (pi d), and sin (pi d) = sin (8 a) follows from the
     // angle a by doubling three times. The taps themselves are worked out in single precision:
     // the tape holds floats, and the weights stay within a few of their ulps.
-    alignas (32) double fractions[writeKernelBatch];
-    alignas (32) float dHighs[writeKernelBatch], dLows[writeKernelBatch], sinesOverPi[writeKernelBatch],
-        c1s[writeKernelBatch], s1s[writeKernelBatch], c2s[writeKernelBatch], s2s[writeKernelBatch];
-    float amounts[writeKernelBatch];
-    alignas (32) int wholes[writeKernelBatch];
-    count = juce::jmin (count, writeKernelBatch);
-
-    // Four writes at a time in vectors of doubles (the compiler maps them onto the registers
-    // the processor has); a short batch repeats its last write in the spare lanes.
-    typedef double Doubles __attribute__ ((vector_size (4 * sizeof (double))));
-    typedef float Floats __attribute__ ((vector_size (4 * sizeof (float))));
-    typedef int Ints __attribute__ ((vector_size (4 * sizeof (int))));
-    static_assert (writeKernelBatch % 4 == 0, "whole vectors of writes");
-
-    for (int w = 0; w < count; w += 4)
-    {
-        Doubles points;
-
-        for (int lane = 0; lane < 4; ++lane)
-            points[lane] = writePoints[juce::jmin (w + lane, count - 1)];
-
-        const auto whole = __builtin_convertvector (points, Ints);
-        const Doubles d = __builtin_convertvector (whole, Doubles) - points;
-        const Doubles angle = juce::MathConstants<double>::twoPi * d / 16.0;
-        Doubles sinA, cosA;
-        sinCosOfSmallAngle (angle, sinA, cosA);
-        const Doubles sin2A = 2.0 * sinA * cosA, cos2A = cosA * cosA - sinA * sinA;
-        const Doubles sin4A = 2.0 * sin2A * cos2A, cos4A = cos2A * cos2A - sin2A * sin2A;
-        const Doubles sinPiD = 2.0 * sin4A * cos4A;
-        std::memcpy (wholes + w, &whole, sizeof (whole));
-        std::memcpy (fractions + w, &d, sizeof (d));
-
-        // j + d to within a float's rounding even where it nears zero: d in two parts, the
-        // larger one cancelling exactly against the tap offset.
-        const auto dHigh = __builtin_convertvector (d, Floats);
-        const auto dLow = __builtin_convertvector (d - __builtin_convertvector (dHigh, Doubles), Floats);
-        const auto sineOverPi =
-            __builtin_convertvector (sinPiD * (1.0 / juce::MathConstants<double>::pi), Floats);
-        const auto c1 = __builtin_convertvector (cosA, Floats), s1 = __builtin_convertvector (sinA, Floats);
-        const auto c2 = __builtin_convertvector (cos2A, Floats), s2 = __builtin_convertvector (sin2A, Floats);
-        std::memcpy (dHighs + w, &dHigh, sizeof (dHigh));
-        std::memcpy (dLows + w, &dLow, sizeof (dLow));
-        std::memcpy (sinesOverPi + w, &sineOverPi, sizeof (sineOverPi));
-        std::memcpy (c1s + w, &c1, sizeof (c1));
-        std::memcpy (s1s + w, &s1, sizeof (s1));
-        std::memcpy (c2s + w, &c2, sizeof (c2));
-        std::memcpy (s2s + w, &s2, sizeof (s2));
-    }
-
-    for (int w = 0; w < count; ++w)
-        amounts[w] = values[w] * (float)std::min (std::abs (speeds[w]), 1.0);
-
-    // Spare lanes repeat the last write.
-    for (int w = (count + 3) / 4 * 4; w < writeKernelBatch; ++w)
-    {
-        dHighs[w] = dHighs[count - 1];
-        dLows[w] = dLows[count - 1];
-        sinesOverPi[w] = sinesOverPi[count - 1];
-        c1s[w] = c1s[count - 1];
-        s1s[w] = s1s[count - 1];
-        c2s[w] = c2s[count - 1];
-        s2s[w] = s2s[count - 1];
-    }
-
-    for (int w = count; w < writeKernelBatch; ++w)
-        amounts[w] = amounts[count - 1];
-
-    // A write at (or within 1e-4 of) a whole sample has a sinc of 1 there: only the taps next
-    // to the centre can be there.
-    alignas (32) float centreTaps[writeKernelBatch];
-
-    for (int w = 0; w < writeKernelBatch; ++w)
-    {
-        centreTaps[w] = -1.0f;
-
-        for (int tap = writeKernelHalfWidth - 1; w < count && tap <= writeKernelHalfWidth + 1; ++tap)
-        {
-            if (std::abs ((double)(tap - writeKernelHalfWidth) + fractions[w]) <= 1.0e-4)
-                centreTaps[w] = (float)tap;
-        }
-    }
-
+    static_assert (writeKernelBatch == 8, "eight writes side by side");
+    typedef double Doubles __attribute__ ((vector_size (writeKernelBatch * sizeof (double))));
     typedef float Writes __attribute__ ((vector_size (writeKernelBatch * sizeof (float))));
     typedef int WriteInts __attribute__ ((vector_size (writeKernelBatch * sizeof (int))));
-    static_assert (writeKernelBatch == 8, "eight writes side by side");
-    // The centre taps as floats: a comparison of float lanes is one instruction wherever
-    // there are float registers.
-    Writes dHigh, dLow, sineOverPi, c1, s1, c2, s2, amount, centre;
-    std::memcpy (&dHigh, dHighs, sizeof (Writes));
-    std::memcpy (&dLow, dLows, sizeof (Writes));
-    std::memcpy (&sineOverPi, sinesOverPi, sizeof (Writes));
-    std::memcpy (&c1, c1s, sizeof (Writes));
-    std::memcpy (&s1, s1s, sizeof (Writes));
-    std::memcpy (&c2, c2s, sizeof (Writes));
-    std::memcpy (&s2, s2s, sizeof (Writes));
-    std::memcpy (&amount, amounts, sizeof (Writes));
-    std::memcpy (&centre, centreTaps, sizeof (Writes));
+    count = juce::jmin (count, writeKernelBatch);
+
+    // All eight writes in one vector of doubles (the compiler splits it over the registers the
+    // processor has, and runs the halves' long chains side by side); a short batch repeats its
+    // last write in the spare lanes.
+    // Loaded straight from the caller's arrays when the batch is full: lanes filled one by one
+    // would reach the registers through memory, each store waiting on the next load.
+    const double* pointsFrom = writePoints;
+    const double* speedsFrom = speeds;
+    const float* valuesFrom = values;
+    alignas (64) double paddedPoints[writeKernelBatch], paddedSpeeds[writeKernelBatch];
+    alignas (32) float paddedValues[writeKernelBatch];
+
+    if (count < writeKernelBatch)
+    {
+        for (int lane = 0; lane < writeKernelBatch; ++lane)
+        {
+            const auto from = juce::jmin (lane, count - 1);
+            paddedPoints[lane] = writePoints[from];
+            paddedSpeeds[lane] = speeds[from];
+            paddedValues[lane] = values[from];
+        }
+
+        pointsFrom = paddedPoints;
+        speedsFrom = paddedSpeeds;
+        valuesFrom = paddedValues;
+    }
+
+    Doubles points, speedLanes;
+    Writes valueLanes;
+    std::memcpy (&points, pointsFrom, sizeof (points));
+    std::memcpy (&speedLanes, speedsFrom, sizeof (speedLanes));
+    std::memcpy (&valueLanes, valuesFrom, sizeof (valueLanes));
+
+    const auto whole = __builtin_convertvector (points, WriteInts);
+    const Doubles d = __builtin_convertvector (whole, Doubles) - points;
+    const Doubles angle = juce::MathConstants<double>::twoPi * d / 16.0;
+    Doubles sinA, cosA;
+    sinCosOfSmallAngle (angle, sinA, cosA);
+    const Doubles sin2A = 2.0 * sinA * cosA, cos2A = cosA * cosA - sinA * sinA;
+    const Doubles sin4A = 2.0 * sin2A * cos2A, cos4A = cos2A * cos2A - sin2A * sin2A;
+    const Doubles sinPiD = 2.0 * sin4A * cos4A;
+
+    // j + d to within a float's rounding even where it nears zero: d in two parts, the larger
+    // one cancelling exactly against the tap offset.
+    const auto dHigh = __builtin_convertvector (d, Writes);
+    const auto dLow = __builtin_convertvector (d - __builtin_convertvector (dHigh, Doubles), Writes);
+    const auto sineOverPi = __builtin_convertvector (sinPiD * (1.0 / juce::MathConstants<double>::pi), Writes);
+    const Writes sineOverPiNegated = -sineOverPi;
+    const auto c1 = __builtin_convertvector (cosA, Writes), s1 = __builtin_convertvector (sinA, Writes);
+    const auto c2 = __builtin_convertvector (cos2A, Writes), s2 = __builtin_convertvector (sin2A, Writes);
+
+    // The amount follows the tape's speed up to one sample per sample. Clamping after the
+    // rounding to float gives what clamping before it gives (rounding keeps the order, and 1
+    // is a float), NaN included; the sign bit is cleared so that -0 gives +0 as std::abs does.
+    const auto speedFloats = __builtin_convertvector (speedLanes, Writes);
+    const Writes speedSize = (Writes)((WriteInts) speedFloats & 0x7fffffff);
+    const Writes amount = valueLanes * (1.0f < speedSize ? Writes{} + 1.0f : speedSize);
+
+    // A write at (or within 1e-4 of) a whole sample has a sinc of 1 there: only the taps next
+    // to the centre can be there. The test goes on the doubles four lanes at a time, the width
+    // of the registers' comparisons (wider ones would be taken apart lane by lane), and its
+    // answer becomes a float of 1 or 0, since floats compare in whole registers where the
+    // processor has no wide integer comparison.
+    typedef double HalfDoubles __attribute__ ((vector_size (writeKernelBatch / 2 * sizeof (double))));
+    typedef long long HalfMasks __attribute__ ((vector_size (writeKernelBatch / 2 * sizeof (long long))));
+    const HalfDoubles dLowLanes = __builtin_shufflevector (d, d, 0, 1, 2, 3);
+    const HalfDoubles dHighLanes = __builtin_shufflevector (d, d, 4, 5, 6, 7);
+    const auto oneBits = (HalfMasks) (HalfDoubles{} + 1.0);
+    Writes centres[3];
+
+    for (int k = 0; k < 3; ++k)
+    {
+        const HalfDoubles tLow = (double)(k - 1) + dLowLanes, tHigh = (double)(k - 1) + dHighLanes;
+        const auto sizeLow = (HalfDoubles)((HalfMasks) tLow & std::numeric_limits<long long>::max());
+        const auto sizeHigh = (HalfDoubles)((HalfMasks) tHigh & std::numeric_limits<long long>::max());
+        const auto low = (HalfDoubles)((sizeLow <= 1.0e-4) & oneBits);
+        const auto high = (HalfDoubles)((sizeHigh <= 1.0e-4) & oneBits);
+        centres[k] = __builtin_convertvector (__builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7), Writes);
+    }
 
     const auto& table = writeKernelTable;
     Writes taps[writeKernelTaps];
 
-    for (int tap = 0; tap < writeKernelTaps; ++tap)
     {
-        const Writes t = (table.offset[tap] + dHigh) + dLow;
-        const Writes window = 0.42f + 0.5f * (table.cos1[tap] * c1 - table.sin1[tap] * s1) +
-                              0.08f * (table.cos2[tap] * c2 - table.sin2[tap] * s2);
-        Writes weight = window * ((table.sign[tap] * sineOverPi) / t);
+        const Writes t = (0.0f + dHigh) + dLow;
+        const Writes window = (0.42f + (table.halfCos1[0] * c1 - table.halfSin1[0] * s1)) +
+                              0.08f * (table.cos2[0] * c2 - table.sin2[0] * s2);
+        const Writes weight = window * (sineOverPi / t);
+        taps[writeKernelHalfWidth] = (centres[1] != 0.0f ? window : weight) * amount;
+    }
 
-        if (tap >= writeKernelHalfWidth - 1 && tap <= writeKernelHalfWidth + 1)
-            weight = centre == (float)tap ? window : weight;
+    // The taps at j and -j in pairs: the products of the table's cosines and sines with the
+    // angle's are the same for both, with the sines' sign turned.
+#pragma GCC unroll 8
+    for (int j = 1; j <= writeKernelHalfWidth; ++j)
+    {
+        const Writes p1 = table.halfCos1[j] * c1, q1 = table.halfSin1[j] * s1;
+        const Writes p2 = table.cos2[j] * c2, q2 = table.sin2[j] * s2;
+        const Writes windowAfter = (0.42f + (p1 - q1)) + 0.08f * (p2 - q2);
+        const Writes windowBefore = (0.42f + (p1 + q1)) + 0.08f * (p2 + q2);
+        const Writes tAfter = ((float)j + dHigh) + dLow, tBefore = ((float)-j + dHigh) + dLow;
+        const Writes& sine = j % 2 == 0 ? sineOverPi : sineOverPiNegated;
+        Writes after = windowAfter * (sine / tAfter), before = windowBefore * (sine / tBefore);
 
-        taps[tap] = weight * amount;
+        if (j == 1)
+        {
+            after = centres[2] != 0.0f ? windowAfter : after;
+            before = centres[0] != 0.0f ? windowBefore : before;
+        }
+
+        taps[writeKernelHalfWidth + j] = after * amount;
+        taps[writeKernelHalfWidth - j] = before * amount;
     }
 
     for (int w = 0; w < count; ++w)
-        kernels[w].first = wholes[w] - writeKernelHalfWidth;
+        kernels[w].first = whole[w] - writeKernelHalfWidth;
 
     if (count < writeKernelBatch)
     {
@@ -283,13 +285,19 @@ __attribute__ ((always_inline)) inline void computeWriteKernelsIn (const double*
         const Writes u2 = __builtin_shuffle (t1, t3, pairsLow), u3 = __builtin_shuffle (t1, t3, pairsHigh);
         const Writes u4 = __builtin_shuffle (t4, t6, pairsLow), u5 = __builtin_shuffle (t4, t6, pairsHigh);
         const Writes u6 = __builtin_shuffle (t5, t7, pairsLow), u7 = __builtin_shuffle (t5, t7, pairsHigh);
-        const Writes columns[8] = {__builtin_shuffle (u0, u4, halvesLow),  __builtin_shuffle (u1, u5, halvesLow),
-                                   __builtin_shuffle (u2, u6, halvesLow),  __builtin_shuffle (u3, u7, halvesLow),
-                                   __builtin_shuffle (u0, u4, halvesHigh), __builtin_shuffle (u1, u5, halvesHigh),
-                                   __builtin_shuffle (u2, u6, halvesHigh), __builtin_shuffle (u3, u7, halvesHigh)};
-
-        for (int w = 0; w < 8; ++w)
-            std::memcpy (kernels[w].products + block, &columns[w], sizeof (Writes));
+        // Stored one by one, not through an array, so that the columns stay in registers.
+        const Writes w0 = __builtin_shuffle (u0, u4, halvesLow), w1 = __builtin_shuffle (u1, u5, halvesLow);
+        const Writes w2 = __builtin_shuffle (u2, u6, halvesLow), w3 = __builtin_shuffle (u3, u7, halvesLow);
+        const Writes w4 = __builtin_shuffle (u0, u4, halvesHigh), w5 = __builtin_shuffle (u1, u5, halvesHigh);
+        const Writes w6 = __builtin_shuffle (u2, u6, halvesHigh), w7 = __builtin_shuffle (u3, u7, halvesHigh);
+        std::memcpy (kernels[0].products + block, &w0, sizeof (Writes));
+        std::memcpy (kernels[1].products + block, &w1, sizeof (Writes));
+        std::memcpy (kernels[2].products + block, &w2, sizeof (Writes));
+        std::memcpy (kernels[3].products + block, &w3, sizeof (Writes));
+        std::memcpy (kernels[4].products + block, &w4, sizeof (Writes));
+        std::memcpy (kernels[5].products + block, &w5, sizeof (Writes));
+        std::memcpy (kernels[6].products + block, &w6, sizeof (Writes));
+        std::memcpy (kernels[7].products + block, &w7, sizeof (Writes));
     }
 
     for (int w = 0; w < 8; ++w)
