@@ -105,13 +105,11 @@ struct WriteKernel
         std::fill (std::begin (after), std::end (after), -0.0f);
     }
 
-    /** A register's width of the padded kernel from the tap at (-lead up to writeKernelPadded + trail
-        less the width). */
-    template <typename Lanes>
-    void load (int tap, Lanes& into) const noexcept
+    /** Where the padded kernel's tap lies in memory, for taps from -lead up to
+        writeKernelPadded + trail. */
+    const char* tapBytes (int tap) const noexcept
     {
-        const auto* start = reinterpret_cast<const char*> (this) + offsetof (WriteKernel, products);
-        std::memcpy (&into, start + tap * (int)sizeof (float), sizeof (Lanes));
+        return reinterpret_cast<const char*> (this) + offsetof (WriteKernel, products) + tap * (int)sizeof (float);
     }
 
     int first = 0;
@@ -444,31 +442,32 @@ template <int laneCount>
 struct SweepLanes
 {
     typedef float Part __attribute__ ((vector_size (laneCount * sizeof (float))));
-    typedef int PartIndices __attribute__ ((vector_size (laneCount * sizeof (int))));
     static constexpr int numParts = 16 / laneCount;
     Part parts[numParts];
 };
 
 /** Sixteen samples of the tape from at, those in [eraseFrom, eraseTo) erased (times +0). The
     registers go one by one through a pack of constant indices, not a loop, so that the compiler
-    keeps them in registers. */
+    keeps them in registers. Which lanes the erase covers is asked of the lanes' own small
+    offsets as floats, clamped to the register: floats compare in whole registers, where the
+    processor may have no wide integer comparison. */
 template <int laneCount, size_t... part>
 __attribute__ ((always_inline)) inline void loadErased (const float* tape, int at, int eraseFrom, int eraseTo,
                                                        SweepLanes<laneCount>& into,
                                                        std::index_sequence<part...>) noexcept
 {
     typedef typename SweepLanes<laneCount>::Part Part;
-    typedef typename SweepLanes<laneCount>::PartIndices Indices;
-    Indices lane;
+    Part lane;
 
     for (int l = 0; l < laneCount; ++l)
-        lane[l] = l;
+        lane[l] = (float)l;
 
     const auto loadPart = [&] (Part& into, int from) noexcept
     {
         std::memcpy (&into, tape + from, sizeof (Part));
-        const Indices index = lane + from;
-        into = ((index >= eraseFrom) & (index < eraseTo)) ? into * 0.0f : into;
+        const auto first = (float)juce::jlimit (-1, laneCount, eraseFrom - from);
+        const auto end = (float)juce::jlimit (-1, laneCount, eraseTo - from);
+        into = lane >= first ? (lane < end ? into * 0.0f : into) : into;
     };
 
     (loadPart (into.parts[part], at + (int)part * laneCount), ...);
@@ -494,20 +493,27 @@ __attribute__ ((always_inline)) inline void storeLanes (float* tape, const Sweep
     storeLanes (tape, lanes, std::make_index_sequence<SweepLanes<laneCount>::numParts>());
 }
 
+/** A write's kernel added to the 32 samples of the window (low, then high) from offset samples
+    into it: four registers' width from one place in the padded kernel. */
 template <int laneCount, size_t... part>
-__attribute__ ((always_inline)) inline void addKernelPart (SweepLanes<laneCount>& lanes, const WriteKernel& kernel,
-                                                          int tap, std::index_sequence<part...>) noexcept
+__attribute__ ((always_inline)) inline void addKernelAt (SweepLanes<laneCount>& low, SweepLanes<laneCount>& high,
+                                                        const WriteKernel& kernel, int offset,
+                                                        std::index_sequence<part...>) noexcept
 {
-    typename SweepLanes<laneCount>::Part parts[sizeof...(part)];
-    (kernel.load (tap + (int)part * laneCount, parts[part]), ...);
-    ((lanes.parts[part] += parts[part]), ...);
+    typedef typename SweepLanes<laneCount>::Part Part;
+    const auto* from = kernel.tapBytes (-offset);
+    Part lows[sizeof...(part)], highs[sizeof...(part)];
+    (std::memcpy (&lows[part], from + part * sizeof (Part), sizeof (Part)), ...);
+    (std::memcpy (&highs[part], from + (16 * sizeof (float) + part * sizeof (Part)), sizeof (Part)), ...);
+    ((low.parts[part] += lows[part]), ...);
+    ((high.parts[part] += highs[part]), ...);
 }
 
 template <int laneCount>
-__attribute__ ((always_inline)) inline void addKernelPart (SweepLanes<laneCount>& lanes, const WriteKernel& kernel,
-                                                          int tap) noexcept
+__attribute__ ((always_inline)) inline void addKernelAt (SweepLanes<laneCount>& low, SweepLanes<laneCount>& high,
+                                                        const WriteKernel& kernel, int offset) noexcept
 {
-    addKernelPart (lanes, kernel, tap, std::make_index_sequence<SweepLanes<laneCount>::numParts>());
+    addKernelAt (low, high, kernel, offset, std::make_index_sequence<SweepLanes<laneCount>::numParts>());
 }
 
 /** A run of elastic writes with the record gate fully open, none on top of the take, moving
@@ -558,9 +564,7 @@ __attribute__ ((always_inline)) inline int sweepWrites (float* tape, const doubl
                 loadErased (tape, base + width, eraseFrom, eraseTo, high);
             }
 
-            const auto offset = first - base;
-            addKernelPart (low, kernel, -offset);
-            addKernelPart (high, kernel, width - offset);
+            addKernelAt (low, high, kernel, first - base);
         }
     }
 
