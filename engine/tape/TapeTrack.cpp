@@ -123,13 +123,24 @@ static_assert (offsetof (WriteKernel, products) == offsetof (WriteKernel, before
 static_assert (offsetof (WriteKernel, after) == offsetof (WriteKernel, products) + writeKernelPadded * sizeof (float),
                "the padding after the products");
 
-/** Works out the kernels of up to writeKernelBatch writes; touches nothing else. The angles
-    of all of them go first, side by side in SIMD lanes, then the taps, each tap of every write at
-    once, one write per lane, and last each write's taps are gathered from the lanes: the same
-    arithmetic for every write whatever the count and whatever the registers. */
-__attribute__ ((always_inline)) inline void computeWriteKernelsIn (const double* writePoints, const float* values,
-                                                                   const double* speeds, int count,
-                                                                   WriteKernel* kernels) noexcept
+static_assert (writeKernelBatch == 8, "eight writes side by side");
+typedef double WriteDoubles __attribute__ ((vector_size (writeKernelBatch * sizeof (double))));
+typedef float WriteFloats __attribute__ ((vector_size (writeKernelBatch * sizeof (float))));
+typedef int WriteInts __attribute__ ((vector_size (writeKernelBatch * sizeof (int))));
+
+/** What the taps of eight writes need from their positions, speeds and values, one write per lane. */
+struct WriteAngles
+{
+    WriteInts whole;
+    WriteFloats dHigh, dLow, sineOverPi, c1, s1, c2, s2, amount;
+    WriteFloats centres[3];
+};
+
+/** The angles of up to writeKernelBatch writes side by side in SIMD lanes; a short batch repeats
+    its last write in the spare lanes. */
+__attribute__ ((always_inline)) inline void workOutWriteAngles (const double* writePoints, const float* values,
+                                                                const double* speeds, int count,
+                                                                WriteAngles& into) noexcept
 {
     // A 17-tap Blackman-windowed sinc spreads the sample over the tape at its fractional
     // position, so that writing follows a tape that moves at any speed. Every tap sits a whole
@@ -137,17 +148,13 @@ __attribute__ ((always_inline)) inline void computeWriteKernelsIn (const double*
     // of it: sin (pi (j + d)) = (-1)^j sin (pi d), and sin (pi d) = sin (8 a) follows from the
     // angle a by doubling three times. The taps themselves are worked out in single precision:
     // the tape holds floats, and the weights stay within a few of their ulps.
-    static_assert (writeKernelBatch == 8, "eight writes side by side");
-    typedef double Doubles __attribute__ ((vector_size (writeKernelBatch * sizeof (double))));
-    typedef float Writes __attribute__ ((vector_size (writeKernelBatch * sizeof (float))));
-    typedef int WriteInts __attribute__ ((vector_size (writeKernelBatch * sizeof (int))));
-    count = juce::jmin (count, writeKernelBatch);
+    typedef WriteDoubles Doubles;
+    typedef WriteFloats Writes;
 
-    // All eight writes in one vector of doubles (the compiler splits it over the registers the
-    // processor has, and runs the halves' long chains side by side); a short batch repeats its
-    // last write in the spare lanes.
-    // Loaded straight from the caller's arrays when the batch is full: lanes filled one by one
-    // would reach the registers through memory, each store waiting on the next load.
+    // All eight writes in one vector of doubles: the compiler splits it over the registers the
+    // processor has, and runs the halves' long chains side by side. Loaded straight from the
+    // caller's arrays when the batch is full: lanes filled one by one would reach the
+    // registers through memory, each store waiting on the next load.
     const double* pointsFrom = writePoints;
     const double* speedsFrom = speeds;
     const float* valuesFrom = values;
@@ -175,8 +182,8 @@ __attribute__ ((always_inline)) inline void computeWriteKernelsIn (const double*
     std::memcpy (&speedLanes, speedsFrom, sizeof (speedLanes));
     std::memcpy (&valueLanes, valuesFrom, sizeof (valueLanes));
 
-    const auto whole = __builtin_convertvector (points, WriteInts);
-    const Doubles d = __builtin_convertvector (whole, Doubles) - points;
+    into.whole = __builtin_convertvector (points, WriteInts);
+    const Doubles d = __builtin_convertvector (into.whole, Doubles) - points;
     const Doubles angle = juce::MathConstants<double>::twoPi * d / 16.0;
     Doubles sinA, cosA;
     sinCosOfSmallAngle (angle, sinA, cosA);
@@ -186,19 +193,20 @@ __attribute__ ((always_inline)) inline void computeWriteKernelsIn (const double*
 
     // j + d to within a float's rounding even where it nears zero: d in two parts, the larger
     // one cancelling exactly against the tap offset.
-    const auto dHigh = __builtin_convertvector (d, Writes);
-    const auto dLow = __builtin_convertvector (d - __builtin_convertvector (dHigh, Doubles), Writes);
-    const auto sineOverPi = __builtin_convertvector (sinPiD * (1.0 / juce::MathConstants<double>::pi), Writes);
-    const Writes sineOverPiNegated = -sineOverPi;
-    const auto c1 = __builtin_convertvector (cosA, Writes), s1 = __builtin_convertvector (sinA, Writes);
-    const auto c2 = __builtin_convertvector (cos2A, Writes), s2 = __builtin_convertvector (sin2A, Writes);
+    into.dHigh = __builtin_convertvector (d, Writes);
+    into.dLow = __builtin_convertvector (d - __builtin_convertvector (into.dHigh, Doubles), Writes);
+    into.sineOverPi = __builtin_convertvector (sinPiD * (1.0 / juce::MathConstants<double>::pi), Writes);
+    into.c1 = __builtin_convertvector (cosA, Writes);
+    into.s1 = __builtin_convertvector (sinA, Writes);
+    into.c2 = __builtin_convertvector (cos2A, Writes);
+    into.s2 = __builtin_convertvector (sin2A, Writes);
 
     // The amount follows the tape's speed up to one sample per sample. Clamping after the
     // rounding to float gives what clamping before it gives (rounding keeps the order, and 1
     // is a float), NaN included; the sign bit is cleared so that -0 gives +0 as std::abs does.
     const auto speedFloats = __builtin_convertvector (speedLanes, Writes);
     const Writes speedSize = (Writes)((WriteInts) speedFloats & 0x7fffffff);
-    const Writes amount = valueLanes * (1.0f < speedSize ? Writes{} + 1.0f : speedSize);
+    into.amount = valueLanes * (1.0f < speedSize ? Writes{} + 1.0f : speedSize);
 
     // A write at (or within 1e-4 of) a whole sample has a sinc of 1 there: only the taps next
     // to the centre can be there. The test goes on the doubles four lanes at a time, the width
@@ -210,7 +218,6 @@ __attribute__ ((always_inline)) inline void computeWriteKernelsIn (const double*
     const HalfDoubles dLowLanes = __builtin_shufflevector (d, d, 0, 1, 2, 3);
     const HalfDoubles dHighLanes = __builtin_shufflevector (d, d, 4, 5, 6, 7);
     const auto oneBits = (HalfMasks) (HalfDoubles{} + 1.0);
-    Writes centres[3];
 
     for (int k = 0; k < 3; ++k)
     {
@@ -219,9 +226,26 @@ __attribute__ ((always_inline)) inline void computeWriteKernelsIn (const double*
         const auto sizeHigh = (HalfDoubles)((HalfMasks) tHigh & std::numeric_limits<long long>::max());
         const auto low = (HalfDoubles)((sizeLow <= 1.0e-4) & oneBits);
         const auto high = (HalfDoubles)((sizeHigh <= 1.0e-4) & oneBits);
-        centres[k] = __builtin_convertvector (__builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7), Writes);
+        into.centres[k] = __builtin_convertvector (__builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7), Writes);
     }
+}
 
+/** The kernels of up to writeKernelBatch writes from their angles: each tap of every write at
+    once, one write per lane, and last each write's taps gathered from the lanes. */
+__attribute__ ((always_inline)) inline void workOutWriteTaps (const WriteAngles& angles, int count,
+                                                              WriteKernel* kernels) noexcept
+{
+    typedef WriteFloats Writes;
+    const auto& dHigh = angles.dHigh;
+    const auto& dLow = angles.dLow;
+    const auto& sineOverPi = angles.sineOverPi;
+    const Writes sineOverPiNegated = -sineOverPi;
+    const auto& c1 = angles.c1;
+    const auto& s1 = angles.s1;
+    const auto& c2 = angles.c2;
+    const auto& s2 = angles.s2;
+    const auto& amount = angles.amount;
+    const auto& centres = angles.centres;
     const auto& table = writeKernelTable;
     Writes taps[writeKernelTaps];
 
@@ -257,7 +281,7 @@ __attribute__ ((always_inline)) inline void computeWriteKernelsIn (const double*
     }
 
     for (int w = 0; w < count; ++w)
-        kernels[w].first = whole[w] - writeKernelHalfWidth;
+        kernels[w].first = angles.whole[w] - writeKernelHalfWidth;
 
     if (count < writeKernelBatch)
     {
@@ -302,6 +326,31 @@ __attribute__ ((always_inline)) inline void computeWriteKernelsIn (const double*
         kernels[w].products[writeKernelTaps - 1] = taps[writeKernelTaps - 1][w];
 }
 
+/** Works out the kernels of up to groups * writeKernelBatch writes; touches nothing else. The
+    angles of every group go first, so that their long chains run side by side, then the taps: the
+    same arithmetic for every write whatever the count and whatever the registers. */
+template <int groups>
+__attribute__ ((always_inline)) inline void computeWriteKernelsIn (const double* writePoints, const float* values,
+                                                                   const double* speeds, int count,
+                                                                   WriteKernel* kernels) noexcept
+{
+    count = juce::jmin (count, groups * writeKernelBatch);
+    WriteAngles angles[groups];
+
+    for (int g = 0; g < groups && g * writeKernelBatch < count; ++g)
+    {
+        const auto from = g * writeKernelBatch;
+        workOutWriteAngles (writePoints + from, values + from, speeds + from,
+                            juce::jmin (writeKernelBatch, count - from), angles[g]);
+    }
+
+    for (int g = 0; g < groups && g * writeKernelBatch < count; ++g)
+    {
+        const auto from = g * writeKernelBatch;
+        workOutWriteTaps (angles[g], juce::jmin (writeKernelBatch, count - from), kernels + from);
+    }
+}
+
 #if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
 // The same steps compiled for AVX registers, on processors that have them: eight writes at a
 // time, with the same operations lane by lane and no fused ones, so the same kernels.
@@ -309,7 +358,7 @@ __attribute__ ((target ("avx"))) void computeWriteKernelsWide (const double* wri
                                                                const double* speeds, int count,
                                                                WriteKernel* kernels) noexcept
 {
-    computeWriteKernelsIn (writePoints, values, speeds, count, kernels);
+    computeWriteKernelsIn<1> (writePoints, values, speeds, count, kernels);
 }
 
 const auto processorWriteRegisters = []
@@ -335,7 +384,7 @@ void computeWriteKernels (const double* writePoints, const float* values, const 
     }
 #endif
 
-    computeWriteKernelsIn (writePoints, values, speeds, count, kernels);
+    computeWriteKernelsIn<1> (writePoints, values, speeds, count, kernels);
 }
 
 /** A write whose kernel was worked out onto the tape: the erase ahead of the head (unless the
@@ -436,6 +485,10 @@ void applyElasticWrite (float* tape, int length, double writePoint, float gate, 
 }
 
 typedef void (*KernelMaker) (const double*, const float*, const double*, int, WriteKernel*) noexcept;
+
+/** How many writes' kernels the sweep asks for at once: two batches, whose angles' long chains
+    then run side by side. */
+constexpr int sweepKernelBatch = 2 * writeKernelBatch;
 
 /** Sixteen samples of the tape as registers of laneCount floats. */
 template <int laneCount>
@@ -539,17 +592,17 @@ __attribute__ ((always_inline)) inline int sweepWrites (float* tape, const doubl
 
     // Two batches of kernels in turn: one is worked out while the other goes onto the tape, so
     // that the sweep reads kernels whose stores have long settled.
-    WriteKernel batches[2][writeKernelBatch];
-    computeKernels (writePoints, values, speeds, juce::jmin (writeKernelBatch, count), batches[0]);
+    WriteKernel batches[2][sweepKernelBatch];
+    computeKernels (writePoints, values, speeds, juce::jmin (sweepKernelBatch, count), batches[0]);
 
-    for (int from = 0, turn = 0; from < count; from += writeKernelBatch, turn ^= 1)
+    for (int from = 0, turn = 0; from < count; from += sweepKernelBatch, turn ^= 1)
     {
-        const auto batch = juce::jmin (writeKernelBatch, count - from);
-        const auto nextFrom = from + writeKernelBatch;
+        const auto batch = juce::jmin (sweepKernelBatch, count - from);
+        const auto nextFrom = from + sweepKernelBatch;
 
         if (nextFrom < count)
             computeKernels (writePoints + nextFrom, values + nextFrom, speeds + nextFrom,
-                            juce::jmin (writeKernelBatch, count - nextFrom), batches[turn ^ 1]);
+                            juce::jmin (sweepKernelBatch, count - nextFrom), batches[turn ^ 1]);
 
         for (int w = 0; w < batch; ++w)
         {
@@ -578,17 +631,24 @@ __attribute__ ((always_inline)) inline int sweepWrites (float* tape, const doubl
     return (int)writePoints[count - 1];
 }
 
-void computeWriteKernelsNarrow (const double* writePoints, const float* values, const double* speeds, int count,
+void computeSweepKernelsNarrow (const double* writePoints, const float* values, const double* speeds, int count,
                                 WriteKernel* kernels) noexcept
 {
-    computeWriteKernelsIn (writePoints, values, speeds, count, kernels);
+    computeWriteKernelsIn<sweepKernelBatch / writeKernelBatch> (writePoints, values, speeds, count, kernels);
 }
 
 #if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
+__attribute__ ((target ("avx"))) void computeSweepKernelsWide (const double* writePoints, const float* values,
+                                                               const double* speeds, int count,
+                                                               WriteKernel* kernels) noexcept
+{
+    computeWriteKernelsIn<sweepKernelBatch / writeKernelBatch> (writePoints, values, speeds, count, kernels);
+}
+
 __attribute__ ((target ("avx"))) int sweepWritesWide (float* tape, const double* writePoints, const float* values,
                                                       const double* speeds, int count) noexcept
 {
-    return sweepWrites<8> (tape, writePoints, values, speeds, count, computeWriteKernelsWide);
+    return sweepWrites<8> (tape, writePoints, values, speeds, count, computeSweepKernelsWide);
 }
 
 #endif
@@ -603,7 +663,7 @@ __attribute__ ((target ("avx"))) int sweepWritesWide (float* tape, const double*
         return sweepWritesWide (tape, writePoints, values, speeds, count);
 #endif
 
-    return sweepWrites<4> (tape, writePoints, values, speeds, count, computeWriteKernelsNarrow);
+    return sweepWrites<4> (tape, writePoints, values, speeds, count, computeSweepKernelsNarrow);
 }
 
 /** The wander's draws and the hiss terms of a run whose play points all lie on the tape, from
