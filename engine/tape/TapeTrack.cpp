@@ -133,7 +133,6 @@ struct WriteAngles
 {
     WriteInts whole;
     WriteFloats dHigh, dLow, sineOverPi, c1, s1, c2, s2, amount;
-    WriteFloats centres[3];
 };
 
 /** The angles of up to writeKernelBatch writes side by side in SIMD lanes; a short batch repeats
@@ -207,27 +206,6 @@ __attribute__ ((always_inline)) inline void workOutWriteAngles (const double* wr
     const auto speedFloats = __builtin_convertvector (speedLanes, Writes);
     const Writes speedSize = (Writes)((WriteInts) speedFloats & 0x7fffffff);
     into.amount = valueLanes * (1.0f < speedSize ? Writes{} + 1.0f : speedSize);
-
-    // A write at (or within 1e-4 of) a whole sample has a sinc of 1 there: only the taps next
-    // to the centre can be there. The test goes on the doubles four lanes at a time, the width
-    // of the registers' comparisons (wider ones would be taken apart lane by lane), and its
-    // answer becomes a float of 1 or 0, since floats compare in whole registers where the
-    // processor has no wide integer comparison.
-    typedef double HalfDoubles __attribute__ ((vector_size (writeKernelBatch / 2 * sizeof (double))));
-    typedef long long HalfMasks __attribute__ ((vector_size (writeKernelBatch / 2 * sizeof (long long))));
-    const HalfDoubles dLowLanes = __builtin_shufflevector (d, d, 0, 1, 2, 3);
-    const HalfDoubles dHighLanes = __builtin_shufflevector (d, d, 4, 5, 6, 7);
-    const auto oneBits = (HalfMasks) (HalfDoubles{} + 1.0);
-
-    for (int k = 0; k < 3; ++k)
-    {
-        const HalfDoubles tLow = (double)(k - 1) + dLowLanes, tHigh = (double)(k - 1) + dHighLanes;
-        const auto sizeLow = (HalfDoubles)((HalfMasks) tLow & std::numeric_limits<long long>::max());
-        const auto sizeHigh = (HalfDoubles)((HalfMasks) tHigh & std::numeric_limits<long long>::max());
-        const auto low = (HalfDoubles)((sizeLow <= 1.0e-4) & oneBits);
-        const auto high = (HalfDoubles)((sizeHigh <= 1.0e-4) & oneBits);
-        into.centres[k] = __builtin_convertvector (__builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7), Writes);
-    }
 }
 
 /** The kernels of up to writeKernelBatch writes from their angles: each tap of every write at
@@ -245,16 +223,19 @@ __attribute__ ((always_inline)) inline void workOutWriteTaps (const WriteAngles&
     const auto& c2 = angles.c2;
     const auto& s2 = angles.s2;
     const auto& amount = angles.amount;
-    const auto& centres = angles.centres;
     const auto& table = writeKernelTable;
     Writes taps[writeKernelTaps];
 
+    // A write at (or within 1e-4 of) a whole sample has a sinc of 1 there: only the taps next
+    // to the centre can be there. Asked of the tap's offset as a float, within a float's rounding
+    // of the offset itself: where that decides, the sinc and 1 round to the same float or to
+    // neighbours.
     {
         const Writes t = (0.0f + dHigh) + dLow;
         const Writes window = (0.42f + (table.halfCos1[0] * c1 - table.halfSin1[0] * s1)) +
                               0.08f * (table.cos2[0] * c2 - table.sin2[0] * s2);
         const Writes weight = window * (sineOverPi / t);
-        taps[writeKernelHalfWidth] = (centres[1] != 0.0f ? window : weight) * amount;
+        taps[writeKernelHalfWidth] = ((Writes)((WriteInts) t & 0x7fffffff) <= 1.0e-4f ? window : weight) * amount;
     }
 
     // The taps at j and -j in pairs: the products of the table's cosines and sines with the
@@ -272,8 +253,8 @@ __attribute__ ((always_inline)) inline void workOutWriteTaps (const WriteAngles&
 
         if (j == 1)
         {
-            after = centres[2] != 0.0f ? windowAfter : after;
-            before = centres[0] != 0.0f ? windowBefore : before;
+            after = (Writes)((WriteInts) tAfter & 0x7fffffff) <= 1.0e-4f ? windowAfter : after;
+            before = (Writes)((WriteInts) tBefore & 0x7fffffff) <= 1.0e-4f ? windowBefore : before;
         }
 
         taps[writeKernelHalfWidth + j] = after * amount;
