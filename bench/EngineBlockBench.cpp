@@ -30,6 +30,13 @@ public:
     {
         processor = std::make_unique<TavrelDelayAudioProcessor>();
         auto& p = *processor;
+
+        // The processor installs the demo reel into the fresh user folder on a thread of its
+        // own: let it finish, so that it neither shares the machine with the timed blocks nor
+        // runs into the sandbox's removal.
+        if (p.firstRunJob != nullptr)
+            p.firstRunJob->waitForThreadToExit (60000);
+
         p.prepareReel (numTracks, tapeSeconds, sampleRate);
         p.setRateAndBufferSizeDetails (sampleRate, blockSize);
         p.prepareToPlay (sampleRate, blockSize);
