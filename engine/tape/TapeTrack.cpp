@@ -1251,7 +1251,41 @@ void TapeTrack::runControlSteps (const float* input, const double* speeds, int n
 
     // The record gate and where each sample is written: the record head before the sample,
     // back by the record offset in the direction the tape runs.
-    if (gateMoves)
+    scratch.gateOpen = false;
+
+    if (gateMoves && ! recordGate.isSmoothing())
+    {
+        // A gate at rest gives its target every sample and getNextValue leaves it as it was: the
+        // gates are a fill, and the write points a loop without a carried state.
+        const auto gate = recordGate.getTargetValue();
+        const auto offset = (double)settings.recordOffsetSamples;
+        const auto* heads = motion.heads.data();
+        auto* __restrict points = writePoints.data();
+        auto* __restrict pointSpeeds = writeSpeeds.data();
+
+        for (int i = 0; i < numSamples; ++i)
+            recordGates[(size_t)i] = gate;
+        writes = numSamples > 0 && gate > 1.0e-4f;
+        scratch.gateOpen = gate == 1.0f;
+
+        if (direct)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                pointSpeeds[i] = speeds[i] >= 0.0 ? 1.0 : -1.0;
+        }
+        else
+        {
+            for (int i = 0; i < numSamples; ++i)
+                pointSpeeds[i] = speeds[i];
+        }
+
+        if (numSamples > 0)
+            points[0] = start - offset * pointSpeeds[0];
+
+        for (int i = 1; i < numSamples; ++i)
+            points[i] = heads[i - 1] - offset * pointSpeeds[i];
+    }
+    else if (gateMoves)
     {
         const auto offset = (double)settings.recordOffsetSamples;
         const auto* heads = motion.heads.data();
@@ -1669,40 +1703,45 @@ bool TapeTrack::runWriteAndRead (const RunSettings& settings, RunScratch& scratc
                 if (! (points[0] >= 30.0 && points[numSamples - 1] + 31.0 < (double)length))
                     return false;
 
-                // Two samples at a time, without a branch.
-                typedef double Pair __attribute__ ((vector_size (2 * sizeof (double))));
-                typedef long long PairMask __attribute__ ((vector_size (2 * sizeof (long long))));
-                PairMask steadyPairs = {-1, -1};
+                bool steady = speeds[0] >= 0.0;
                 int at = 1;
 
-                for (; at + 2 <= numSamples; at += 2)
+#if JUCE_USE_SSE_INTRINSICS
                 {
-                    Pair now, before, speed;
-                    std::memcpy (&now, points + at, sizeof (Pair));
-                    std::memcpy (&before, points + at - 1, sizeof (Pair));
-                    std::memcpy (&speed, speeds + at, sizeof (Pair));
-                    const Pair gate = {(double)scratch.recordGates[(size_t)at],
-                                       (double)scratch.recordGates[(size_t)at + 1]};
-                    steadyPairs &= (gate == 1.0) & (speed >= 0.0) & (now >= before) & (now - before <= 20.0);
-                }
+                    // Two samples at a time, without a branch: a NaN fails every test.
+                    const auto zero = _mm_setzero_pd(), most = _mm_set1_pd (20.0);
+                    auto steadyPairs = _mm_cmpeq_pd (zero, zero);
 
-                bool steady = steadyPairs[0] != 0 && steadyPairs[1] != 0 && scratch.recordGates[0] == 1.0f &&
-                              speeds[0] >= 0.0;
+                    for (; at + 2 <= numSamples; at += 2)
+                    {
+                        const auto step = _mm_sub_pd (_mm_loadu_pd (points + at), _mm_loadu_pd (points + at - 1));
+                        const auto speed = _mm_loadu_pd (speeds + at);
+                        steadyPairs = _mm_and_pd (steadyPairs, _mm_and_pd (_mm_cmpge_pd (speed, zero),
+                                                                           _mm_and_pd (_mm_cmpge_pd (step, zero),
+                                                                                       _mm_cmple_pd (step, most))));
+                    }
+
+                    steady = steady && _mm_movemask_pd (steadyPairs) == 3;
+                }
+#endif
 
                 for (; at < numSamples; ++at)
-                    steady = steady && scratch.recordGates[(size_t)at] == 1.0f && speeds[at] >= 0.0 &&
-                             points[at] >= points[at - 1] && points[at] - points[at - 1] <= 20.0;
+                    steady = steady && speeds[at] >= 0.0 && points[at] >= points[at - 1] &&
+                             points[at] - points[at - 1] <= 20.0;
 
                 if (! steady)
                     return false;
 
-                float values[maxChunk];
+                // The gates, unless the run knows them all to be 1 already.
+                if (! scratch.gateOpen)
+                {
+                    for (int i = 0; i < numSamples; ++i)
+                        if (scratch.recordGates[(size_t)i] != 1.0f)
+                            return false;
+                }
 
-                for (int i = 0; i < numSamples; ++i)
-                    values[i] = scratch.recorded[(size_t)i];
-
-                track.raiseRecordedLength (
-                    sweepWritesOnce (track.audio.getWritePointer (0, 0), points, values, speeds, numSamples));
+                track.raiseRecordedLength (sweepWritesOnce (track.audio.getWritePointer (0, 0), points,
+                                                            scratch.recorded.data(), speeds, numSamples));
                 next = numSamples;
                 return true;
 #endif
@@ -1726,43 +1765,14 @@ bool TapeTrack::runWriteAndRead (const RunSettings& settings, RunScratch& scratc
                 // the reads, the splice shift and the dropout lag at their furthest.
                 double offsetPerSpeed = 0.0, dropoutMost = 0.0, speedMost = 0.1;
                 bool spliced = false;
-                auto lastCell = std::numeric_limits<int>::min();
 
+                const auto takeCell = [&] (int wholeCells)
                 {
-                    // Four maxima side by side, so that each does not wait on the last; a NaN
-                    // leaves every one of them as it was.
-                    double most[4] = {speedMost, speedMost, speedMost, speedMost};
-                    int k = 0;
-
-                    for (; k + 4 <= numReads; k += 4)
-                        for (int lane = 0; lane < 4; ++lane)
-                            most[lane] = juce::jmax (most[lane], std::abs (readSpeeds[k + lane]));
-
-                    for (; k < numReads; ++k)
-                        most[0] = juce::jmax (most[0], std::abs (readSpeeds[k]));
-
-                    speedMost = juce::jmax (juce::jmax (most[0], most[1]), juce::jmax (most[2], most[3]));
-                }
-
-                for (int k = 0; k < numReads; ++k)
-                {
-                    const auto where = readSeconds[k] * TapeHeadModel::cellsPerSecond;
-
-                    if (! (std::abs (where) < 2.0e9))
-                        return false;
-
-                    // Many reads in a row share a cell: the division only where it changes.
-                    const auto wholeCells = (int)where;
-
-                    if (wholeCells == lastCell)
-                        continue;
-
-                    lastCell = wholeCells;
                     auto cell = wholeCells % head.cellCount;
                     cell += cell < 0 ? head.cellCount : 0;
 
                     if (cell >= (int)head.defects.size())
-                        continue;
+                        return;
 
                     // The same sums the head's read takes its offset from.
                     const auto sums = TapeDefectSums::of (head.defects[(size_t)cell]);
@@ -1770,6 +1780,98 @@ bool TapeTrack::runWriteAndRead (const RunSettings& settings, RunScratch& scratc
                     offsetPerSpeed = juce::jmax (offsetPerSpeed, 10.0 * (double)sums.flutter, 2.5 * (double)sums.crinkle,
                                                  1.5 * (double)sums.drag);
                     dropoutMost = juce::jmax (dropoutMost, (double)sums.dropout);
+                };
+
+                // The fastest read, and the earliest and latest read second, four lanes side by
+                // side. The reads' cells all lie between the cells of those two seconds.
+                double earliest = readSeconds[0], latest = readSeconds[0];
+                bool unordered = false;
+
+                {
+                    int k = 0;
+
+#if JUCE_USE_SSE_INTRINSICS
+                    // Two pairs of lanes side by side. The maximum and minimum keep their second
+                    // operand where the first is a NaN: a NaN speed leaves the fastest as it was,
+                    // as juce::jmax does; a NaN second is noted on its own.
+                    __m128d most[2], low[2], high[2], nan[2];
+                    const auto sign = _mm_set1_pd (-0.0);
+
+                    for (int r = 0; r < 2; ++r)
+                    {
+                        most[r] = _mm_set1_pd (speedMost);
+                        low[r] = high[r] = _mm_set1_pd (earliest);
+                        nan[r] = _mm_setzero_pd();
+                    }
+
+                    for (; k + 4 <= numReads; k += 4)
+                    {
+                        for (int r = 0; r < 2; ++r)
+                        {
+                            const auto speed = _mm_andnot_pd (sign, _mm_loadu_pd (readSpeeds + k + 2 * r));
+                            const auto second = _mm_loadu_pd (readSeconds + k + 2 * r);
+                            most[r] = _mm_max_pd (speed, most[r]);
+                            low[r] = _mm_min_pd (second, low[r]);
+                            high[r] = _mm_max_pd (second, high[r]);
+                            nan[r] = _mm_or_pd (nan[r], _mm_cmpunord_pd (second, second));
+                        }
+                    }
+
+                    for (int r = 0; r < 2; ++r)
+                    {
+                        alignas (16) double lanes[3][2];
+                        _mm_store_pd (lanes[0], most[r]);
+                        _mm_store_pd (lanes[1], low[r]);
+                        _mm_store_pd (lanes[2], high[r]);
+
+                        for (int lane = 0; lane < 2; ++lane)
+                        {
+                            speedMost = juce::jmax (speedMost, lanes[0][lane]);
+                            earliest = juce::jmin (earliest, lanes[1][lane]);
+                            latest = juce::jmax (latest, lanes[2][lane]);
+                        }
+
+                        unordered = unordered || _mm_movemask_pd (nan[r]) != 0;
+                    }
+#endif
+
+                    for (; k < numReads; ++k)
+                    {
+                        speedMost = juce::jmax (speedMost, std::abs (readSpeeds[k]));
+                        earliest = juce::jmin (earliest, readSeconds[k]);
+                        latest = juce::jmax (latest, readSeconds[k]);
+                        unordered = unordered || readSeconds[k] != readSeconds[k];
+                    }
+                }
+
+                const auto first = earliest * TapeHeadModel::cellsPerSecond, last = latest * TapeHeadModel::cellsPerSecond;
+
+                if (unordered || ! (std::abs (first) < 2.0e9 && std::abs (last) < 2.0e9))
+                    return false;
+
+                // The cell index truncates, which keeps the order: every read's cell lies in
+                // [firstCell, lastCell]. Walking them all only takes in cells between reads too,
+                // which can only make the reach larger. A long span (the reads jump across a
+                // loop's wrap) goes read by read.
+                const auto firstCell = (int)first, lastCell = (int)last;
+
+                if (lastCell - firstCell <= 64)
+                {
+                    for (int cell = firstCell; cell <= lastCell; ++cell)
+                        takeCell (cell);
+                }
+                else
+                {
+                    auto lastTaken = std::numeric_limits<int>::min();
+
+                    for (int k = 0; k < numReads; ++k)
+                    {
+                        // Many reads in a row share a cell: the division only where it changes.
+                        const auto wholeCells = (int)(readSeconds[k] * TapeHeadModel::cellsPerSecond);
+
+                        if (wholeCells != lastTaken)
+                            takeCell (lastTaken = wholeCells);
+                    }
                 }
 
                 const auto reach = offsetPerSpeed * speedMost + juce::jmax (std::abs (head.spliceOffset), spliced ? 4.0 : 0.0) +
@@ -1789,26 +1891,52 @@ bool TapeTrack::runWriteAndRead (const RunSettings& settings, RunScratch& scratc
 
                 if (numReads == numSamples)
                 {
-                    // Every sample reads: the same tests without a branch, which the compiler
-                    // runs in vector lanes.
-                    typedef double Pair __attribute__ ((vector_size (2 * sizeof (double))));
-                    typedef long long PairMask __attribute__ ((vector_size (2 * sizeof (long long))));
+                    // Every sample reads: the same tests without a branch, in vector lanes, in a
+                    // loop of their own for each direction.
                     const auto end = (double)length;
-                    PairMask clear = {-1, -1};
+                    bool clearAll = true;
                     int i = 0;
 
-                    for (; i + 3 <= numSamples; i += 2)
+#if JUCE_USE_SSE_INTRINSICS
                     {
-                        Pair read, now, next;
-                        std::memcpy (&read, readPoints + i, sizeof (Pair));
-                        std::memcpy (&now, points + i, sizeof (Pair));
-                        std::memcpy (&next, points + i + 1, sizeof (Pair));
-                        const Pair from = read - reach, to = read + reach;
-                        clear &= (from >= 0.0) & (to + 2.0 < end);
-                        clear &= forwards ? ~(next < now) & (to + 31.0 < next) : ~(next > now) & (from - 32.0 > next);
-                    }
+                        const auto reaches = _mm_set1_pd (reach), ends = _mm_set1_pd (end), two = _mm_set1_pd (2.0);
+                        const auto zero = _mm_setzero_pd();
+                        auto clear = _mm_cmpeq_pd (zero, zero);
 
-                    bool clearAll = clear[0] != 0 && clear[1] != 0;
+                        if (forwards)
+                        {
+                            const auto kernel = _mm_set1_pd (31.0);
+
+                            for (; i + 3 <= numSamples; i += 2)
+                            {
+                                const auto read = _mm_loadu_pd (readPoints + i);
+                                const auto now = _mm_loadu_pd (points + i), next = _mm_loadu_pd (points + i + 1);
+                                const auto from = _mm_sub_pd (read, reaches), to = _mm_add_pd (read, reaches);
+                                clear = _mm_and_pd (clear, _mm_and_pd (_mm_and_pd (_mm_cmpge_pd (from, zero),
+                                                                                   _mm_cmplt_pd (_mm_add_pd (to, two), ends)),
+                                                                       _mm_and_pd (_mm_cmpge_pd (next, now),
+                                                                                   _mm_cmplt_pd (_mm_add_pd (to, kernel), next))));
+                            }
+                        }
+                        else
+                        {
+                            const auto kernel = _mm_set1_pd (32.0);
+
+                            for (; i + 3 <= numSamples; i += 2)
+                            {
+                                const auto read = _mm_loadu_pd (readPoints + i);
+                                const auto now = _mm_loadu_pd (points + i), next = _mm_loadu_pd (points + i + 1);
+                                const auto from = _mm_sub_pd (read, reaches), to = _mm_add_pd (read, reaches);
+                                clear = _mm_and_pd (clear, _mm_and_pd (_mm_and_pd (_mm_cmpge_pd (from, zero),
+                                                                                   _mm_cmplt_pd (_mm_add_pd (to, two), ends)),
+                                                                       _mm_and_pd (_mm_cmple_pd (next, now),
+                                                                                   _mm_cmpgt_pd (_mm_sub_pd (from, kernel), next))));
+                            }
+                        }
+
+                        clearAll = _mm_movemask_pd (clear) == 3;
+                    }
+#endif
 
                     for (; i < numSamples; ++i)
                     {

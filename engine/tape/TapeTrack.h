@@ -88,6 +88,8 @@ public:
         std::array<bool, maxChunk> inRange, wrapped;
         int numSamples = 0, numInRange = 0;
         bool writes = false, printsNoise = false;
+        /** true when the record gate stays fully open over the whole run. */
+        bool gateOpen = false;
         /** true when some sample of the run wraps around the loop. */
         bool anyWrapped = false;
 
