@@ -2051,53 +2051,53 @@ void TapeTrack::drawNoiseWhilePrinting (int numSamples, int numInRange, RunScrat
 
     if (numInRange == numSamples)
     {
-        // The usual case, every sample on the tape: four draws a sample, in short blocks, so that
-        // the generator's steps and the vector passes of one block overlap the walk of another.
-        constexpr int block = 16;
+        // The usual case, every sample on the tape: four draws a sample. The wander's walk waits
+        // on each step; it goes along behind the generator, four samples at a time as their
+        // draws come in, so that the two overlap.
+        float noise[4 * maxChunk], wanders[maxChunk];
+        int walkedTo = 0;
 
-        for (int from = 0; from < numSamples; from += block)
+        // A walk that starts inside [-1, 1] stays inside without the clamp (an add and a
+        // multiply a sample): each step shrinks it by 0.999 and moves it by 0.001 at most.
+        if (std::abs (wanderNow) <= 1.0f)
         {
-            const auto count = juce::jmin (block, numSamples - from);
-            float noise[4 * block], wanders[block];
-            head.random.fill (noise, 4 * count);
-
-            // The walk without its clamp, an add and a multiply a sample: inside [-1, 1] the clamp
-            // changes nothing. A walk that left it goes again with the clamp.
-            auto walked = wanderNow;
-            bool inside = true;
-
-            for (int j = 0; j < count; ++j)
+            head.random.fillVisiting (noise, 4 * numSamples, [&] (int numValues)
             {
-                wanders[j] = walked;
-                walked = ((noise[4 * j + 2] - 0.5f) * 0.002f + walked) * 0.999f;
-                inside = inside & (std::abs (walked) <= 1.0f);
-            }
+                auto walked = wanderNow;
 
-            if (! inside)
-            {
-                walked = wanderNow;
-
-                for (int j = 0; j < count; ++j)
+                for (const auto to = numValues / 4; walkedTo < to; ++walkedTo)
                 {
-                    wanders[j] = walked;
-                    walked = TapeHeadModel::stepWander (walked, noise[4 * j + 2]);
+                    wanders[walkedTo] = walked;
+                    walked = ((noise[4 * walkedTo + 2] - 0.5f) * 0.002f + walked) * 0.999f;
                 }
-            }
 
-            wanderNow = walked;
-            auto* __restrict inputNoise = scratch.inputNoise.data() + from;
-            auto* __restrict outputNoise = scratch.outputNoise.data() + from;
-            auto* __restrict wanderNoise = scratch.wanderNoise.data() + from;
-            auto* __restrict hissTerms = scratch.hissTerms.data() + from;
-            const auto* __restrict speeds = scratch.readSpeeds.data() + from;
-
-            for (int j = 0; j < count; ++j)
+                wanderNow = walked;
+            });
+        }
+        else
+        {
+            head.random.fillVisiting (noise, 4 * numSamples, [&] (int numValues)
             {
-                inputNoise[j] = TapeHeadModel::getPrintedInputNoise (hiss, noise[4 * j], 1.0f);
-                outputNoise[j] = TapeHeadModel::getPrintedOutputNoise (noise[4 * j + 1], wanders[j], 1.0f);
-                wanderNoise[j] = noise[4 * j + 2];
-                hissTerms[j] = TapeHeadModel::getHissTerm (speeds[j], hiss, noise[4 * j + 3]);
-            }
+                for (const auto to = numValues / 4; walkedTo < to; ++walkedTo)
+                {
+                    wanders[walkedTo] = wanderNow;
+                    wanderNow = TapeHeadModel::stepWander (wanderNow, noise[4 * walkedTo + 2]);
+                }
+            });
+        }
+
+        auto* __restrict inputNoise = scratch.inputNoise.data();
+        auto* __restrict outputNoise = scratch.outputNoise.data();
+        auto* __restrict wanderNoise = scratch.wanderNoise.data();
+        auto* __restrict hissTerms = scratch.hissTerms.data();
+        const auto* __restrict speeds = scratch.readSpeeds.data();
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            inputNoise[j] = TapeHeadModel::getPrintedInputNoise (hiss, noise[4 * j], 1.0f);
+            outputNoise[j] = TapeHeadModel::getPrintedOutputNoise (noise[4 * j + 1], wanders[j], 1.0f);
+            wanderNoise[j] = noise[4 * j + 2];
+            hissTerms[j] = TapeHeadModel::getHissTerm (speeds[j], hiss, noise[4 * j + 3]);
         }
 
         return;

@@ -854,9 +854,11 @@ TEST (TapeTrackBlock, APrintedNoiseWithTheWanderAtItsLimitsGivesWhatSampleBySamp
         {"far above, the play head running off the start", 4.0f, 0.02, -1.0},
     };
 
+    for (const bool wide : {true, false})
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
+        SCOPED_TRACE (juce::String (c.name) + (wide ? ", wide registers" : ", narrow registers"));
+        TapeNoise::setWideRegistersAllowed (wide);
         auto reference = makeTrack (1.0);
         applyBlockSettings (reference, 2, 2.0f, 1.0f);
         reference.getHead().setNoiseAndAge (1.0f, 0.0f, 14000.0f, true);
@@ -889,6 +891,8 @@ TEST (TapeTrackBlock, APrintedNoiseWithTheWanderAtItsLimitsGivesWhatSampleBySamp
         EXPECT_LE (std::abs (blockwise.getHead().wander), 1.0f);
         EXPECT_EQ (reference.getHead().random.getSeed(), blockwise.getHead().random.getSeed());
     }
+
+    TapeNoise::setWideRegistersAllowed (true);
 }
 
 TEST (TapeTrackBlock, AGroupGivesEveryTrackExactlyWhatItsOwnRunGives)
