@@ -1400,6 +1400,8 @@ void TapeTrack::workOutMotion (RunScratch& scratch, const double* speeds, const 
     auto& motion = scratch.motion;
 
     motion.valid = false;
+    motion.readSpan.known = false;
+    motion.clearance.known = false;
     motion.numSamples = numSamples;
     motion.length = length;
     motion.start = position;
@@ -1641,7 +1643,7 @@ bool TapeTrack::runWriteAndRead (const RunSettings& settings, RunScratch& scratc
         {
             TapeTrack& track;
             const RunSettings& settings;
-            const RunScratch& scratch;
+            RunScratch& scratch;
             int numSamples;
             int next = 0;
             ErasedStretch erased{};
@@ -1747,11 +1749,82 @@ bool TapeTrack::runWriteAndRead (const RunSettings& settings, RunScratch& scratc
 #endif
             }
 
+            /** The reads' span and the least distance from a read to the next sample's write
+                (read to write, in the direction the writes move); steady when the writes
+                never turn and nothing is a NaN. */
+            static RunScratch::Motion::Clearance measureClearance (const double* readPoints, const double* points,
+                                                                   int numSamples, bool forwards, double offset) noexcept
+            {
+                RunScratch::Motion::Clearance result;
+                result.known = true;
+                result.offset = offset;
+                result.forwards = forwards;
+
+                auto lowest = readPoints[0], highest = readPoints[0];
+                auto least = std::numeric_limits<double>::infinity();
+                bool steady = readPoints[0] == readPoints[0];
+                int i = 0;
+
+#if JUCE_USE_SSE_INTRINSICS
+                {
+                    // Two samples at a time without a branch. The minimum and maximum keep their
+                    // second operand where the first is a NaN; NaNs are noted on their own.
+                    // Backwards, the distances and steps turn their sign: a multiply by -1 is exact.
+                    auto low = _mm_set1_pd (lowest), high = low, nearest = _mm_set1_pd (least);
+                    auto fine = _mm_cmpeq_pd (low, low);
+                    const auto direction = _mm_set1_pd (forwards ? 1.0 : -1.0), zero = _mm_setzero_pd();
+
+                    for (; i + 3 <= numSamples; i += 2)
+                    {
+                        const auto read = _mm_loadu_pd (readPoints + i);
+                        const auto now = _mm_loadu_pd (points + i), next = _mm_loadu_pd (points + i + 1);
+                        const auto moves = _mm_cmpge_pd (_mm_mul_pd (_mm_sub_pd (next, now), direction), zero);
+                        const auto distance = _mm_mul_pd (_mm_sub_pd (next, read), direction);
+                        fine = _mm_and_pd (fine, _mm_and_pd (moves, _mm_cmpord_pd (read, distance)));
+                        low = _mm_min_pd (read, low);
+                        high = _mm_max_pd (read, high);
+                        nearest = _mm_min_pd (distance, nearest);
+                    }
+
+                    alignas (16) double lanes[3][2];
+                    _mm_store_pd (lanes[0], low);
+                    _mm_store_pd (lanes[1], high);
+                    _mm_store_pd (lanes[2], nearest);
+                    lowest = juce::jmin (lanes[0][0], lanes[0][1]);
+                    highest = juce::jmax (lanes[1][0], lanes[1][1]);
+                    least = juce::jmin (lanes[2][0], lanes[2][1]);
+                    steady = steady && _mm_movemask_pd (fine) == 3;
+                }
+#endif
+
+                for (; i < numSamples; ++i)
+                {
+                    const auto read = readPoints[i];
+                    steady = steady && read == read;
+                    lowest = juce::jmin (lowest, read);
+                    highest = juce::jmax (highest, read);
+
+                    if (i + 1 < numSamples)
+                    {
+                        const auto now = points[i], next = points[i + 1];
+                        const auto distance = forwards ? next - read : read - next;
+                        steady = steady && (forwards ? next >= now : next <= now) && distance == distance;
+                        least = juce::jmin (least, distance);
+                    }
+                }
+
+                result.steady = steady;
+                result.lowest = lowest;
+                result.highest = highest;
+                result.least = least;
+                return result;
+            }
+
             /** True when no read of the run can reach a sample that a later write of the
                 run touches, whatever the defects under the head do to the read position: then
                 every write may go before the first read, with the same result. */
             bool readsMissLaterWrites (const double* readPoints, const double* readSeconds,
-                                       const double* readSpeeds, int numReads) const noexcept
+                                       const double* readSpeeds, int numReads) noexcept
             {
                 const auto& head = track.head;
                 const auto length = track.audio.getNumSamples();
@@ -1763,7 +1836,7 @@ bool TapeTrack::runWriteAndRead (const RunSettings& settings, RunScratch& scratc
 
                 // How far the defects can move a read: the largest offset of any cell under
                 // the reads, the splice shift and the dropout lag at their furthest.
-                double offsetPerSpeed = 0.0, dropoutMost = 0.0, speedMost = 0.1;
+                double offsetPerSpeed = 0.0, dropoutMost = 0.0;
                 bool spliced = false;
 
                 const auto takeCell = [&] (int wholeCells)
@@ -1782,12 +1855,14 @@ bool TapeTrack::runWriteAndRead (const RunSettings& settings, RunScratch& scratc
                     dropoutMost = juce::jmax (dropoutMost, (double)sums.dropout);
                 };
 
-                // The fastest read, and the earliest and latest read second, four lanes side by
-                // side. The reads' cells all lie between the cells of those two seconds.
-                double earliest = readSeconds[0], latest = readSeconds[0];
-                bool unordered = false;
+                // The fastest read, and the earliest and latest read second: the motion's, kept
+                // for the tracks that move alike.
+                auto& span = scratch.motion.readSpan;
 
+                if (! span.known)
                 {
+                    double speedMost = 0.1, earliest = readSeconds[0], latest = readSeconds[0];
+                    bool unordered = false;
                     int k = 0;
 
 #if JUCE_USE_SSE_INTRINSICS
@@ -1842,11 +1917,15 @@ bool TapeTrack::runWriteAndRead (const RunSettings& settings, RunScratch& scratc
                         latest = juce::jmax (latest, readSeconds[k]);
                         unordered = unordered || readSeconds[k] != readSeconds[k];
                     }
+
+                    span = {true, unordered, speedMost, earliest, latest};
                 }
 
-                const auto first = earliest * TapeHeadModel::cellsPerSecond, last = latest * TapeHeadModel::cellsPerSecond;
+                const auto speedMost = span.fastest;
+                const auto first = span.earliest * TapeHeadModel::cellsPerSecond,
+                           last = span.latest * TapeHeadModel::cellsPerSecond;
 
-                if (unordered || ! (std::abs (first) < 2.0e9 && std::abs (last) < 2.0e9))
+                if (span.unordered || ! (std::abs (first) < 2.0e9 && std::abs (last) < 2.0e9))
                     return false;
 
                 // The cell index truncates, which keeps the order: every read's cell lies in
@@ -1891,67 +1970,20 @@ bool TapeTrack::runWriteAndRead (const RunSettings& settings, RunScratch& scratc
 
                 if (numReads == numSamples)
                 {
-                    // Every sample reads: the same tests without a branch, in vector lanes, in a
-                    // loop of their own for each direction.
-                    const auto end = (double)length;
-                    bool clearAll = true;
-                    int i = 0;
+                    // Every sample reads: the reads' span and the least distance from a read to
+                    // the next sample's write, in the run's direction. Both follow from the motion
+                    // and the record offset alone: worked out once for the tracks that move alike.
+                    auto& clearance = scratch.motion.clearance;
+                    const auto offset = (double)settings.recordOffsetSamples;
 
-#if JUCE_USE_SSE_INTRINSICS
-                    {
-                        const auto reaches = _mm_set1_pd (reach), ends = _mm_set1_pd (end), two = _mm_set1_pd (2.0);
-                        const auto zero = _mm_setzero_pd();
-                        auto clear = _mm_cmpeq_pd (zero, zero);
+                    if (! (clearance.known && clearance.offset == offset && clearance.forwards == forwards))
+                        clearance = measureClearance (readPoints, points, numSamples, forwards, offset);
 
-                        if (forwards)
-                        {
-                            const auto kernel = _mm_set1_pd (31.0);
-
-                            for (; i + 3 <= numSamples; i += 2)
-                            {
-                                const auto read = _mm_loadu_pd (readPoints + i);
-                                const auto now = _mm_loadu_pd (points + i), next = _mm_loadu_pd (points + i + 1);
-                                const auto from = _mm_sub_pd (read, reaches), to = _mm_add_pd (read, reaches);
-                                clear = _mm_and_pd (clear, _mm_and_pd (_mm_and_pd (_mm_cmpge_pd (from, zero),
-                                                                                   _mm_cmplt_pd (_mm_add_pd (to, two), ends)),
-                                                                       _mm_and_pd (_mm_cmpge_pd (next, now),
-                                                                                   _mm_cmplt_pd (_mm_add_pd (to, kernel), next))));
-                            }
-                        }
-                        else
-                        {
-                            const auto kernel = _mm_set1_pd (32.0);
-
-                            for (; i + 3 <= numSamples; i += 2)
-                            {
-                                const auto read = _mm_loadu_pd (readPoints + i);
-                                const auto now = _mm_loadu_pd (points + i), next = _mm_loadu_pd (points + i + 1);
-                                const auto from = _mm_sub_pd (read, reaches), to = _mm_add_pd (read, reaches);
-                                clear = _mm_and_pd (clear, _mm_and_pd (_mm_and_pd (_mm_cmpge_pd (from, zero),
-                                                                                   _mm_cmplt_pd (_mm_add_pd (to, two), ends)),
-                                                                       _mm_and_pd (_mm_cmple_pd (next, now),
-                                                                                   _mm_cmpgt_pd (_mm_sub_pd (from, kernel), next))));
-                            }
-                        }
-
-                        clearAll = _mm_movemask_pd (clear) == 3;
-                    }
-#endif
-
-                    for (; i < numSamples; ++i)
-                    {
-                        const auto from = readPoints[i] - reach, to = readPoints[i] + reach;
-                        clearAll = clearAll && from >= 0.0 && to + 2.0 < end;
-
-                        if (i + 1 < numSamples)
-                        {
-                            const auto next = points[i + 1], now = points[i];
-                            clearAll = clearAll && (forwards ? ! (next < now) && to + 31.0 < next
-                                                             : ! (next > now) && from - 32.0 > next);
-                        }
-                    }
-
-                    return clearAll;
+                    // The distance is one rounding from the test read by read (read + reach +
+                    // 31 < next): the margin keeps it on the safe side of it.
+                    const auto kernelReach = (forwards ? 31.0 : 32.0) + 1.0e-3;
+                    return clearance.steady && clearance.lowest - reach >= 0.0 &&
+                           clearance.highest + reach + 2.0 < (double)length && clearance.least > reach + kernelReach;
                 }
 
                 for (int i = 0, k = 0; i < numSamples; ++i)
