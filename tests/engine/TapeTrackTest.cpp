@@ -1075,6 +1075,12 @@ TEST (TapeTrackBlock, ATrackTakesTheMotionOfTheTrackBeforeItOnlyWhenItMovesAlike
          false, 1.97, false},
         {"recording without the elastic write",
          [] (TapeTrack&, TapeTrack::RunSettings& s, std::vector<double>&) { s.elasticWrite = false; }, true},
+        // Moving alike, but writing where its play head reads: it may not take the first
+        // track's word that its reads stay clear of its writes.
+        {"recording with the write point back at the play head",
+         [] (TapeTrack&, TapeTrack::RunSettings& s, std::vector<double>&)
+         { s.recordOffsetSamples = (int)(0.06 * rate); },
+         true},
         {"one speed a little off",
          [] (TapeTrack&, TapeTrack::RunSettings&, std::vector<double>& speeds)
          { speeds[300] += 1.0e-3; }},
