@@ -76,6 +76,36 @@ public:
         seed = (juce::int64)state;
     }
 
+    /** fill, calling visit (n) each time the first n values are in place: every sixteen values
+        and once at the end. A caller that walks through the values as they come (a chain of
+        arithmetic waiting on each step) overlaps its walk with the generator's. */
+    template <typename Visit>
+    void fillVisiting (float* values, int numValues, Visit&& visit) noexcept
+    {
+        auto state = (juce::uint64)seed;
+        int i = 0;
+
+#if DRAVIN8_TAPE_NOISE_WIDE
+        if (numValues >= 32 && usesWideRegisters())
+            i = fillSixteen (values, numValues, state, visit);
+#endif
+
+        while (i < numValues)
+        {
+            const auto to = juce::jmin (i + 16, numValues);
+
+            for (; i < to; ++i)
+            {
+                state = step (state);
+                values[i] = toFloat (state);
+            }
+
+            visit (i);
+        }
+
+        seed = (juce::int64)state;
+    }
+
     juce::int64 getSeed() const noexcept { return seed; }
 
     /** Lets fill, and the loops that spread its draws over a run, use the processor's AVX2
@@ -130,6 +160,11 @@ private:
         return allowed;
     }
 
+    struct NoVisit
+    {
+        void operator() (int) const noexcept {}
+    };
+
 #if DRAVIN8_TAPE_NOISE_WIDE
     static bool processorHasAvx2() noexcept
     {
@@ -145,10 +180,11 @@ private:
         steps on and jumps sixteen steps at a time, four registers of them so that the
         multiplies of one do not wait on another. The 64-bit multiplies are built from 32-bit
         ones, and the float mapping adds two exact halves, so that it rounds once, as the
-        conversion of the whole does. Returns how many values it gave and leaves state at the
-        last one. */
-    __attribute__ ((target ("avx2"))) static int fillSixteen (float* values, int numValues,
-                                                              juce::uint64& state) noexcept
+        conversion of the whole does. Calls visit (n) after each sixteen, with n the values in
+        place so far. Returns how many values it gave and leaves state at the last one. */
+    template <typename Visit = NoVisit>
+    __attribute__ ((target ("avx2"))) static int fillSixteen (float* values, int numValues, juce::uint64& state,
+                                                              Visit&& visit = {}) noexcept
     {
         constexpr int lanes = 16;
         const auto& jumps = jumpTable();
@@ -191,6 +227,7 @@ private:
             }
 
             last = generators[3];
+            visit (i + lanes);
 
             for (auto& g : generators)
             {

@@ -1304,7 +1304,41 @@ void TapeTrack::runControlSteps (const float* input, const double* speeds, int n
 
     // The record gate and where each sample is written: the record head before the sample,
     // back by the record offset in the direction the tape runs.
-    if (gateMoves)
+    scratch.gateOpen = false;
+
+    if (gateMoves && ! recordGate.isSmoothing())
+    {
+        // A gate at rest gives its target every sample and getNextValue leaves it as it was: the
+        // gates are a fill, and the write points a loop without a carried state.
+        const auto gate = recordGate.getTargetValue();
+        const auto offset = (double)settings.recordOffsetSamples;
+        const auto* heads = motion.heads.data();
+        auto* __restrict points = writePoints.data();
+        auto* __restrict pointSpeeds = writeSpeeds.data();
+
+        for (int i = 0; i < numSamples; ++i)
+            recordGates[(size_t)i] = gate;
+        writes = numSamples > 0 && gate > 1.0e-4f;
+        scratch.gateOpen = gate == 1.0f;
+
+        if (direct)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                pointSpeeds[i] = speeds[i] >= 0.0 ? 1.0 : -1.0;
+        }
+        else
+        {
+            for (int i = 0; i < numSamples; ++i)
+                pointSpeeds[i] = speeds[i];
+        }
+
+        if (numSamples > 0)
+            points[0] = start - offset * pointSpeeds[0];
+
+        for (int i = 1; i < numSamples; ++i)
+            points[i] = heads[i - 1] - offset * pointSpeeds[i];
+    }
+    else if (gateMoves)
     {
         const auto offset = (double)settings.recordOffsetSamples;
         const auto* heads = motion.heads.data();
@@ -1419,6 +1453,8 @@ void TapeTrack::workOutMotion (RunScratch& scratch, const double* speeds, const 
     auto& motion = scratch.motion;
 
     motion.valid = false;
+    motion.readSpan.known = false;
+    motion.clearance.known = false;
     motion.numSamples = numSamples;
     motion.length = length;
     motion.start = position;
@@ -1660,7 +1696,7 @@ bool TapeTrack::runWriteAndRead (const RunSettings& settings, RunScratch& scratc
         {
             TapeTrack& track;
             const RunSettings& settings;
-            const RunScratch& scratch;
+            RunScratch& scratch;
             int numSamples;
             int next = 0;
             ErasedStretch erased{};
@@ -1722,50 +1758,126 @@ bool TapeTrack::runWriteAndRead (const RunSettings& settings, RunScratch& scratc
                 if (! (points[0] >= 30.0 && points[numSamples - 1] + 31.0 < (double)length))
                     return false;
 
-                // Two samples at a time, without a branch.
-                typedef double Pair __attribute__ ((vector_size (2 * sizeof (double))));
-                typedef long long PairMask __attribute__ ((vector_size (2 * sizeof (long long))));
-                PairMask steadyPairs = {-1, -1};
+                bool steady = speeds[0] >= 0.0;
                 int at = 1;
 
-                for (; at + 2 <= numSamples; at += 2)
+#if JUCE_USE_SSE_INTRINSICS
                 {
-                    Pair now, before, speed;
-                    std::memcpy (&now, points + at, sizeof (Pair));
-                    std::memcpy (&before, points + at - 1, sizeof (Pair));
-                    std::memcpy (&speed, speeds + at, sizeof (Pair));
-                    const Pair gate = {(double)scratch.recordGates[(size_t)at],
-                                       (double)scratch.recordGates[(size_t)at + 1]};
-                    steadyPairs &= (gate == 1.0) & (speed >= 0.0) & (now >= before) & (now - before <= 20.0);
-                }
+                    // Two samples at a time, without a branch: a NaN fails every test.
+                    const auto zero = _mm_setzero_pd(), most = _mm_set1_pd (20.0);
+                    auto steadyPairs = _mm_cmpeq_pd (zero, zero);
 
-                bool steady = steadyPairs[0] != 0 && steadyPairs[1] != 0 && scratch.recordGates[0] == 1.0f &&
-                              speeds[0] >= 0.0;
+                    for (; at + 2 <= numSamples; at += 2)
+                    {
+                        const auto step = _mm_sub_pd (_mm_loadu_pd (points + at), _mm_loadu_pd (points + at - 1));
+                        const auto speed = _mm_loadu_pd (speeds + at);
+                        steadyPairs = _mm_and_pd (steadyPairs, _mm_and_pd (_mm_cmpge_pd (speed, zero),
+                                                                           _mm_and_pd (_mm_cmpge_pd (step, zero),
+                                                                                       _mm_cmple_pd (step, most))));
+                    }
+
+                    steady = steady && _mm_movemask_pd (steadyPairs) == 3;
+                }
+#endif
 
                 for (; at < numSamples; ++at)
-                    steady = steady && scratch.recordGates[(size_t)at] == 1.0f && speeds[at] >= 0.0 &&
-                             points[at] >= points[at - 1] && points[at] - points[at - 1] <= 20.0;
+                    steady = steady && speeds[at] >= 0.0 && points[at] >= points[at - 1] &&
+                             points[at] - points[at - 1] <= 20.0;
 
                 if (! steady)
                     return false;
 
-                float values[maxChunk];
+                // The gates, unless the run knows them all to be 1 already.
+                if (! scratch.gateOpen)
+                {
+                    for (int i = 0; i < numSamples; ++i)
+                        if (scratch.recordGates[(size_t)i] != 1.0f)
+                            return false;
+                }
 
-                for (int i = 0; i < numSamples; ++i)
-                    values[i] = scratch.recorded[(size_t)i];
-
-                track.raiseRecordedLength (
-                    sweepWritesOnce (track.audio.getWritePointer (0, 0), points, values, speeds, numSamples));
+                track.raiseRecordedLength (sweepWritesOnce (track.audio.getWritePointer (0, 0), points,
+                                                            scratch.recorded.data(), speeds, numSamples));
                 next = numSamples;
                 return true;
 #endif
+            }
+
+            /** The reads' span and the least distance from a read to the next sample's write
+                (read to write, in the direction the writes move); steady when the writes
+                never turn and nothing is a NaN. */
+            static RunScratch::Motion::Clearance measureClearance (const double* readPoints, const double* points,
+                                                                   int numSamples, bool forwards, double offset) noexcept
+            {
+                RunScratch::Motion::Clearance result;
+                result.known = true;
+                result.offset = offset;
+                result.forwards = forwards;
+
+                auto lowest = readPoints[0], highest = readPoints[0];
+                auto least = std::numeric_limits<double>::infinity();
+                bool steady = readPoints[0] == readPoints[0];
+                int i = 0;
+
+#if JUCE_USE_SSE_INTRINSICS
+                {
+                    // Two samples at a time without a branch. The minimum and maximum keep their
+                    // second operand where the first is a NaN; NaNs are noted on their own.
+                    // Backwards, the distances and steps turn their sign: a multiply by -1 is exact.
+                    auto low = _mm_set1_pd (lowest), high = low, nearest = _mm_set1_pd (least);
+                    auto fine = _mm_cmpeq_pd (low, low);
+                    const auto direction = _mm_set1_pd (forwards ? 1.0 : -1.0), zero = _mm_setzero_pd();
+
+                    for (; i + 3 <= numSamples; i += 2)
+                    {
+                        const auto read = _mm_loadu_pd (readPoints + i);
+                        const auto now = _mm_loadu_pd (points + i), next = _mm_loadu_pd (points + i + 1);
+                        const auto moves = _mm_cmpge_pd (_mm_mul_pd (_mm_sub_pd (next, now), direction), zero);
+                        const auto distance = _mm_mul_pd (_mm_sub_pd (next, read), direction);
+                        fine = _mm_and_pd (fine, _mm_and_pd (moves, _mm_cmpord_pd (read, distance)));
+                        low = _mm_min_pd (read, low);
+                        high = _mm_max_pd (read, high);
+                        nearest = _mm_min_pd (distance, nearest);
+                    }
+
+                    alignas (16) double lanes[3][2];
+                    _mm_store_pd (lanes[0], low);
+                    _mm_store_pd (lanes[1], high);
+                    _mm_store_pd (lanes[2], nearest);
+                    lowest = juce::jmin (lanes[0][0], lanes[0][1]);
+                    highest = juce::jmax (lanes[1][0], lanes[1][1]);
+                    least = juce::jmin (lanes[2][0], lanes[2][1]);
+                    steady = steady && _mm_movemask_pd (fine) == 3;
+                }
+#endif
+
+                for (; i < numSamples; ++i)
+                {
+                    const auto read = readPoints[i];
+                    steady = steady && read == read;
+                    lowest = juce::jmin (lowest, read);
+                    highest = juce::jmax (highest, read);
+
+                    if (i + 1 < numSamples)
+                    {
+                        const auto now = points[i], next = points[i + 1];
+                        const auto distance = forwards ? next - read : read - next;
+                        steady = steady && (forwards ? next >= now : next <= now) && distance == distance;
+                        least = juce::jmin (least, distance);
+                    }
+                }
+
+                result.steady = steady;
+                result.lowest = lowest;
+                result.highest = highest;
+                result.least = least;
+                return result;
             }
 
             /** True when no read of the run can reach a sample that a later write of the
                 run touches, whatever the defects under the head do to the read position: then
                 every write may go before the first read, with the same result. */
             bool readsMissLaterWrites (const double* readPoints, const double* readSeconds,
-                                       const double* readSpeeds, int numReads) const noexcept
+                                       const double* readSpeeds, int numReads) noexcept
             {
                 const auto& head = track.head;
                 const auto length = track.audio.getNumSamples();
@@ -1777,45 +1889,16 @@ bool TapeTrack::runWriteAndRead (const RunSettings& settings, RunScratch& scratc
 
                 // How far the defects can move a read: the largest offset of any cell under
                 // the reads, the splice shift and the dropout lag at their furthest.
-                double offsetPerSpeed = 0.0, dropoutMost = 0.0, speedMost = 0.1;
+                double offsetPerSpeed = 0.0, dropoutMost = 0.0;
                 bool spliced = false;
-                auto lastCell = std::numeric_limits<int>::min();
 
+                const auto takeCell = [&] (int wholeCells)
                 {
-                    // Four maxima side by side, so that each does not wait on the last; a NaN
-                    // leaves every one of them as it was.
-                    double most[4] = {speedMost, speedMost, speedMost, speedMost};
-                    int k = 0;
-
-                    for (; k + 4 <= numReads; k += 4)
-                        for (int lane = 0; lane < 4; ++lane)
-                            most[lane] = juce::jmax (most[lane], std::abs (readSpeeds[k + lane]));
-
-                    for (; k < numReads; ++k)
-                        most[0] = juce::jmax (most[0], std::abs (readSpeeds[k]));
-
-                    speedMost = juce::jmax (juce::jmax (most[0], most[1]), juce::jmax (most[2], most[3]));
-                }
-
-                for (int k = 0; k < numReads; ++k)
-                {
-                    const auto where = readSeconds[k] * TapeHeadModel::cellsPerSecond;
-
-                    if (! (std::abs (where) < 2.0e9))
-                        return false;
-
-                    // Many reads in a row share a cell: the division only where it changes.
-                    const auto wholeCells = (int)where;
-
-                    if (wholeCells == lastCell)
-                        continue;
-
-                    lastCell = wholeCells;
                     auto cell = wholeCells % head.cellCount;
                     cell += cell < 0 ? head.cellCount : 0;
 
                     if (cell >= (int)head.defects.size())
-                        continue;
+                        return;
 
                     // The same sums the head's read takes its offset from.
                     const auto sums = TapeDefectSums::of (head.defects[(size_t)cell]);
@@ -1823,6 +1906,104 @@ bool TapeTrack::runWriteAndRead (const RunSettings& settings, RunScratch& scratc
                     offsetPerSpeed = juce::jmax (offsetPerSpeed, 10.0 * (double)sums.flutter, 2.5 * (double)sums.crinkle,
                                                  1.5 * (double)sums.drag);
                     dropoutMost = juce::jmax (dropoutMost, (double)sums.dropout);
+                };
+
+                // The fastest read, and the earliest and latest read second: the motion's, kept
+                // for the tracks that move alike.
+                auto& span = scratch.motion.readSpan;
+
+                if (! span.known)
+                {
+                    double speedMost = 0.1, earliest = readSeconds[0], latest = readSeconds[0];
+                    bool unordered = false;
+                    int k = 0;
+
+#if JUCE_USE_SSE_INTRINSICS
+                    // Two pairs of lanes side by side. The maximum and minimum keep their second
+                    // operand where the first is a NaN: a NaN speed leaves the fastest as it was,
+                    // as juce::jmax does; a NaN second is noted on its own.
+                    __m128d most[2], low[2], high[2], nan[2];
+                    const auto sign = _mm_set1_pd (-0.0);
+
+                    for (int r = 0; r < 2; ++r)
+                    {
+                        most[r] = _mm_set1_pd (speedMost);
+                        low[r] = high[r] = _mm_set1_pd (earliest);
+                        nan[r] = _mm_setzero_pd();
+                    }
+
+                    for (; k + 4 <= numReads; k += 4)
+                    {
+                        for (int r = 0; r < 2; ++r)
+                        {
+                            const auto speed = _mm_andnot_pd (sign, _mm_loadu_pd (readSpeeds + k + 2 * r));
+                            const auto second = _mm_loadu_pd (readSeconds + k + 2 * r);
+                            most[r] = _mm_max_pd (speed, most[r]);
+                            low[r] = _mm_min_pd (second, low[r]);
+                            high[r] = _mm_max_pd (second, high[r]);
+                            nan[r] = _mm_or_pd (nan[r], _mm_cmpunord_pd (second, second));
+                        }
+                    }
+
+                    for (int r = 0; r < 2; ++r)
+                    {
+                        alignas (16) double lanes[3][2];
+                        _mm_store_pd (lanes[0], most[r]);
+                        _mm_store_pd (lanes[1], low[r]);
+                        _mm_store_pd (lanes[2], high[r]);
+
+                        for (int lane = 0; lane < 2; ++lane)
+                        {
+                            speedMost = juce::jmax (speedMost, lanes[0][lane]);
+                            earliest = juce::jmin (earliest, lanes[1][lane]);
+                            latest = juce::jmax (latest, lanes[2][lane]);
+                        }
+
+                        unordered = unordered || _mm_movemask_pd (nan[r]) != 0;
+                    }
+#endif
+
+                    for (; k < numReads; ++k)
+                    {
+                        speedMost = juce::jmax (speedMost, std::abs (readSpeeds[k]));
+                        earliest = juce::jmin (earliest, readSeconds[k]);
+                        latest = juce::jmax (latest, readSeconds[k]);
+                        unordered = unordered || readSeconds[k] != readSeconds[k];
+                    }
+
+                    span = {true, unordered, speedMost, earliest, latest};
+                }
+
+                const auto speedMost = span.fastest;
+                const auto first = span.earliest * TapeHeadModel::cellsPerSecond,
+                           last = span.latest * TapeHeadModel::cellsPerSecond;
+
+                if (span.unordered || ! (std::abs (first) < 2.0e9 && std::abs (last) < 2.0e9))
+                    return false;
+
+                // The cell index truncates, which keeps the order: every read's cell lies in
+                // [firstCell, lastCell]. Walking them all only takes in cells between reads too,
+                // which can only make the reach larger. A long span (the reads jump across a
+                // loop's wrap) goes read by read.
+                const auto firstCell = (int)first, lastCell = (int)last;
+
+                if (lastCell - firstCell <= 64)
+                {
+                    for (int cell = firstCell; cell <= lastCell; ++cell)
+                        takeCell (cell);
+                }
+                else
+                {
+                    auto lastTaken = std::numeric_limits<int>::min();
+
+                    for (int k = 0; k < numReads; ++k)
+                    {
+                        // Many reads in a row share a cell: the division only where it changes.
+                        const auto wholeCells = (int)(readSeconds[k] * TapeHeadModel::cellsPerSecond);
+
+                        if (wholeCells != lastTaken)
+                            takeCell (lastTaken = wholeCells);
+                    }
                 }
 
                 const auto reach = offsetPerSpeed * speedMost + juce::jmax (std::abs (head.spliceOffset), spliced ? 4.0 : 0.0) +
@@ -1842,41 +2023,20 @@ bool TapeTrack::runWriteAndRead (const RunSettings& settings, RunScratch& scratc
 
                 if (numReads == numSamples)
                 {
-                    // Every sample reads: the same tests without a branch, which the compiler
-                    // runs in vector lanes.
-                    typedef double Pair __attribute__ ((vector_size (2 * sizeof (double))));
-                    typedef long long PairMask __attribute__ ((vector_size (2 * sizeof (long long))));
-                    const auto end = (double)length;
-                    PairMask clear = {-1, -1};
-                    int i = 0;
+                    // Every sample reads: the reads' span and the least distance from a read to
+                    // the next sample's write, in the run's direction. Both follow from the motion
+                    // and the record offset alone: worked out once for the tracks that move alike.
+                    auto& clearance = scratch.motion.clearance;
+                    const auto offset = (double)settings.recordOffsetSamples;
 
-                    for (; i + 3 <= numSamples; i += 2)
-                    {
-                        Pair read, now, next;
-                        std::memcpy (&read, readPoints + i, sizeof (Pair));
-                        std::memcpy (&now, points + i, sizeof (Pair));
-                        std::memcpy (&next, points + i + 1, sizeof (Pair));
-                        const Pair from = read - reach, to = read + reach;
-                        clear &= (from >= 0.0) & (to + 2.0 < end);
-                        clear &= forwards ? ~(next < now) & (to + 31.0 < next) : ~(next > now) & (from - 32.0 > next);
-                    }
+                    if (! (clearance.known && clearance.offset == offset && clearance.forwards == forwards))
+                        clearance = measureClearance (readPoints, points, numSamples, forwards, offset);
 
-                    bool clearAll = clear[0] != 0 && clear[1] != 0;
-
-                    for (; i < numSamples; ++i)
-                    {
-                        const auto from = readPoints[i] - reach, to = readPoints[i] + reach;
-                        clearAll = clearAll && from >= 0.0 && to + 2.0 < end;
-
-                        if (i + 1 < numSamples)
-                        {
-                            const auto next = points[i + 1], now = points[i];
-                            clearAll = clearAll && (forwards ? ! (next < now) && to + 31.0 < next
-                                                             : ! (next > now) && from - 32.0 > next);
-                        }
-                    }
-
-                    return clearAll;
+                    // The distance is one rounding from the test read by read (read + reach +
+                    // 31 < next): the margin keeps it on the safe side of it.
+                    const auto kernelReach = (forwards ? 31.0 : 32.0) + 1.0e-3;
+                    return clearance.steady && clearance.lowest - reach >= 0.0 &&
+                           clearance.highest + reach + 2.0 < (double)length && clearance.least > reach + kernelReach;
                 }
 
                 for (int i = 0, k = 0; i < numSamples; ++i)
@@ -1976,53 +2136,53 @@ void TapeTrack::drawNoiseWhilePrinting (int numSamples, int numInRange, RunScrat
 
     if (numInRange == numSamples)
     {
-        // The usual case, every sample on the tape: four draws a sample, in short blocks, so that
-        // the generator's steps and the vector passes of one block overlap the walk of another.
-        constexpr int block = 16;
+        // The usual case, every sample on the tape: four draws a sample. The wander's walk waits
+        // on each step; it goes along behind the generator, four samples at a time as their
+        // draws come in, so that the two overlap.
+        float noise[4 * maxChunk], wanders[maxChunk];
+        int walkedTo = 0;
 
-        for (int from = 0; from < numSamples; from += block)
+        // A walk that starts inside [-1, 1] stays inside without the clamp (an add and a
+        // multiply a sample): each step shrinks it by 0.999 and moves it by 0.001 at most.
+        if (std::abs (wanderNow) <= 1.0f)
         {
-            const auto count = juce::jmin (block, numSamples - from);
-            float noise[4 * block], wanders[block];
-            head.random.fill (noise, 4 * count);
-
-            // The walk without its clamp, an add and a multiply a sample: inside [-1, 1] the clamp
-            // changes nothing. A walk that left it goes again with the clamp.
-            auto walked = wanderNow;
-            bool inside = true;
-
-            for (int j = 0; j < count; ++j)
+            head.random.fillVisiting (noise, 4 * numSamples, [&] (int numValues)
             {
-                wanders[j] = walked;
-                walked = ((noise[4 * j + 2] - 0.5f) * 0.002f + walked) * 0.999f;
-                inside = inside & (std::abs (walked) <= 1.0f);
-            }
+                auto walked = wanderNow;
 
-            if (! inside)
-            {
-                walked = wanderNow;
-
-                for (int j = 0; j < count; ++j)
+                for (const auto to = numValues / 4; walkedTo < to; ++walkedTo)
                 {
-                    wanders[j] = walked;
-                    walked = TapeHeadModel::stepWander (walked, noise[4 * j + 2]);
+                    wanders[walkedTo] = walked;
+                    walked = ((noise[4 * walkedTo + 2] - 0.5f) * 0.002f + walked) * 0.999f;
                 }
-            }
 
-            wanderNow = walked;
-            auto* __restrict inputNoise = scratch.inputNoise.data() + from;
-            auto* __restrict outputNoise = scratch.outputNoise.data() + from;
-            auto* __restrict wanderNoise = scratch.wanderNoise.data() + from;
-            auto* __restrict hissTerms = scratch.hissTerms.data() + from;
-            const auto* __restrict speeds = scratch.readSpeeds.data() + from;
-
-            for (int j = 0; j < count; ++j)
+                wanderNow = walked;
+            });
+        }
+        else
+        {
+            head.random.fillVisiting (noise, 4 * numSamples, [&] (int numValues)
             {
-                inputNoise[j] = TapeHeadModel::getPrintedInputNoise (hiss, noise[4 * j], 1.0f);
-                outputNoise[j] = TapeHeadModel::getPrintedOutputNoise (noise[4 * j + 1], wanders[j], 1.0f);
-                wanderNoise[j] = noise[4 * j + 2];
-                hissTerms[j] = TapeHeadModel::getHissTerm (speeds[j], hiss, noise[4 * j + 3]);
-            }
+                for (const auto to = numValues / 4; walkedTo < to; ++walkedTo)
+                {
+                    wanders[walkedTo] = wanderNow;
+                    wanderNow = TapeHeadModel::stepWander (wanderNow, noise[4 * walkedTo + 2]);
+                }
+            });
+        }
+
+        auto* __restrict inputNoise = scratch.inputNoise.data();
+        auto* __restrict outputNoise = scratch.outputNoise.data();
+        auto* __restrict wanderNoise = scratch.wanderNoise.data();
+        auto* __restrict hissTerms = scratch.hissTerms.data();
+        const auto* __restrict speeds = scratch.readSpeeds.data();
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            inputNoise[j] = TapeHeadModel::getPrintedInputNoise (hiss, noise[4 * j], 1.0f);
+            outputNoise[j] = TapeHeadModel::getPrintedOutputNoise (noise[4 * j + 1], wanders[j], 1.0f);
+            wanderNoise[j] = noise[4 * j + 2];
+            hissTerms[j] = TapeHeadModel::getHissTerm (speeds[j], hiss, noise[4 * j + 3]);
         }
 
         return;

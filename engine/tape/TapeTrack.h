@@ -88,6 +88,8 @@ public:
         std::array<bool, maxChunk> inRange, wrapped;
         int numSamples = 0, numInRange = 0;
         bool writes = false, printsNoise = false;
+        /** true when the record gate stays fully open over the whole run. */
+        bool gateOpen = false;
         /** true when some sample of the run wraps around the loop. */
         bool anyWrapped = false;
 
@@ -115,6 +117,26 @@ public:
             bool anyWrapped = false, nearAnEnd = false;
             std::array<double, maxChunk> heads, playPoints, readPoints, readSeconds, readSpeeds;
             std::array<bool, maxChunk> inRange, wrapped;
+
+            /** What a recording track's check of its reads against its later writes takes from
+                the motion alone, worked out by the first track that needs it and kept until the
+                motion changes: the fastest read, the span of the read seconds (the defect cells
+                under the reads), and for one record offset, where every sample reads, the reads'
+                span and the least distance from a read to the next sample's write. */
+            struct ReadSpan
+            {
+                bool known = false, unordered = false;
+                double fastest = 0.0, earliest = 0.0, latest = 0.0;
+            };
+
+            struct Clearance
+            {
+                bool known = false, forwards = false, steady = false;
+                double offset = 0.0, lowest = 0.0, highest = 0.0, least = 0.0;
+            };
+
+            ReadSpan readSpan;
+            Clearance clearance;
         };
 
         Motion motion;

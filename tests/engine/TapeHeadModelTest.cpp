@@ -693,6 +693,23 @@ TEST (TapeHeadNoise, AFilledRunIsExactlyTheDrawsOneByOneAndLeavesTheSameSeed)
                 }
 
                 EXPECT_EQ (oneByOne.getSeed(), filled.getSeed());
+
+                // The visited fill: the same draws, and each visit finds the values it is told
+                // of already in place, in steps that end at the run's end.
+                TapeNoise visited (seed);
+                std::vector<float> walked ((size_t)length, -1.0f);
+                int seen = 0;
+                visited.fillVisiting (walked.data(), length, [&] (int numValues)
+                {
+                    EXPECT_GT (numValues, seen);
+                    EXPECT_LE (numValues, length);
+
+                    for (; seen < numValues; ++seen)
+                        EXPECT_EQ (expected[(size_t)seen], walked[(size_t)seen]) << "draw " << seen;
+                });
+                EXPECT_EQ (length, seen);
+                EXPECT_EQ (oneByOne.getSeed(), visited.getSeed());
+
                 EXPECT_EQ (oneByOne.nextFloat(), filled.nextFloat());
             }
         }

@@ -854,9 +854,11 @@ TEST (TapeTrackBlock, APrintedNoiseWithTheWanderAtItsLimitsGivesWhatSampleBySamp
         {"far above, the play head running off the start", 4.0f, 0.02, -1.0},
     };
 
+    for (const bool wide : {true, false})
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
+        SCOPED_TRACE (juce::String (c.name) + (wide ? ", wide registers" : ", narrow registers"));
+        TapeNoise::setWideRegistersAllowed (wide);
         auto reference = makeTrack (1.0);
         applyBlockSettings (reference, 2, 2.0f, 1.0f);
         reference.getHead().setNoiseAndAge (1.0f, 0.0f, 14000.0f, true);
@@ -889,6 +891,8 @@ TEST (TapeTrackBlock, APrintedNoiseWithTheWanderAtItsLimitsGivesWhatSampleBySamp
         EXPECT_LE (std::abs (blockwise.getHead().wander), 1.0f);
         EXPECT_EQ (reference.getHead().random.getSeed(), blockwise.getHead().random.getSeed());
     }
+
+    TapeNoise::setWideRegistersAllowed (true);
 }
 
 TEST (TapeTrackBlock, AGroupGivesEveryTrackExactlyWhatItsOwnRunGives)
@@ -1071,6 +1075,12 @@ TEST (TapeTrackBlock, ATrackTakesTheMotionOfTheTrackBeforeItOnlyWhenItMovesAlike
          false, 1.97, false},
         {"recording without the elastic write",
          [] (TapeTrack&, TapeTrack::RunSettings& s, std::vector<double>&) { s.elasticWrite = false; }, true},
+        // Moving alike, but writing where its play head reads: it may not take the first
+        // track's word that its reads stay clear of its writes.
+        {"recording with the write point back at the play head",
+         [] (TapeTrack&, TapeTrack::RunSettings& s, std::vector<double>&)
+         { s.recordOffsetSamples = (int)(0.06 * rate); },
+         true},
         {"one speed a little off",
          [] (TapeTrack&, TapeTrack::RunSettings&, std::vector<double>& speeds)
          { speeds[300] += 1.0e-3; }},
