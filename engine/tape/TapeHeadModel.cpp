@@ -1029,7 +1029,7 @@ struct TapeHeadModel::WideReader::Lanes
     TapeHeadModel& head;
     TapeBandFilterBank::Run run;
     __m256 c0, c1, c2, d1, d2, s1, s2, envelope;
-    bool atRest;
+    bool atRest, restUnknown = false;
 
     __attribute__ ((target ("avx"), always_inline)) explicit Lanes (TapeHeadModel& h) noexcept
         : head (h), run (h.bandFilters), atRest (h.envelopesAtRest)
@@ -1044,14 +1044,28 @@ struct TapeHeadModel::WideReader::Lanes
         envelope = _mm256_loadu_ps (h.laneEnvelope.data());
     }
 
-    /** One sample through the bank: its eight gained bands. */
-    __attribute__ ((target ("avx"), always_inline)) __m256 step (float x, float wanderNow, const __m256& amounts,
-                                                                 bool clear) noexcept
+    /** A cell's lane amounts as the envelopes take them in, once for all its samples. */
+    __attribute__ ((target ("avx"), always_inline)) static __m256 attacked (const float* amounts) noexcept
+    {
+        return _mm256_mul_ps (_mm256_loadu_ps (amounts), _mm256_set1_ps (0.02f));
+    }
+
+    /** Whether every envelope is zero: the narrow path sums the envelopes' sizes, zero exactly
+        when every lane is zero. */
+    __attribute__ ((target ("avx"), always_inline)) bool envelopesAtZero() const noexcept
+    {
+        return _mm256_movemask_ps (_mm256_cmp_ps (envelope, _mm256_setzero_ps(), _CMP_NEQ_UQ)) == 0;
+    }
+
+    /** One sample through the bank: its eight gained bands. attackedAmounts: what attacked
+        gives for the cell under the head. */
+    __attribute__ ((target ("avx"), always_inline)) __m256 step (float x, float wanderNow,
+                                                                 const __m256& attackedAmounts, bool clear) noexcept
     {
         const auto zero = _mm256_set1_ps (0.0f), one = _mm256_set1_ps (1.0f), two = _mm256_set1_ps (2.0f),
                    tiny = _mm256_set1_ps (1.0e-30f), snapHigh = _mm256_set1_ps (1.0e-8f),
                    snapLow = _mm256_set1_ps (-1.0e-8f), threshold = _mm256_set1_ps (0.001f),
-                   attack = _mm256_set1_ps (0.02f), hold = _mm256_set1_ps (0.98f),
+                   hold = _mm256_set1_ps (0.98f),
                    tilts = _mm256_setr_ps (0.2f, -0.2f, 0.2f, -0.2f, 0.2f, -0.2f, 0.2f, -0.2f);
 
         const auto input = _mm256_set1_ps (x);
@@ -1061,18 +1075,28 @@ struct TapeHeadModel::WideReader::Lanes
         const auto newV1 = _mm256_add_ps (_mm256_sub_ps (_mm256_mul_ps (c1, input), _mm256_mul_ps (d1, out)), s2);
         const auto newV2 = _mm256_sub_ps (_mm256_mul_ps (c2, input), _mm256_mul_ps (d2, out));
 
-        if (atRest && clear)
+        // Whether the envelopes rest matters only under a clear cell: under a worn one it is
+        // worked out when the head reaches a clear cell, or when the run ends.
+        if (clear)
         {
-            s1 = newV1;
-            s2 = newV2;
-            return out;
+            if (restUnknown)
+            {
+                atRest = envelopesAtZero();
+                restUnknown = false;
+            }
+
+            if (atRest)
+            {
+                s1 = newV1;
+                s2 = newV2;
+                return out;
+            }
         }
 
-        auto e = _mm256_add_ps (_mm256_mul_ps (amounts, attack), _mm256_mul_ps (envelope, hold));
+        auto e = _mm256_add_ps (attackedAmounts, _mm256_mul_ps (envelope, hold));
         e = _mm256_and_ps (e, _mm256_cmp_ps (wideAbsolute (e), tiny, _CMP_GT_OS));
         envelope = e;
-        // The narrow path sums the envelopes' sizes: zero exactly when every lane is zero.
-        atRest = _mm256_movemask_ps (_mm256_cmp_ps (e, zero, _CMP_NEQ_UQ)) == 0;
+        restUnknown = true;
 
         const auto tilted = _mm256_add_ps (_mm256_set1_ps (wanderNow), tilts);
         const auto gains = _mm256_max_ps (
@@ -1096,7 +1120,7 @@ struct TapeHeadModel::WideReader::Lanes
 
     __attribute__ ((target ("avx"), always_inline)) void finish() noexcept
     {
-        head.envelopesAtRest = atRest;
+        head.envelopesAtRest = restUnknown ? envelopesAtZero() : atRest;
         wideSplit (s1, run.s1);
         wideSplit (s2, run.s2);
         run.storeTo (head.bandFilters);
@@ -1140,7 +1164,7 @@ struct TapeHeadModel::WideReader::Fused
 
     __attribute__ ((target ("avx"), always_inline)) void loadDecoded() noexcept
     {
-        amounts = _mm256_loadu_ps (head.laneAmounts.data());
+        amounts = Lanes::attacked (head.laneAmounts.data());
         flutter = head.flutterSum;
         crinkle = head.crinkleSum;
         drag = head.dragSum;
@@ -1365,7 +1389,7 @@ struct TapeHeadModel::WideReader::Bank : Lanes
         {
             const auto start = juce::jmax (from, segments.start[g]);
             const auto end = juce::jmin (to, segments.start[g + 1]);
-            const auto amounts = _mm256_load_ps (segments.amounts[g]);
+            const auto amounts = Lanes::attacked (segments.amounts[g]);
             const auto clear = segments.clear[g];
 
             for (int i = start; i < end; ++i)
@@ -1402,7 +1426,8 @@ __attribute__ ((target ("avx"))) void TapeHeadModel::WideReader::stepPair (Bank&
     {
         const auto endA = segmentsA.start[ga + 1], endB = segmentsB.start[gb + 1];
         const auto end = juce::jmin (endA, endB, common);
-        const auto amountsA = _mm256_load_ps (segmentsA.amounts[ga]), amountsB = _mm256_load_ps (segmentsB.amounts[gb]);
+        const auto amountsA = Lanes::attacked (segmentsA.amounts[ga]);
+        const auto amountsB = Lanes::attacked (segmentsB.amounts[gb]);
         const auto clearA = segmentsA.clear[ga], clearB = segmentsB.clear[gb];
 
         for (; i < end; ++i)
@@ -1466,7 +1491,8 @@ struct TapeHeadModel::WideReader::FrontLanes
             for (; i + 4 <= count; i += 4)
             {
                 const auto where = _mm256_mul_pd (_mm256_loadu_pd (seconds + i), scale);
-                const auto inside = _mm256_castpd_ps (_mm256_cmp_pd (_mm256_andnot_pd (sign, where), limit, _CMP_LT_OQ));
+                const auto inside =
+                    _mm256_castpd_ps (_mm256_cmp_pd (_mm256_andnot_pd (sign, where), limit, _CMP_LT_OQ));
                 const auto inside32 = _mm_castps_si128 (_mm_shuffle_ps (_mm256_castps256_ps128 (inside),
                                                                         _mm256_extractf128_ps (inside, 1), 0x88));
                 const auto whole = _mm_or_si128 (_mm_and_si128 (inside32, _mm256_cvttpd_epi32 (where)),
@@ -1488,7 +1514,8 @@ struct TapeHeadModel::WideReader::FrontLanes
         {
             const auto now = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (wholes + 1 + i));
             const auto before = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (wholes + i));
-            const auto same = _mm_andnot_si128 (_mm_cmpeq_epi32 (now, _mm_set1_epi32 (none)), _mm_cmpeq_epi32 (now, before));
+            const auto same =
+                _mm_andnot_si128 (_mm_cmpeq_epi32 (now, _mm_set1_epi32 (none)), _mm_cmpeq_epi32 (now, before));
             checks |= (uint64_t)(~_mm_movemask_ps (_mm_castsi128_ps (same)) & 0xf) << i;
         }
 
@@ -1687,8 +1714,8 @@ struct TapeHeadModel::WideReader::FrontLanes
                 _mm256_store_pd (readAt[i + 2], _mm256_permute2f128_pd (t0, t2, 0x31));
                 _mm256_store_pd (readAt[i + 3], _mm256_permute2f128_pd (t1, t3, 0x31));
 
-                auto n0 = _mm_loadu_ps (draws[0] + i), n1 = _mm_loadu_ps (draws[1] + i), n2 = _mm_loadu_ps (draws[2] + i),
-                     n3 = _mm_loadu_ps (draws[3] + i);
+                auto n0 = _mm_loadu_ps (draws[0] + i), n1 = _mm_loadu_ps (draws[1] + i);
+                auto n2 = _mm_loadu_ps (draws[2] + i), n3 = _mm_loadu_ps (draws[3] + i);
                 _MM_TRANSPOSE4_PS (n0, n1, n2, n3);
                 _mm_store_ps (noise[i], n0);
                 _mm_store_ps (noise[i + 1], n1);
