@@ -1143,7 +1143,7 @@ struct TapeHeadModel::WideReader::Fused
     double step, phase, splice, lag;
     float wanderNow;
     Lanes lanes;
-    __m256 amounts;
+    __m256 amounts; // the decoded cell's lane amounts, attacked
     float flutter, crinkle, drag, spliced, dropout;
     bool clear;
 
