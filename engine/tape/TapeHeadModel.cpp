@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/tape/TapeBiquadLanes.h"
 
@@ -36,10 +37,8 @@ constexpr FormatEq formatEqs[] = {
 
 constexpr float twoPi = 6.28318f;
 
-/** The read offset the decoded defects give at a tape speed, after one step of the splice thump
-    and the dropout lag towards their targets: the step every read path takes, in one order. */
-inline double defectOffset (double phase, double speed, float flutter, float crinkle, float drag, float spliced,
-                            float dropout, double& splice, double& lag) noexcept
+/** The shift of the read that flutter, crinkle and drag under the head give at a tape speed. */
+inline double defectShift (double phase, double speed, float flutter, float crinkle, float drag) noexcept
 {
     const auto a = juce::jmax (std::abs (speed), 0.1);
     double offset = 0.0;
@@ -49,12 +48,37 @@ inline double defectOffset (double phase, double speed, float flutter, float cri
     else if (crinkle > 0.001f)
         offset = -(a * crinkle * 2.5);
 
-    double spliceTarget = 0.0;
-
     if (drag > 0.001f)
         offset = -(a * drag * 1.5);
-    else if (spliced < -0.5f)
-        spliceTarget = 4.0;
+
+    return offset;
+}
+
+/** Whether a cell's sums shift the read at all (defectShift is 0 otherwise). */
+inline bool shiftsRead (float flutter, float crinkle, float drag) noexcept
+{
+    return flutter > 0.001f || crinkle > 0.001f || drag > 0.001f;
+}
+
+/** Where a cell's splice mark pulls the splice shift. */
+inline double spliceTargetOf (float drag, float spliced) noexcept
+{
+    return ! (drag > 0.001f) && spliced < -0.5f ? 4.0 : 0.0;
+}
+
+/** Where a cell's dropouts pull the dropout lag. */
+inline double lagTargetOf (float dropout) noexcept
+{
+    return dropout > 0.0f ? 2.0 * dropout : 0.0;
+}
+
+/** The read offset the decoded defects give at a tape speed, after one step of the splice thump
+    and the dropout lag towards their targets: the step every read path takes, in one order. */
+inline double defectOffset (double phase, double speed, float flutter, float crinkle, float drag, float spliced,
+                            float dropout, double& splice, double& lag) noexcept
+{
+    const auto offset = defectShift (phase, speed, flutter, crinkle, drag);
+    const auto spliceTarget = spliceTargetOf (drag, spliced);
 
     // Both drift towards their targets for ever: snap the last traces to zero so that they
     // never decay into denormal numbers, whatever the calling thread's floating-point mode.
@@ -73,7 +97,7 @@ inline double defectOffset (double phase, double speed, float flutter, float cri
             splice = spliceTarget;
     }
 
-    const auto lagTarget = dropout > 0.0f ? 2.0 * dropout : 0.0;
+    const auto lagTarget = lagTargetOf (dropout);
 
     if (lag == lagTarget && lagTarget == 0.0)
     {
@@ -953,9 +977,49 @@ struct TapeHeadModel::WideReader
 
     struct Lanes;
     struct Fused;
+    struct Segments;
+    struct Source;
     struct Front;
+    struct FrontLanes;
     struct Bank;
     static constexpr int blockSize = 64;
+
+    /** Two heads' banks over a block's samples, in one loop where both have samples. */
+    __attribute__ ((target ("avx"))) static void stepPair (Bank& a, const Source& sourceA, int countA, Bank& b,
+                                                          const Source& sourceB, int countB) noexcept;
+};
+
+/** The stretches of a block's samples that read under one decoded cell: their first samples
+    and the lane amounts of their cells. */
+struct TapeHeadModel::WideReader::Segments
+{
+    alignas (32) float amounts[blockSize][numBands];
+    int start[blockSize + 1];
+    bool clear[blockSize];
+    int count = 0;
+
+    /** A stretch from sample i under the head's decoded cell; a cell decoded at a stretch's
+        first sample replaces what that stretch began with. */
+    void begin (const TapeHeadModel& head, int i) noexcept
+    {
+        if (count == 0 || start[count - 1] != i)
+            start[count++] = i;
+
+        std::memcpy (amounts[count - 1], head.laneAmounts.data(), sizeof (amounts[0]));
+        clear[count - 1] = head.decodedCellClear;
+    }
+
+    void end (int numSamples) noexcept { start[count] = numSamples; }
+};
+
+/** What a bank needs of a block's front pass: the tape sample and wander of sample i at
+    x[i * stride] and wander[i * stride], and the stretches of its cells. */
+struct TapeHeadModel::WideReader::Source
+{
+    const float* x;
+    const float* wander;
+    int stride;
+    const Segments* segments;
 };
 
 /** The eight-band bank's running state in two registers, and one sample's step of it: the
@@ -965,7 +1029,7 @@ struct TapeHeadModel::WideReader::Lanes
     TapeHeadModel& head;
     TapeBandFilterBank::Run run;
     __m256 c0, c1, c2, d1, d2, s1, s2, envelope;
-    bool atRest;
+    bool atRest, restUnknown = false;
 
     __attribute__ ((target ("avx"), always_inline)) explicit Lanes (TapeHeadModel& h) noexcept
         : head (h), run (h.bandFilters), atRest (h.envelopesAtRest)
@@ -980,14 +1044,28 @@ struct TapeHeadModel::WideReader::Lanes
         envelope = _mm256_loadu_ps (h.laneEnvelope.data());
     }
 
-    /** One sample through the bank: its eight gained bands. */
-    __attribute__ ((target ("avx"), always_inline)) __m256 step (float x, float wanderNow, const __m256& amounts,
-                                                                 bool clear) noexcept
+    /** A cell's lane amounts as the envelopes take them in, once for all its samples. */
+    __attribute__ ((target ("avx"), always_inline)) static __m256 attacked (const float* amounts) noexcept
+    {
+        return _mm256_mul_ps (_mm256_loadu_ps (amounts), _mm256_set1_ps (0.02f));
+    }
+
+    /** Whether every envelope is zero: the narrow path sums the envelopes' sizes, zero exactly
+        when every lane is zero. */
+    __attribute__ ((target ("avx"), always_inline)) bool envelopesAtZero() const noexcept
+    {
+        return _mm256_movemask_ps (_mm256_cmp_ps (envelope, _mm256_setzero_ps(), _CMP_NEQ_UQ)) == 0;
+    }
+
+    /** One sample through the bank: its eight gained bands. attackedAmounts: what attacked
+        gives for the cell under the head. */
+    __attribute__ ((target ("avx"), always_inline)) __m256 step (float x, float wanderNow,
+                                                                 const __m256& attackedAmounts, bool clear) noexcept
     {
         const auto zero = _mm256_set1_ps (0.0f), one = _mm256_set1_ps (1.0f), two = _mm256_set1_ps (2.0f),
                    tiny = _mm256_set1_ps (1.0e-30f), snapHigh = _mm256_set1_ps (1.0e-8f),
                    snapLow = _mm256_set1_ps (-1.0e-8f), threshold = _mm256_set1_ps (0.001f),
-                   attack = _mm256_set1_ps (0.02f), hold = _mm256_set1_ps (0.98f),
+                   hold = _mm256_set1_ps (0.98f),
                    tilts = _mm256_setr_ps (0.2f, -0.2f, 0.2f, -0.2f, 0.2f, -0.2f, 0.2f, -0.2f);
 
         const auto input = _mm256_set1_ps (x);
@@ -997,18 +1075,28 @@ struct TapeHeadModel::WideReader::Lanes
         const auto newV1 = _mm256_add_ps (_mm256_sub_ps (_mm256_mul_ps (c1, input), _mm256_mul_ps (d1, out)), s2);
         const auto newV2 = _mm256_sub_ps (_mm256_mul_ps (c2, input), _mm256_mul_ps (d2, out));
 
-        if (atRest && clear)
+        // Whether the envelopes rest matters only under a clear cell: under a worn one it is
+        // worked out when the head reaches a clear cell, or when the run ends.
+        if (clear)
         {
-            s1 = newV1;
-            s2 = newV2;
-            return out;
+            if (restUnknown)
+            {
+                atRest = envelopesAtZero();
+                restUnknown = false;
+            }
+
+            if (atRest)
+            {
+                s1 = newV1;
+                s2 = newV2;
+                return out;
+            }
         }
 
-        auto e = _mm256_add_ps (_mm256_mul_ps (amounts, attack), _mm256_mul_ps (envelope, hold));
+        auto e = _mm256_add_ps (attackedAmounts, _mm256_mul_ps (envelope, hold));
         e = _mm256_and_ps (e, _mm256_cmp_ps (wideAbsolute (e), tiny, _CMP_GT_OS));
         envelope = e;
-        // The narrow path sums the envelopes' sizes: zero exactly when every lane is zero.
-        atRest = _mm256_movemask_ps (_mm256_cmp_ps (e, zero, _CMP_NEQ_UQ)) == 0;
+        restUnknown = true;
 
         const auto tilted = _mm256_add_ps (_mm256_set1_ps (wanderNow), tilts);
         const auto gains = _mm256_max_ps (
@@ -1032,7 +1120,7 @@ struct TapeHeadModel::WideReader::Lanes
 
     __attribute__ ((target ("avx"), always_inline)) void finish() noexcept
     {
-        head.envelopesAtRest = atRest;
+        head.envelopesAtRest = restUnknown ? envelopesAtZero() : atRest;
         wideSplit (s1, run.s1);
         wideSplit (s2, run.s2);
         run.storeTo (head.bandFilters);
@@ -1055,7 +1143,7 @@ struct TapeHeadModel::WideReader::Fused
     double step, phase, splice, lag;
     float wanderNow;
     Lanes lanes;
-    __m256 amounts;
+    __m256 amounts; // the decoded cell's lane amounts, attacked
     float flutter, crinkle, drag, spliced, dropout;
     bool clear;
 
@@ -1076,7 +1164,7 @@ struct TapeHeadModel::WideReader::Fused
 
     __attribute__ ((target ("avx"), always_inline)) void loadDecoded() noexcept
     {
-        amounts = _mm256_loadu_ps (head.laneAmounts.data());
+        amounts = Lanes::attacked (head.laneAmounts.data());
         flutter = head.flutterSum;
         crinkle = head.crinkleSum;
         drag = head.dragSum;
@@ -1163,10 +1251,9 @@ struct TapeHeadModel::WideReader::Front
     alignas (32) float x[blockSize];
     alignas (32) double tapePositions[blockSize];
     float wander[blockSize];
-    alignas (32) float amounts[blockSize][numBands];
-    int segmentStart[blockSize + 1];
-    bool segmentClear[blockSize];
-    int numSegments = 0;
+    Segments segments;
+
+    Source source() const noexcept { return {x, wander, 1, &segments}; }
 
     /** advanceDefects, readTape and the wander's step of samples from .. from + count of the
         job, leaving the head's running state where they end. */
@@ -1185,18 +1272,8 @@ struct TapeHeadModel::WideReader::Front
         auto flutter = head.flutterSum, crinkle = head.crinkleSum, drag = head.dragSum, spliced = head.spliceSum,
              dropout = head.dropoutSum;
 
-        numSegments = 0;
-        const auto startSegment = [&] (int i)
-        {
-            // A cell decoded at a segment's first sample replaces what that segment began with.
-            if (numSegments == 0 || segmentStart[numSegments - 1] != i)
-                segmentStart[numSegments++] = i;
-
-            std::copy (head.laneAmounts.begin(), head.laneAmounts.end(), amounts[numSegments - 1]);
-            segmentClear[numSegments - 1] = head.decodedCellClear;
-        };
-
-        startSegment (0);
+        segments.count = 0;
+        segments.begin (head, 0);
 
         // The cell under the head is compared with the decoded one at a block's first sample
         // and wherever the head moves onto another cell; nothing else writes the map while a
@@ -1233,7 +1310,7 @@ struct TapeHeadModel::WideReader::Front
                     drag = head.dragSum;
                     spliced = head.spliceSum;
                     dropout = head.dropoutSum;
-                    startSegment (i);
+                    segments.begin (head, i);
                 }
 
                 // A cell that moves no read: defectOffset gives 0 and leaves a splice shift and
@@ -1281,7 +1358,7 @@ struct TapeHeadModel::WideReader::Front
         }
 
         interpolatedTapeRun (samples, length, tapePositions, x, count);
-        segmentStart[numSegments] = count;
+        segments.end (count);
         head.dragAmount = head.dragSum;
         head.wobblePhase = phase;
         head.spliceOffset = splice;
@@ -1304,17 +1381,19 @@ struct TapeHeadModel::WideReader::Bank : Lanes
     }
 
     /** step over the samples from .. to of a block. */
-    __attribute__ ((target ("avx"), always_inline)) void stepRange (const Front& front, int from, int to) noexcept
+    __attribute__ ((target ("avx"), always_inline)) void stepRange (const Source& source, int from, int to) noexcept
     {
-        for (int g = 0; g < front.numSegments; ++g)
+        const auto& segments = *source.segments;
+
+        for (int g = 0; g < segments.count; ++g)
         {
-            const auto start = juce::jmax (from, front.segmentStart[g]);
-            const auto end = juce::jmin (to, front.segmentStart[g + 1]);
-            const auto amounts = _mm256_load_ps (front.amounts[g]);
-            const auto clear = front.segmentClear[g];
+            const auto start = juce::jmax (from, segments.start[g]);
+            const auto end = juce::jmin (to, segments.start[g + 1]);
+            const auto amounts = Lanes::attacked (segments.amounts[g]);
+            const auto clear = segments.clear[g];
 
             for (int i = start; i < end; ++i)
-                step (i, front.x[i], front.wander[i], amounts, clear);
+                step (i, source.x[i * source.stride], source.wander[i * source.stride], amounts, clear);
         }
     }
 
@@ -1330,6 +1409,449 @@ struct TapeHeadModel::WideReader::Bank : Lanes
             bandSums[k] = wideBandSum (bands[k]) * 0.5f;
     }
 };
+
+__attribute__ ((target ("avx"))) void TapeHeadModel::WideReader::stepPair (Bank& a, const Source& sourceA, int countA,
+                                                                          Bank& b, const Source& sourceB,
+                                                                          int countB) noexcept
+{
+    const auto common = juce::jmin (countA, countB);
+    const auto& segmentsA = *sourceA.segments;
+    const auto& segmentsB = *sourceB.segments;
+    const auto strideA = sourceA.stride, strideB = sourceB.stride;
+
+    // Both banks step in one loop, between the samples where either head's cell changes.
+    int i = 0;
+
+    for (int ga = 0, gb = 0; i < common;)
+    {
+        const auto endA = segmentsA.start[ga + 1], endB = segmentsB.start[gb + 1];
+        const auto end = juce::jmin (endA, endB, common);
+        const auto amountsA = Lanes::attacked (segmentsA.amounts[ga]);
+        const auto amountsB = Lanes::attacked (segmentsB.amounts[gb]);
+        const auto clearA = segmentsA.clear[ga], clearB = segmentsB.clear[gb];
+
+        for (; i < end; ++i)
+        {
+            a.step (i, sourceA.x[i * strideA], sourceA.wander[i * strideA], amountsA, clearA);
+            b.step (i, sourceB.x[i * strideB], sourceB.wander[i * strideB], amountsB, clearB);
+        }
+
+        ga += i == endA ? 1 : 0;
+        gb += i == endB ? 1 : 0;
+    }
+
+    // The longer run's rest alone.
+    a.stepRange (sourceA, i, countA);
+    b.stepRange (sourceB, i, countB);
+}
+
+/** Front for four heads at once, one head per lane of a register: the splice shift, the dropout
+    lag, the wobble phase, the wander and the tape sample of each head step side by side, so
+    that four heads' chains from one sample to the next overlap, and their work is done in a
+    quarter of the instructions. Each lane does what Front does for its head, operation for
+    operation; only where a cell moves the read by flutter, crinkle or drag is that lane's shift
+    worked out on its own. The tape samples and wanders stay in lanes: a bank reads its head's
+    with a stride. */
+struct TapeHeadModel::WideReader::FrontLanes
+{
+    static constexpr int numLanes = 4;
+    alignas (32) double readAt[blockSize][numLanes];
+    alignas (32) float noise[blockSize][numLanes];
+    alignas (32) float x[blockSize][numLanes];
+    alignas (32) float wander[blockSize][numLanes];
+    Segments segments[numLanes];
+
+    Source source (int lane) const noexcept { return {&x[0][lane], &wander[0][lane], numLanes, &segments[lane]}; }
+
+    static void prefetchCell (const TapeHeadModel& head, double seconds) noexcept
+    {
+        const auto cellIndex = head.cellIndexFor (seconds);
+
+        if (cellIndex < (int)head.defects.size())
+            __builtin_prefetch (head.defects[(size_t)cellIndex].lanes);
+    }
+
+    /** The samples of a block at which Front looks at the cell under the head: its first, and
+        every one whose whole cell number differs from the sample before (or has none). */
+    __attribute__ ((target ("avx"), always_inline)) static uint64_t cellChecks (const TapeHeadModel& head,
+                                                                               const double* seconds,
+                                                                               int count) noexcept
+    {
+        constexpr auto none = std::numeric_limits<int>::min();
+        alignas (16) int wholes[blockSize + 4];
+        wholes[0] = none;
+        int i = 0;
+
+        if (head.cellCount > 0)
+        {
+            const auto scale = _mm256_set1_pd (cellsPerSecond), limit = _mm256_set1_pd (2.0e9),
+                       sign = _mm256_set1_pd (-0.0);
+            const auto noneLanes = _mm_set1_epi32 (none);
+
+            for (; i + 4 <= count; i += 4)
+            {
+                const auto where = _mm256_mul_pd (_mm256_loadu_pd (seconds + i), scale);
+                const auto inside =
+                    _mm256_castpd_ps (_mm256_cmp_pd (_mm256_andnot_pd (sign, where), limit, _CMP_LT_OQ));
+                const auto inside32 = _mm_castps_si128 (_mm_shuffle_ps (_mm256_castps256_ps128 (inside),
+                                                                        _mm256_extractf128_ps (inside, 1), 0x88));
+                const auto whole = _mm_or_si128 (_mm_and_si128 (inside32, _mm256_cvttpd_epi32 (where)),
+                                                 _mm_andnot_si128 (inside32, noneLanes));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (wholes + 1 + i), whole);
+            }
+        }
+
+        for (; i < count; ++i)
+        {
+            const auto where = seconds[i] * cellsPerSecond;
+            wholes[1 + i] = std::abs (where) < 2.0e9 && head.cellCount > 0 ? (int)where : none;
+        }
+
+        uint64_t checks = 0;
+        i = 0;
+
+        for (; i + 4 <= count; i += 4)
+        {
+            const auto now = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (wholes + 1 + i));
+            const auto before = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (wholes + i));
+            const auto same =
+                _mm_andnot_si128 (_mm_cmpeq_epi32 (now, _mm_set1_epi32 (none)), _mm_cmpeq_epi32 (now, before));
+            checks |= (uint64_t)(~_mm_movemask_ps (_mm_castsi128_ps (same)) & 0xf) << i;
+        }
+
+        for (; i < count; ++i)
+            if (wholes[1 + i] != wholes[i] || wholes[1 + i] == none)
+                checks |= (uint64_t)1 << i;
+
+        // The cells the head moves onto later in the block are fetched meanwhile: the maps of
+        // many heads do not stay in the cache.
+        for (auto later = checks & ~(uint64_t)1; later != 0; later &= later - 1)
+            prefetchCell (head, seconds[__builtin_ctzll (later)]);
+
+        return checks;
+    }
+
+    /** The running state of the four heads' front passes over a block, and one sample's step. */
+    struct Walk
+    {
+        FrontLanes& lanes;
+        TapeHeadModel* const* heads;
+        const float* const* tapes;
+        const int* lengths;
+        const double* const* speeds;
+        __m256d phase, splice, lag, step;
+        __m128 wanderNow;
+        __m128i lastInside;
+
+        __attribute__ ((target ("avx"), always_inline)) Walk (FrontLanes& l, TapeHeadModel* const* h,
+                                                               const float* const* t, const int* n,
+                                                               const double* const* s) noexcept
+            : lanes (l), heads (h), tapes (t), lengths (n), speeds (s)
+        {
+            phase = _mm256_setr_pd (h[0]->wobblePhase, h[1]->wobblePhase, h[2]->wobblePhase, h[3]->wobblePhase);
+            splice = _mm256_setr_pd (h[0]->spliceOffset, h[1]->spliceOffset, h[2]->spliceOffset, h[3]->spliceOffset);
+            lag = _mm256_setr_pd (h[0]->dropoutLag, h[1]->dropoutLag, h[2]->dropoutLag, h[3]->dropoutLag);
+            wanderNow = _mm_setr_ps (h[0]->wander, h[1]->wander, h[2]->wander, h[3]->wander);
+            step = _mm256_setr_pd (h[0]->inverseSampleRate, h[1]->inverseSampleRate, h[2]->inverseSampleRate,
+                                   h[3]->inverseSampleRate);
+            lastInside = _mm_setr_epi32 (n[0] - 2, n[1] - 2, n[2] - 2, n[3] - 2);
+        }
+
+        /** One sample of the four heads. Shifted: some lane's cell moves the read by flutter,
+            crinkle or drag. Moving: some lane's splice shift is not at its target. */
+        __attribute__ ((target ("avx"), always_inline)) void readOne (int i, bool shifted, bool moving,
+                                                                      const __m256d& spliceTarget,
+                                                                      const __m256d& lagTarget) noexcept
+        {
+            auto& x = lanes.x;
+            auto& wander = lanes.wander;
+            const auto& readAt = lanes.readAt;
+            const auto& noise = lanes.noise;
+            const auto wrap = _mm256_set1_pd (1000.0), spliceRate = _mm256_set1_pd (0.05),
+                       lagRate = _mm256_set1_pd (0.0005), snap = _mm256_set1_pd (1.0e-12),
+                       twenty = _mm256_set1_pd (20.0), sign = _mm256_set1_pd (-0.0);
+            const auto half = _mm_set1_ps (0.5f), walkScale = _mm_set1_ps (0.002f), walkKeep = _mm_set1_ps (0.999f),
+                       lowest = _mm_set1_ps (-1.0f), highest = _mm_set1_ps (1.0f);
+
+            // The wrap subtracts 1000 where the phase passed it and 0 (which changes no value)
+            // elsewhere: a blend, which the compiler would turn into a branch per lane.
+            phase = _mm256_add_pd (phase, step);
+            phase = _mm256_sub_pd (phase, _mm256_and_pd (_mm256_cmp_pd (phase, wrap, _CMP_GT_OQ), wrap));
+
+            auto offset = _mm256_setzero_pd();
+
+            if (shifted)
+            {
+                alignas (32) double phases[numLanes], offsets[numLanes];
+                _mm256_store_pd (phases, phase);
+
+                for (int h = 0; h < numLanes; ++h)
+                    offsets[h] = defectShift (phases[h], speeds[h][i], heads[h]->flutterSum, heads[h]->crinkleSum,
+                                              heads[h]->dragSum);
+
+                offset = _mm256_load_pd (offsets);
+            }
+
+            if (moving)
+            {
+                // At the target it stays there; on its way it snaps onto it from close by.
+                const auto rest = _mm256_cmp_pd (splice, spliceTarget, _CMP_EQ_OQ);
+                const auto next =
+                    _mm256_add_pd (splice, _mm256_mul_pd (_mm256_sub_pd (spliceTarget, splice), spliceRate));
+                const auto close = _mm256_cmp_pd (_mm256_andnot_pd (sign, _mm256_sub_pd (next, spliceTarget)), snap,
+                                                  _CMP_LT_OQ);
+                const auto onto = _mm256_or_pd (rest, close);
+                splice = _mm256_or_pd (_mm256_and_pd (onto, spliceTarget), _mm256_andnot_pd (onto, next));
+            }
+
+            // A lag resting at a target of 0 takes the same step to +0 as the one on its way;
+            // the snap of tiny values (to +0) is a branch, off the chain from sample to sample.
+            const auto nextLag = _mm256_add_pd (lag, _mm256_mul_pd (_mm256_sub_pd (lagTarget, lag), lagRate));
+            const auto tinyLag = _mm256_cmp_pd (_mm256_andnot_pd (sign, nextLag), snap, _CMP_LT_OQ);
+            const auto snapped = _mm256_castpd_si256 (_mm256_and_pd (tinyLag, nextLag));
+            lag = __builtin_expect (_mm256_testz_si256 (snapped, snapped) == 0, 0) ? _mm256_andnot_pd (tinyLag, nextLag)
+                                                                                   : nextLag;
+
+            const auto q = _mm256_sub_pd (_mm256_add_pd (_mm256_add_pd (_mm256_load_pd (readAt[i]), offset), splice),
+                                          _mm256_mul_pd (twenty, lag));
+
+            // interpolatedTape in lanes where every lane's position lies inside its tape with a
+            // sample after it.
+            const auto index = _mm256_cvttpd_epi32 (q);
+            const auto outside =
+                _mm_or_si128 (_mm_cmpgt_epi32 (_mm_setzero_si128(), index), _mm_cmpgt_epi32 (index, lastInside));
+
+            if (__builtin_expect (_mm_movemask_epi8 (outside) != 0, 0))
+            {
+                alignas (32) double positions[numLanes];
+                _mm256_store_pd (positions, q);
+
+                for (int h = 0; h < numLanes; ++h)
+                    x[i][h] = interpolatedTape (tapes[h], lengths[h], positions[h]);
+            }
+            else
+            {
+                const auto frac = _mm256_cvtpd_ps (_mm256_sub_pd (q, _mm256_cvtepi32_pd (index)));
+                alignas (16) int at[numLanes];
+                _mm_store_si128 (reinterpret_cast<__m128i*> (at), index);
+                // Each lane's sample and the one after it in one load.
+                const auto p0 = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (tapes[0] + at[0])));
+                const auto p1 = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (tapes[1] + at[1])));
+                const auto p2 = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (tapes[2] + at[2])));
+                const auto p3 = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (tapes[3] + at[3])));
+                const auto low = _mm_unpacklo_ps (p0, p1), high = _mm_unpacklo_ps (p2, p3);
+                const auto current = _mm_movelh_ps (low, high), next = _mm_movehl_ps (high, low);
+                _mm_store_ps (x[i], _mm_add_ps (current, _mm_mul_ps (_mm_sub_ps (next, current), frac)));
+            }
+
+            // stepWander, its limits on a branch as in Front.
+            const auto walked = _mm_mul_ps (
+                _mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_load_ps (noise[i]), half), walkScale), wanderNow), walkKeep);
+            const auto inside = _mm_and_ps (_mm_cmpge_ps (walked, lowest), _mm_cmple_ps (walked, highest));
+            wanderNow = walked;
+
+            if (__builtin_expect (_mm_movemask_ps (inside) != 0xf, 0))
+            {
+                alignas (16) float values[numLanes];
+                _mm_store_ps (values, walked);
+
+                for (auto& v : values)
+                    v = v >= -1.0f && v <= 1.0f ? v : juce::jlimit (-1.0f, 1.0f, v);
+
+                wanderNow = _mm_load_ps (values);
+            }
+
+            _mm_store_ps (wander[i], wanderNow);
+}
+    };
+
+    __attribute__ ((target ("avx"), noinline)) void read (const ReadJob* jobs, int from, int count) noexcept
+    {
+        static_assert (blockSize <= 64, "one bit a sample");
+        static const TapeDefectCell emptyCell{};
+        TapeHeadModel* heads[numLanes];
+        const float* tapes[numLanes];
+        int lengths[numLanes];
+        const double* seconds[numLanes];
+        const double* speeds[numLanes];
+        uint64_t checksOf[numLanes];
+        uint64_t anyCheck = 0;
+
+        for (int h = 0; h < numLanes; ++h)
+        {
+            heads[h] = jobs[h].head;
+            tapes[h] = jobs[h].tape->getReadPointer (0);
+            lengths[h] = jobs[h].tape->getNumSamples();
+            seconds[h] = jobs[h].positionSeconds + from;
+            speeds[h] = jobs[h].speeds + from;
+            checksOf[h] = cellChecks (*heads[h], seconds[h], count);
+            anyCheck |= checksOf[h];
+            segments[h].count = 0;
+            segments[h].begin (*heads[h], 0);
+        }
+
+        // The read positions and the wander's draws turned into lanes, four samples at a time.
+        {
+            const double* at[numLanes];
+            const float* draws[numLanes];
+
+            for (int h = 0; h < numLanes; ++h)
+            {
+                at[h] = jobs[h].readPositions + from;
+                draws[h] = jobs[h].wanderNoise + from;
+            }
+
+            int i = 0;
+
+            for (; i + 4 <= count; i += 4)
+            {
+                const auto r0 = _mm256_loadu_pd (at[0] + i), r1 = _mm256_loadu_pd (at[1] + i),
+                           r2 = _mm256_loadu_pd (at[2] + i), r3 = _mm256_loadu_pd (at[3] + i);
+                const auto t0 = _mm256_unpacklo_pd (r0, r1), t1 = _mm256_unpackhi_pd (r0, r1),
+                           t2 = _mm256_unpacklo_pd (r2, r3), t3 = _mm256_unpackhi_pd (r2, r3);
+                _mm256_store_pd (readAt[i], _mm256_permute2f128_pd (t0, t2, 0x20));
+                _mm256_store_pd (readAt[i + 1], _mm256_permute2f128_pd (t1, t3, 0x20));
+                _mm256_store_pd (readAt[i + 2], _mm256_permute2f128_pd (t0, t2, 0x31));
+                _mm256_store_pd (readAt[i + 3], _mm256_permute2f128_pd (t1, t3, 0x31));
+
+                auto n0 = _mm_loadu_ps (draws[0] + i), n1 = _mm_loadu_ps (draws[1] + i);
+                auto n2 = _mm_loadu_ps (draws[2] + i), n3 = _mm_loadu_ps (draws[3] + i);
+                _MM_TRANSPOSE4_PS (n0, n1, n2, n3);
+                _mm_store_ps (noise[i], n0);
+                _mm_store_ps (noise[i + 1], n1);
+                _mm_store_ps (noise[i + 2], n2);
+                _mm_store_ps (noise[i + 3], n3);
+            }
+
+            for (; i < count; ++i)
+                for (int h = 0; h < numLanes; ++h)
+                {
+                    readAt[i][h] = at[h][i];
+                    noise[i][h] = draws[h][i];
+                }
+        }
+
+        alignas (32) double lagTargets[numLanes], spliceTargets[numLanes];
+        bool shifts[numLanes];
+
+        const auto takeCell = [&] (int h)
+        {
+            const auto& head = *heads[h];
+            shifts[h] = shiftsRead (head.flutterSum, head.crinkleSum, head.dragSum);
+            spliceTargets[h] = spliceTargetOf (head.dragSum, head.spliceSum);
+            lagTargets[h] = lagTargetOf (head.dropoutSum);
+        };
+
+        for (int h = 0; h < numLanes; ++h)
+            takeCell (h);
+
+        Walk walk (*this, heads, tapes, lengths, speeds);
+        int i = 0;
+
+        while (i < count)
+        {
+            // The cells under the heads that look at theirs at this sample.
+            for (int h = 0; h < numLanes; ++h)
+            {
+                if ((checksOf[h] >> i & 1) == 0)
+                    continue;
+
+                auto& head = *heads[h];
+                const auto cellIndex = head.cellIndexFor (seconds[h][i]);
+                const auto& cell = cellIndex < (int)head.defects.size() ? head.defects[(size_t)cellIndex] : emptyCell;
+
+                // The head moves onto a neighbour next, whichever way the tape runs: fetched
+                // meanwhile, as the maps of many heads do not stay in the cache.
+                if (cellIndex < (int)head.defects.size())
+                {
+                    const auto last = (int)head.defects.size() - 1;
+                    __builtin_prefetch (head.defects[(size_t)(cellIndex == last ? 0 : cellIndex + 1)].lanes);
+                    __builtin_prefetch (head.defects[(size_t)(cellIndex == 0 ? last : cellIndex - 1)].lanes);
+                }
+                const bool sameCell =
+                    head.decodedCellValid
+                    && _mm256_movemask_ps (_mm256_cmp_ps (_mm256_loadu_ps (cell.lanes),
+                                                          _mm256_loadu_ps (head.decodedCell.lanes), _CMP_EQ_OQ))
+                           == 0xff;
+
+                if (! sameCell)
+                {
+                    head.decodeCell (cell);
+                    segments[h].begin (head, i);
+                    takeCell (h);
+                }
+            }
+
+            // Up to the next sample where a head looks at its cell again.
+            const auto later = i + 1 < 64 ? anyCheck >> (i + 1) << (i + 1) : 0;
+            const auto end = later != 0 ? juce::jmin (count, __builtin_ctzll (later)) : count;
+            const auto spliceTarget = _mm256_load_pd (spliceTargets);
+            const auto lagTarget = _mm256_load_pd (lagTargets);
+            const bool shifted = shifts[0] || shifts[1] || shifts[2] || shifts[3];
+            const bool moving = _mm256_movemask_pd (_mm256_cmp_pd (walk.splice, spliceTarget, _CMP_EQ_OQ)) != 0xf;
+
+            // Every splice shift at its target stays there, one step after another.
+            if (! moving)
+                walk.splice = spliceTarget;
+
+            if (shifted)
+                for (; i < end; ++i)
+                    walk.readOne (i, true, moving, spliceTarget, lagTarget);
+            else if (moving)
+                for (; i < end; ++i)
+                    walk.readOne (i, false, true, spliceTarget, lagTarget);
+            else
+                for (; i < end; ++i)
+                    walk.readOne (i, false, false, spliceTarget, lagTarget);
+        }
+
+        alignas (32) double phases[numLanes], splices[numLanes], lags[numLanes];
+        alignas (16) float wanders[numLanes];
+        _mm256_store_pd (phases, walk.phase);
+        _mm256_store_pd (splices, walk.splice);
+        _mm256_store_pd (lags, walk.lag);
+        _mm_store_ps (wanders, walk.wanderNow);
+
+        for (int h = 0; h < numLanes; ++h)
+        {
+            auto& head = *heads[h];
+
+            // The next block looks at the cell under its first sample first.
+            if (from + count < jobs[h].numSamples)
+                prefetchCell (head, seconds[h][count]);
+
+            segments[h].end (count);
+            head.dragAmount = head.dragSum;
+            head.wobblePhase = phases[h];
+            head.spliceOffset = splices[h];
+            head.dropoutLag = lags[h];
+            head.wander = wanders[h];
+        }
+    }
+};
+
+__attribute__ ((target ("avx"))) void TapeHeadModel::readRunWideFour (const ReadJob* jobs) noexcept
+{
+    constexpr auto blockSize = WideReader::blockSize;
+    WideReader::FrontLanes front;
+    WideReader::Bank b0 (*jobs[0].head), b1 (*jobs[1].head), b2 (*jobs[2].head), b3 (*jobs[3].head);
+    WideReader::Bank* banks[] = {&b0, &b1, &b2, &b3};
+    const auto numSamples = jobs[0].numSamples;
+
+    for (int from = 0; from < numSamples; from += blockSize)
+    {
+        const auto count = juce::jmin (blockSize, numSamples - from);
+        front.read (jobs, from, count);
+        WideReader::stepPair (b0, front.source (0), count, b1, front.source (1), count);
+        WideReader::stepPair (b2, front.source (2), count, b3, front.source (3), count);
+
+        for (int h = 0; h < 4; ++h)
+            banks[h]->sum (jobs[h].bandSums + from, count);
+    }
+
+    for (auto* bank : banks)
+        bank->finish();
+}
 
 __attribute__ ((target ("avx"))) void TapeHeadModel::readRunWide (const ReadJob& job, BeforeRead beforeRead) noexcept
 {
@@ -1360,7 +1882,7 @@ __attribute__ ((target ("avx"))) void TapeHeadModel::readRunWide (const ReadJob&
             continue;
         }
 
-        bank.stepRange (front, 0, count);
+        bank.stepRange (front.source(), 0, count);
         bank.sum (job.bandSums + from, count);
     }
 
@@ -1387,7 +1909,6 @@ __attribute__ ((target ("avx"))) void TapeHeadModel::readRunWidePair (const Read
     {
         const auto countA = juce::jlimit (0, blockSize, first.numSamples - from);
         const auto countB = juce::jlimit (0, blockSize, second.numSamples - from);
-        const auto common = juce::jmin (countA, countB);
 
         if (countA > 0)
             frontA.read (first, from, countA);
@@ -1395,29 +1916,7 @@ __attribute__ ((target ("avx"))) void TapeHeadModel::readRunWidePair (const Read
         if (countB > 0)
             frontB.read (second, from, countB);
 
-        // Both banks step in one loop, between the samples where either head's cell changes.
-        int i = 0;
-
-        for (int ga = 0, gb = 0; i < common;)
-        {
-            const auto endA = frontA.segmentStart[ga + 1], endB = frontB.segmentStart[gb + 1];
-            const auto end = juce::jmin (endA, endB, common);
-            const auto amountsA = _mm256_load_ps (frontA.amounts[ga]), amountsB = _mm256_load_ps (frontB.amounts[gb]);
-            const auto clearA = frontA.segmentClear[ga], clearB = frontB.segmentClear[gb];
-
-            for (; i < end; ++i)
-            {
-                a.step (i, frontA.x[i], frontA.wander[i], amountsA, clearA);
-                b.step (i, frontB.x[i], frontB.wander[i], amountsB, clearB);
-            }
-
-            ga += i == endA ? 1 : 0;
-            gb += i == endB ? 1 : 0;
-        }
-
-        // The longer run's rest alone.
-        a.stepRange (frontA, i, countA);
-        b.stepRange (frontB, i, countB);
+        WideReader::stepPair (a, frontA.source(), countA, b, frontB.source(), countB);
 
         if (countA > 0)
             a.sum (first.bandSums + from, countA);
@@ -1440,6 +1939,23 @@ void TapeHeadModel::readRunTogether (const ReadJob* jobs, int numJobs) noexcept
     // work fills that wait.
     if (hasWideRegisters())
     {
+        // Four heads' front passes in lanes, where all four read runs of one length on tapes
+        // written, as a group of tracks does.
+        for (; j + 3 < numJobs; j += 4)
+        {
+            const auto* four = jobs + j;
+            bool alike = four[0].numSamples > 0;
+
+            for (int k = 0; k < 4; ++k)
+                alike = alike && four[k].numSamples == four[0].numSamples && four[k].recordedLength >= 1
+                        && four[k].tape->getNumSamples() >= 2 && four[k].tape->getNumChannels() >= 1;
+
+            if (! alike)
+                break;
+
+            readRunWideFour (four);
+        }
+
         for (; j + 1 < numJobs; j += 2)
             if (jobs[j].numSamples > 0 && jobs[j + 1].numSamples > 0)
                 readRunWidePair (jobs[j], jobs[j + 1]);

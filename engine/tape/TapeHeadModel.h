@@ -253,6 +253,7 @@ private:
     static bool hasWideRegisters() noexcept;
     __attribute__ ((target ("avx"))) void readRunWide (const ReadJob& job, BeforeRead beforeRead) noexcept;
     __attribute__ ((target ("avx"))) static void readRunWidePair (const ReadJob& first, const ReadJob& second) noexcept;
+    __attribute__ ((target ("avx"))) static void readRunWideFour (const ReadJob* jobs) noexcept;
 #endif
     int cellIndexFor (double positionSeconds) const noexcept;
     void decodeCell (const TapeDefectCell& cell) noexcept;

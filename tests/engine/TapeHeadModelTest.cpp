@@ -523,35 +523,31 @@ TEST (TapeHeadPlayback, LowRatesStayStableAcrossTheWholeBank)
     }
 }
 
-TEST (TapeHeadPlayback, HeadsReadTogetherGiveEachExactlyTheStepsOneSampleAtATime)
+/** A worn head reading a tape from start at a speed (under a wow), for the reads together. */
+struct WornReader
 {
-    // Worn heads read side by side (two in one loop, an odd one alone, a tape never written,
-    // an empty run), over runs of uneven length, across the tape's end both ways, under a
-    // wow: every band sum and every running state must be what the steps give one by one.
-    struct Reader
-    {
-        float age;
-        bool painted;
-        double start, speed;
-        int recordedLength;
-    };
+    float age;
+    bool painted;
+    double start, speed;
+    int recordedLength;
+};
 
-    const Reader readers[] = {
-        {0.5f, true, 2800.25, 1.0, 1}, // crosses the tape's end forwards
-        {0.3f, true, 150.5, -0.9, 1},  // crosses its start backwards
-        {0.5f, false, 100.0, 1.0, 0},  // never written
-        {0.0f, false, 2952.5, 1.0, 1}, // clean, across the end
-        {0.7f, true, 1200.0, 0.5, 1},  // read alone
-    };
-    constexpr int numReaders = (int)std::size (readers);
+/** Reads the heads together, run after run (runs[k][h]: head h's samples in run k), with both
+    register widths, and expects every band sum and every running state to be what the steps
+    give one by one. Returns the heads that stepped, wide registers last. */
+std::vector<TapeHeadModel> expectReadsTogetherAreTheSteps (const std::vector<WornReader>& readers,
+                                                           const std::vector<std::vector<int>>& runs)
+{
+    const auto numReaders = (int)readers.size();
     const auto tape = makeNoise (1, 3000, 0.4f, 5);
-    const int runs[][numReaders] = {{200, 131, 200, 0, 97}, {64, 300, 5, 64, 1}, {1, 7, 0, 9, 150}};
+    std::vector<TapeHeadModel> stepped;
 
-    for (const bool wide : {true, false})
+    for (const bool wide : {false, true})
     {
         SCOPED_TRACE (wide ? "wide registers" : "narrow registers");
         TapeHeadModel::setWideRegistersAllowed (wide);
-        std::vector<TapeHeadModel> together, stepped;
+        std::vector<TapeHeadModel> together;
+        stepped.clear();
 
         for (const auto& r : readers)
         {
@@ -565,6 +561,7 @@ TEST (TapeHeadPlayback, HeadsReadTogetherGiveEachExactlyTheStepsOneSampleAtATime
                 head.paintSpot (r.start + 110.0 * r.speed, 3, TapeDefectKind::dropout, 0.001f, 0.8f);
                 head.paintSpot (r.start + 190.0 * r.speed, 5, TapeDefectKind::splice, 0.001f, 1.0f);
                 head.paintSpot (r.start + 250.0 * r.speed, 6, TapeDefectKind::drag, 0.001f, 1.0f);
+                head.paintSpot (r.start + 380.0 * r.speed, 2, TapeDefectKind::crinkle, 0.001f, 0.7f);
             }
 
             together.push_back (head);
@@ -582,8 +579,8 @@ TEST (TapeHeadPlayback, HeadsReadTogetherGiveEachExactlyTheStepsOneSampleAtATime
 
             for (int h = 0; h < numReaders; ++h)
             {
-                const auto& r = readers[h];
-                const auto n = (size_t)lengths[h];
+                const auto& r = readers[(size_t)h];
+                const auto n = (size_t)lengths[(size_t)h];
 
                 for (size_t i = 0; i < n; ++i)
                 {
@@ -618,7 +615,7 @@ TEST (TapeHeadPlayback, HeadsReadTogetherGiveEachExactlyTheStepsOneSampleAtATime
                 SCOPED_TRACE ("head " + juce::String (h));
 
                 for (size_t i = 0; i < expected[(size_t)h].size(); ++i)
-                    ASSERT_EQ (expected[(size_t)h][i], actual[(size_t)h][i]) << "sample " << i;
+                    EXPECT_EQ (expected[(size_t)h][i], actual[(size_t)h][i]) << "sample " << i;
 
                 EXPECT_EQ (actual[(size_t)h].back(), -7.0f) << "wrote past the run";
 
@@ -637,13 +634,66 @@ TEST (TapeHeadPlayback, HeadsReadTogetherGiveEachExactlyTheStepsOneSampleAtATime
                     EXPECT_EQ (a.bandFilters.getState2 (band), b.bandFilters.getState2 (band));
                 }
             }
-        }
 
-        // The reads met the defects they were meant to.
-        EXPECT_NE (stepped[0].laneEnvelope[1], 0.0f);
-        EXPECT_NE (stepped[1].dropoutLag, 0.0);
+            if (::testing::Test::HasFailure())
+                return stepped;
+        }
     }
 
+    TapeHeadModel::setWideRegistersAllowed (true);
+    return stepped;
+}
+
+TEST (TapeHeadPlayback, HeadsReadTogetherGiveEachExactlyTheStepsOneSampleAtATime)
+{
+    // Worn heads read side by side (two in one loop, an odd one alone, a tape never written,
+    // an empty run), over runs of uneven length, across the tape's end both ways, under a
+    // wow.
+    const auto stepped = expectReadsTogetherAreTheSteps (
+        {
+            {0.5f, true, 2800.25, 1.0, 1}, // crosses the tape's end forwards
+            {0.3f, true, 150.5, -0.9, 1},  // crosses its start backwards
+            {0.5f, false, 100.0, 1.0, 0},  // never written
+            {0.0f, false, 2952.5, 1.0, 1}, // clean, across the end
+            {0.7f, true, 1200.0, 0.5, 1},  // read alone
+        },
+        {{200, 131, 200, 0, 97}, {64, 300, 5, 64, 1}, {1, 7, 0, 9, 150}});
+    TapeHeadModel::setWideRegistersAllowed (true);
+
+    // The reads met the defects they were meant to.
+    EXPECT_NE (stepped[0].laneEnvelope[1], 0.0f);
+    EXPECT_NE (stepped[1].dropoutLag, 0.0);
+}
+
+TEST (TapeHeadPlayback, FourHeadsReadInLanesGiveEachExactlyTheStepsOneSampleAtATime)
+{
+    // Four written heads with runs of one length go through one loop, a head per lane; a
+    // fifth after them reads alone. Every kind of defect passes under some head, in lanes
+    // beside heads on clean tape, at the tape's ends both ways.
+    const std::vector<std::vector<int>> runs = {{200, 200, 200, 200, 200}, {64, 64, 64, 64, 64},
+                                                {1, 1, 1, 1, 1}, {137, 137, 137, 137, 137}};
+    const auto stepped = expectReadsTogetherAreTheSteps (
+        {
+            {0.5f, true, 2800.25, 1.0, 1}, // crosses the tape's end forwards
+            {0.3f, true, 355.5, -0.9, 1},  // crosses its start backwards, late
+            {0.0f, false, 2952.5, 1.0, 1}, // clean, across the end
+            {0.5f, true, 2480.5, 1.3, 1},  // across the end near the last samples
+            {0.7f, true, 1200.0, 0.5, 1},  // read alone
+        },
+        runs);
+    TapeHeadModel::setWideRegistersAllowed (true);
+
+    // The splice mark still pulls the first head's read, and the dropouts lag the second's.
+    EXPECT_NE (stepped[0].spliceOffset, 0.0);
+    EXPECT_NE (stepped[1].dropoutLag, 0.0);
+
+    // A head too far out for the map looks at its cell every sample; its reads of the tape
+    // wrap in every lane.
+    expectReadsTogetherAreTheSteps ({{0.5f, true, 1.0e12, 1.0, 1},
+                                     {0.5f, true, 2800.25, 1.0, 1},
+                                     {0.0f, false, 2952.5, -1.0, 1},
+                                     {0.3f, true, 10.5, -0.9, 1}},
+                                    runs);
     TapeHeadModel::setWideRegistersAllowed (true);
 }
 
