@@ -1634,11 +1634,12 @@ struct TapeHeadModel::WideReader::FrontLanes
                 const auto frac = _mm256_cvtpd_ps (_mm256_sub_pd (q, _mm256_cvtepi32_pd (index)));
                 alignas (16) int at[numLanes];
                 _mm_store_si128 (reinterpret_cast<__m128i*> (at), index);
-                // Each lane's sample and the one after it in one load.
-                const auto p0 = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (tapes[0] + at[0])));
-                const auto p1 = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (tapes[1] + at[1])));
-                const auto p2 = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (tapes[2] + at[2])));
-                const auto p3 = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (tapes[3] + at[3])));
+                // Each lane's sample and the one after it in one load (an unaligned load that may
+                // alias the floats: a double's load would be neither).
+                const auto pair = [] (const float* from) noexcept
+                { return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i_u*> (from))); };
+                const auto p0 = pair (tapes[0] + at[0]), p1 = pair (tapes[1] + at[1]);
+                const auto p2 = pair (tapes[2] + at[2]), p3 = pair (tapes[3] + at[3]);
                 const auto low = _mm_unpacklo_ps (p0, p1), high = _mm_unpacklo_ps (p2, p3);
                 const auto current = _mm_movelh_ps (low, high), next = _mm_movehl_ps (high, low);
                 _mm_store_ps (x[i], _mm_add_ps (current, _mm_mul_ps (_mm_sub_ps (next, current), frac)));
