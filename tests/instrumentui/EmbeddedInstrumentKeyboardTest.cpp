@@ -426,10 +426,14 @@ TEST_F (StripWindowTest, AClickOnAPianoKeyPlaysItForThisSlotOnly)
 TEST_F (StripWindowTest, AClickOnTheToolbarTakesFocusAndFocusLeavingEndsTypedNotes)
 {
     // Other test processes share the display and may take the focus at any moment: the steps
-    // that need it are tried again when the focus went elsewhere meanwhile.
+    // that need it are tried again, after a pause that lets a busy display settle, when the
+    // focus went elsewhere meanwhile.
     bool tookFocus = false, released = false;
-    for (int attempt = 0; attempt < 5 && ! (tookFocus && released); ++attempt)
+    for (int attempt = 0; attempt < 20 && ! (tookFocus && released); ++attempt)
     {
+        if (attempt > 0)
+            pump (100);
+
         elsewhere.grabKeyboardFocus();
         processor.keyboardTargetSlot = 0;
         click ({300.0f, 15.0f}); // the toolbar's empty left part
