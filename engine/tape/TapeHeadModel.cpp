@@ -987,6 +987,16 @@ struct TapeHeadModel::WideReader
     /** Two heads' banks over a block's samples, in one loop where both have samples. */
     __attribute__ ((target ("avx"))) static void stepPair (Bank& a, const Source& sourceA, int countA, Bank& b,
                                                           const Source& sourceB, int countB) noexcept;
+
+    /** Whether the head's decoded cell is this one, all its lanes compared at once. */
+    __attribute__ ((target ("avx"), always_inline)) static bool holdsDecoded (const TapeHeadModel& head,
+                                                                              const TapeDefectCell& cell) noexcept
+    {
+        return head.decodedCellValid
+               && _mm256_movemask_ps (_mm256_cmp_ps (_mm256_loadu_ps (cell.lanes),
+                                                     _mm256_loadu_ps (head.decodedCell.lanes), _CMP_EQ_OQ))
+                      == 0xff;
+    }
 };
 
 /** The stretches of a block's samples that read under one decoded cell: their first samples
@@ -1201,13 +1211,7 @@ struct TapeHeadModel::WideReader::Fused
             phase -= 1000.0;
 
         const auto& cell = cellIndex < (int)head.defects.size() ? head.defects[(size_t)cellIndex] : emptyCell;
-        const bool sameCell =
-            head.decodedCellValid
-            && _mm256_movemask_ps (_mm256_cmp_ps (_mm256_loadu_ps (cell.lanes),
-                                                  _mm256_loadu_ps (head.decodedCell.lanes), _CMP_EQ_OQ))
-                   == 0xff;
-
-        if (! sameCell)
+        if (! holdsDecoded (head, cell))
         {
             head.decodeCell (cell);
             loadDecoded();
@@ -1769,13 +1773,7 @@ struct TapeHeadModel::WideReader::FrontLanes
                     __builtin_prefetch (head.defects[(size_t)(cellIndex == last ? 0 : cellIndex + 1)].lanes);
                     __builtin_prefetch (head.defects[(size_t)(cellIndex == 0 ? last : cellIndex - 1)].lanes);
                 }
-                const bool sameCell =
-                    head.decodedCellValid
-                    && _mm256_movemask_ps (_mm256_cmp_ps (_mm256_loadu_ps (cell.lanes),
-                                                          _mm256_loadu_ps (head.decodedCell.lanes), _CMP_EQ_OQ))
-                           == 0xff;
-
-                if (! sameCell)
+                if (! holdsDecoded (head, cell))
                 {
                     head.decodeCell (cell);
                     segments[h].begin (head, i);
