@@ -749,7 +749,7 @@ TEST (TapeTrackBlock, ARecordingRunReadsWhatTheWritesBeforeEachSampleLeft)
     {
         const char* name;
         float gapMs;
-        int defects; // 0 none, 1 flutter and drag, 2 dropouts in every lane
+        int defects; // 0 none, 1 flutter and drag, 2 dropouts in every lane, 3 flutter in lone cells
         double direction;
         int recordOffset;
     };
@@ -765,6 +765,10 @@ TEST (TapeTrackBlock, ARecordingRunReadsWhatTheWritesBeforeEachSampleLeft)
         {"backwards, 0.5 ms, clean", 0.5f, 0, -1.0, 0},
         {"backwards, 0.8 ms, dropouts", 0.8f, 2, -1.0, 0},
         {"write 100 samples behind the record head", 1.0f, 1, 1.0, 100},
+        // A run of reads spans four or five cells: with flutter in every seventh cell alone,
+        // many runs have it only in the cell under their first read.
+        {"play head 0.8 ms behind, flutter in lone cells", 0.8f, 3, 1.0, 0},
+        {"backwards, 0.8 ms, flutter in lone cells", 0.8f, 3, -1.0, 0},
     };
 
     for (const bool wide : {true, false})
@@ -793,6 +797,14 @@ TEST (TapeTrackBlock, ARecordingRunReadsWhatTheWritesBeforeEachSampleLeft)
                 for (int lane = 0; lane < TapeDefectCell::numLanes; ++lane)
                     head.paintSpot (at * rate, lane, TapeDefectKind::dropout, 0.04f, 1.0f);
             }
+        }
+
+        if (c.defects == 3)
+        {
+            for (int cell = 3; cell < (int)TapeHeadModel::cellsPerSecond; cell += 7)
+                for (const int lane : {1, 3, 4, 5})
+                    head.paintSpot ((cell + 0.5) / TapeHeadModel::cellsPerSecond * rate, lane,
+                                    TapeDefectKind::flutter, 0.0f, 1.0f);
         }
 
         reference.setPositionSeconds (c.direction > 0.0 ? 0.1 : 0.9);
