@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProcessorFeatures.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -48,8 +50,7 @@ inline std::atomic<bool>& wideTargetAllowed() noexcept
 inline bool hasWideTarget() noexcept
 {
 #if VOICE_LANES_HAS_WIDE_TARGET
-    static const bool supported = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-    return supported && wideTargetAllowed().load (std::memory_order_relaxed);
+    return ProcessorFeatures::hasAvx2AndFma() && wideTargetAllowed().load (std::memory_order_relaxed);
 #else
     return false;
 #endif

@@ -1,6 +1,7 @@
 #include "engine/tape/TapeHeadModel.h"
 
 #include "engine/tape/SharedTapeSample.h"
+#include "platform/ProcessorFeatures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -845,11 +846,7 @@ void TapeHeadModel::readRun (const juce::AudioBuffer<float>& tape, const double*
 namespace
 {
 #if JUCE_USE_SSE_INTRINSICS && defined(__GNUC__)
-const bool processorHasWideRegisters = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx") != 0;
-}();
+const bool processorHasWideRegisters = ProcessorFeatures::hasAvx();
 #else
 const bool processorHasWideRegisters = false;
 #endif

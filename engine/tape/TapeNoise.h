@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProcessorFeatures.h"
+
 #include <juce_core/juce_core.h>
 
 // Decided by the compiler's own macros, not JUCE's, so that every file sees the same class
@@ -120,7 +122,7 @@ public:
     static bool usesWideRegisters() noexcept
     {
 #if DRAVIN8_TAPE_NOISE_WIDE
-        return wideRegistersAllowed().load (std::memory_order_relaxed) && processorHasAvx2();
+        return wideRegistersAllowed().load (std::memory_order_relaxed) && ProcessorFeatures::hasAvx2();
 #else
         return false;
 #endif
@@ -166,16 +168,6 @@ private:
     };
 
 #if DRAVIN8_TAPE_NOISE_WIDE
-    static bool processorHasAvx2() noexcept
-    {
-        static const bool has = []
-        {
-            __builtin_cpu_init();
-            return __builtin_cpu_supports ("avx2") != 0;
-        }();
-        return has;
-    }
-
     /** The first values of fill in whole runs of sixteen: generator k of sixteen starts k + 1
         steps on and jumps sixteen steps at a time, four registers of them so that the
         multiplies of one do not wait on another. The 64-bit multiplies are built from 32-bit

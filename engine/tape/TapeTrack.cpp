@@ -1,6 +1,7 @@
 #include "engine/tape/TapeTrack.h"
 
 #include "engine/tape/SharedTapeSample.h"
+#include "platform/ProcessorFeatures.h"
 #include "engine/tape/TapeBiquadLanes.h"
 
 #include "engine/tape/TapeReelSize.h"
@@ -342,11 +343,8 @@ __attribute__ ((target ("avx"))) void computeWriteKernelsWide (const double* wri
     computeWriteKernelsIn<1> (writePoints, values, speeds, count, kernels);
 }
 
-const auto processorWriteRegisters = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx") ? TapeTrack::WriteRegisters::avx : TapeTrack::WriteRegisters::sse;
-}();
+const auto processorWriteRegisters =
+    ProcessorFeatures::hasAvx() ? TapeTrack::WriteRegisters::avx : TapeTrack::WriteRegisters::sse;
 #else
 const auto processorWriteRegisters = TapeTrack::WriteRegisters::sse;
 #endif
