@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -60,14 +61,44 @@ juce::File getDefaultMusicFolder()
     if (auto fromEnvironment = folderFromEnvironment ("DRAVIN8_MUSIC_FOLDER"); fromEnvironment != juce::File())
         return fromEnvironment;
 
-    for (auto location : { juce::File::userMusicDirectory, juce::File::userDocumentsDirectory, juce::File::userHomeDirectory })
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto configHome = folderFromEnvironment ("XDG_CONFIG_HOME");
+
+    return findMusicFolder (home, configHome != juce::File() ? configHome : home.getChildFile (".config"),
+                            juce::SystemStats::getEnvironmentVariable ("XDG_MUSIC_DIR", {}));
+}
+
+juce::File findMusicFolder (const juce::File& home, const juce::File& configFolder, const juce::String& environmentValue)
+{
+    // The values are shell words: "$HOME/Music" or "/absolute/path", quoted or not.
+    const auto toFolder = [&home] (juce::String value)
     {
-        auto folder = juce::File::getSpecialLocation (location);
-        if (folder.isDirectory())
-            return folder;
+        value = value.trim().unquoted();
+
+        for (auto* variable : {"${HOME}", "$HOME"})
+            if (value.startsWith (variable))
+                value = home.getFullPathName() + value.substring ((int)std::strlen (variable));
+
+        return juce::File::isAbsolutePath (value) ? juce::File (value) : juce::File();
+    };
+
+    juce::File named = toFolder (environmentValue);
+
+    // The file wins over the environment, as when xdg-user-dir sources it; its last line wins.
+    juce::StringArray lines;
+    configFolder.getChildFile ("user-dirs.dirs").readLines (lines);
+
+    for (const auto& line : lines)
+    {
+        const auto trimmed = line.trimStart();
+        if (trimmed.startsWith ("XDG_MUSIC_DIR="))
+            named = toFolder (trimmed.fromFirstOccurrenceOf ("=", false, false));
     }
 
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    if (named == juce::File() || named == home)
+        return home.getChildFile ("Music");
+
+    return named;
 }
 
 bool isRegularFile (const juce::File& file)

@@ -11,9 +11,17 @@ namespace Platform
     (~/.config on Linux). Not created here. */
 juce::File getUserDataFolder();
 
-/** The user's music folder, falling back to the documents folder and then the home folder,
-    as the default place for the reel library. */
+/** The user's music folder, the default place for the reel library: the desktop's music
+    folder (findMusicFolder with the real home and configuration folders), which need not exist
+    yet. DRAVIN8_MUSIC_FOLDER overrides it. */
 juce::File getDefaultMusicFolder();
+
+/** The music folder as the desktop names it (what `xdg-user-dir MUSIC` prints): XDG_MUSIC_DIR
+    from "user-dirs.dirs" in configFolder, else from environmentValue; home/"Music" when neither
+    names an absolute folder, or when it is the home folder itself (the desktop's way of saying
+    there is no music folder). The folder is not looked at: a missing one is still the answer. */
+juce::File findMusicFolder (const juce::File& home, const juce::File& configFolder,
+                            const juce::String& environmentValue);
 
 /** Renames source over target in one step: target is either the old file or the complete
     new one, never missing or partial. Both must be on the same file system (callers write

@@ -1,7 +1,42 @@
 #include "platform/Platform.h"
+#include "storage/ReelLibrary.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace
+{
+/** Sets (or, with no value, removes) an environment variable while it lives. */
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment (const char* nameToSet, std::optional<juce::String> value) : name (nameToSet)
+    {
+        if (const char* old = std::getenv (name))
+            previous = juce::String (old);
+
+        if (value)
+            ::setenv (name, value->toRawUTF8(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+    ~ScopedEnvironment()
+    {
+        if (previous)
+            ::setenv (name, previous->toRawUTF8(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+private:
+    const char* name;
+    std::optional<juce::String> previous;
+};
+} // namespace
 
 TEST (PlatformFolders, DefaultPerUserFolderIsVelmoraDravin8InApplicationData)
 {
@@ -13,7 +48,78 @@ TEST (PlatformFolders, DefaultPerUserFolderIsVelmoraDravin8InApplicationData)
     EXPECT_EQ (folder.getParentDirectory().getFileName(), "Velmora");
     EXPECT_EQ (folder.getParentDirectory().getParentDirectory(),
                juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
-    EXPECT_TRUE (Platform::getDefaultMusicFolder().isDirectory());
+}
+
+TEST (PlatformFolders, MusicFolderIsTheOneTheDesktopNames)
+{
+    const TempDir temp;
+    const auto home = temp / "home";
+    const auto config = home.getChildFile (".config");
+    ASSERT_TRUE (config.createDirectory());
+
+    const struct
+    {
+        const char* userDirs; // null: no such file
+        const char* environment;
+        juce::File expected;
+    } cases[] = {
+        {nullptr, "", home.getChildFile ("Music")},
+        {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_MUSIC_DIR=\"$HOME/Musik\"\n", "", home.getChildFile ("Musik")},
+        {"# written by xdg-user-dirs-update\nXDG_MUSIC_DIR=\"/srv/audio\"\n", "", juce::File ("/srv/audio")},
+        {"XDG_MUSIC_DIR=\"${HOME}/Audio\"\n", "", home.getChildFile ("Audio")},
+        {"XDG_MUSIC_DIR=\"$HOME/\"\n", "", home.getChildFile ("Music")}, // the home folder: none set
+        {"XDG_MUSIC_DIR=\"Music\"\n", "", home.getChildFile ("Music")},   // not absolute: ignored
+        {nullptr, "/data/music", juce::File ("/data/music")},
+        {"XDG_MUSIC_DIR=\"$HOME/Musique\"\n", "/data/music", home.getChildFile ("Musique")}, // the file wins
+        {"XDG_MUSIC_DIR=\"$HOME/Old\"\nXDG_MUSIC_DIR=\"$HOME/New\"\n", "", home.getChildFile ("New")},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto userDirsFile = config.getChildFile ("user-dirs.dirs");
+        userDirsFile.deleteFile();
+        if (c.userDirs != nullptr)
+        {
+            ASSERT_TRUE (userDirsFile.replaceWithText (c.userDirs));
+        }
+
+        EXPECT_EQ (Platform::findMusicFolder (home, config, c.environment), c.expected)
+            << (c.userDirs != nullptr ? c.userDirs : "(no file)") << " / " << c.environment;
+    }
+}
+
+TEST (PlatformFolders, LibraryLiesInTheMusicFolderEvenWhenThatDoesNotExistYet)
+{
+    // A fresh account: no Music folder in the home folder, perhaps a localised one named.
+    const struct
+    {
+        const char* userDirs;
+        const char* musicFolder;
+    } cases[] = {
+        {nullptr, "Music"},
+        {"XDG_MUSIC_DIR=\"$HOME/Musik\"\n", "Musik"},
+    };
+
+    for (const auto& c : cases)
+    {
+        const TempDir home;
+        const ScopedEnvironment homeVariable ("HOME", home.getFile().getFullPathName());
+        const ScopedEnvironment configVariable ("XDG_CONFIG_HOME", std::nullopt);
+        const ScopedEnvironment musicVariable ("XDG_MUSIC_DIR", std::nullopt);
+        const ScopedEnvironment overrideVariable ("DRAVIN8_MUSIC_FOLDER", std::nullopt);
+        const Platform::ScopedFolderOverride folders (home / "user", {});
+
+        if (c.userDirs != nullptr)
+        {
+            ASSERT_TRUE ((home / ".config").createDirectory());
+            ASSERT_TRUE ((home / ".config/user-dirs.dirs").replaceWithText (c.userDirs));
+        }
+
+        const ReelLibrary library;
+        const auto expected = (home / c.musicFolder).getChildFile ("Velmora/Dravin 8/Reels");
+        EXPECT_EQ (library.getLibraryRoot(), expected);
+        EXPECT_TRUE (expected.isDirectory());
+    }
 }
 
 TEST (PlatformFolders, OverridesNestAndRestore)
