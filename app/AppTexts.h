@@ -27,6 +27,8 @@ inline constexpr const char* missingAudioMessage =
     "This .reel file is just a session pointer and has been separated from its audio folder.\n\n"
     "To share projects over email or AirDrop, please use the 'Backup Zip' option in the Tape Room.";
 inline constexpr const char* importFailedTitle = "Import Failed";
+inline constexpr const char* cannotOpenFileTitle = "Cannot Open File";
+inline constexpr const char* damagedArchiveTitle = "Not a Reel Backup";
 inline constexpr const char* openFailedTitle = "Reel Not Found";
 inline constexpr const char* okButton = "OK";
 } // namespace AppTexts

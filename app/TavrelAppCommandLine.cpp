@@ -13,10 +13,17 @@ void TavrelApp::openFileFromCommandLine (const juce::String& text, const juce::F
     if (processor == nullptr || text.isEmpty())
         return;
 
-    auto file = CommandLineFile::resolve (text, workingDirectory);
+    juce::String problem;
+    auto file = CommandLineFile::resolve (text, workingDirectory, &problem);
 
     if (file == juce::File())
+    {
+        if (problem.isNotEmpty())
+            showNotice (AppTexts::cannotOpenFileTitle,
+                        CommandLineFile::cannotOpenMessage (CommandLineFile::namedPath (text, workingDirectory), problem),
+                        juce::MessageBoxIconType::WarningIcon);
         return;
+    }
 
     juce::String reelName;
 
@@ -37,6 +44,12 @@ void TavrelApp::openFileFromCommandLine (const juce::String& text, const juce::F
         // Received attachments and temporary copies go once their reel is in the library.
         if (CommandLineFile::isDisposableCopy (file))
             file.deleteFile();
+    }
+    else if (CommandLineFile::isDamagedArchive (file))
+    {
+        showNotice (AppTexts::damagedArchiveTitle, CommandLineFile::damagedArchiveMessage (file),
+                    juce::MessageBoxIconType::WarningIcon);
+        return;
     }
     else
     {

@@ -318,6 +318,37 @@ TEST_F (Fixture, APointerFileOpensItsReelAndLeavesNoFolderBehind)
     EXPECT_EQ (libraryFolders(), juce::StringArray ({"Song"}));
 }
 
+TEST_F (Fixture, ADamagedOrForeignBackupIsNotTakenForAPointer)
+{
+    makeReel ("Song");
+    const auto archive = temp / "Song backup.zip";
+    ASSERT_TRUE (processor->reelLibrary.zipReel ("Song", archive).wasOk());
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (archive.loadFileAsData (whole));
+
+    // Cut short (a download that stopped): the archive's directory at its end is gone.
+    const auto writeHalf = [&whole] (const juce::File& file)
+    { return file.replaceWithData (whole.getData(), whole.getSize() / 2); };
+
+    const auto cutZip = temp / "Cut.zip";
+    const auto cutBackup = temp / "Cut Backup.reel"; // backups carry ".reel" too
+    const auto foreign = temp / "Holiday.zip";
+    ASSERT_TRUE (writeHalf (cutZip));
+    ASSERT_TRUE (writeHalf (cutBackup));
+    ASSERT_TRUE (foreign.replaceWithText ("a photo album, not an archive"));
+
+    for (const auto& file : {cutZip, cutBackup, foreign})
+    {
+        editor->openReelChosen (file);
+        auto* dialog = waitForDialog ("Not a Reel Backup");
+        ASSERT_NE (dialog, nullptr) << file.getFileName();
+        EXPECT_TRUE (dialog->getProperties()["bodyText"].toString().contains ("\"" + file.getFileName() + "\""));
+        ASSERT_TRUE (answer ("Not a Reel Backup", "OK"));
+        EXPECT_EQ (processor->getReelName(), "Untitled");
+        EXPECT_EQ (libraryFolders(), juce::StringArray ({"Song"}));
+    }
+}
+
 TEST_F (Fixture, FoldersMustBeReelsInTheLibrary)
 {
     makeReel ("Song");

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 class CommandLineFileTest : public ::testing::Test
@@ -23,42 +26,68 @@ protected:
 };
 } // namespace
 
-TEST_F (CommandLineFileTest, NamesOnlyExistingReelAndZipFiles)
+TEST_F (CommandLineFileTest, NamesOnlyReadableReelAndZipFilesAndSaysWhyNot)
 {
     const auto base = folder.getFile();
     const auto path = pointer.getFullPathName();
     const auto url = "file://" + juce::URL::addEscapeChars (path, false).replace ("%2F", "/");
 
+    // A pipe would block a reader for ever.
+    const auto pipe = base.getChildFile ("Pipe.zip");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
     const struct
     {
         juce::String text;
         juce::File expected;
+        const char* problem;
     } cases[] = {
-        {path, pointer},
-        {"\"" + path + "\"", pointer},                 // quoted by the launcher
-        {"\"\"" + path + "\"\"", pointer},             // quoted twice
-        {"  '" + path + "'  ", pointer},               // single quotes and spaces
-        {"My Song.reel", pointer},                     // relative to the start folder
-        {"backup.ZIP", {}},                            // extension case: the file itself is "backup.zip"
-        {url, pointer},                                // file:/// URL, the space percent-encoded
-        {"file://otherhost" + path, {}},               // not a local file
-        {base.getChildFile ("take.wav").getFullPathName(), {}},
-        {base.getChildFile ("Reel Folder.zip").getFullPathName(), {}}, // folders never
-        {base.getChildFile ("missing.reel").getFullPathName(), {}},
-        {"", {}},
-        {"\"\"", {}},
+        {path, pointer, ""},
+        {"\"" + path + "\"", pointer, ""},                 // quoted by the launcher
+        {"\"\"" + path + "\"\"", pointer, ""},             // quoted twice
+        {"  '" + path + "'  ", pointer, ""},               // single quotes and spaces
+        {"My Song.reel", pointer, ""},                     // relative to the start folder
+        {url, pointer, ""},                                // file:/// URL, the space percent-encoded
+        {"backup.ZIP", {}, "it does not exist"},           // letter case counts: the file is "backup.zip"
+        {"file://otherhost" + path, {}, "it is not a file on this computer"},
+        {base.getChildFile ("take.wav").getFullPathName(), {}, "it is not a .reel or .zip file"},
+        {base.getChildFile ("Reel Folder.zip").getFullPathName(), {}, "it is a folder, not a .reel or .zip file"},
+        {base.getChildFile ("missing.reel").getFullPathName(), {}, "it does not exist"},
+        {pipe.getFullPathName(), {}, "it is not a regular file"},
+        {"", {}, ""},
+        {"\"\"", {}, ""},
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (CommandLineFile::resolve (c.text, base), c.expected) << c.text;
+    {
+        juce::String problem;
+        EXPECT_EQ (CommandLineFile::resolve (c.text, base, &problem), c.expected) << c.text;
+        EXPECT_EQ (problem, c.problem) << c.text;
+    }
 
     EXPECT_EQ (CommandLineFile::resolve ("backup.zip", base), archive);
+}
+
+TEST_F (CommandLineFileTest, AFileNobodyMayReadIsRefusedWithTheSystemsReason)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser reads every file";
+
+    ASSERT_EQ (::chmod (archive.getFullPathName().toRawUTF8(), 0), 0);
+
+    juce::String problem;
+    EXPECT_EQ (CommandLineFile::resolve (archive.getFullPathName(), folder.getFile(), &problem), juce::File());
+    EXPECT_EQ (problem, "it cannot be read (Permission denied)");
 }
 
 TEST_F (CommandLineFileTest, OnlyRealArchivesCountAsArchives)
 {
     EXPECT_FALSE (CommandLineFile::isArchive (pointer));
     EXPECT_FALSE (CommandLineFile::isArchive (archive));
+
+    // A ".zip" that is no archive is a damaged backup, never a pointer; a pointer is not damaged.
+    EXPECT_TRUE (CommandLineFile::isDamagedArchive (archive));
+    EXPECT_FALSE (CommandLineFile::isDamagedArchive (pointer));
 
     // A backup archive may carry ".reel".
     const auto zipped = folder.getFile().getChildFile ("Backup.reel");
@@ -69,6 +98,14 @@ TEST_F (CommandLineFileTest, OnlyRealArchivesCountAsArchives)
         ASSERT_TRUE (builder.writeToStream (out, nullptr));
     }
     EXPECT_TRUE (CommandLineFile::isArchive (zipped));
+
+    // The same backup cut short keeps its first entries but not the directory at its end.
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (zipped.loadFileAsData (whole));
+    const auto cut = folder.getFile().getChildFile ("Cut.reel");
+    ASSERT_TRUE (cut.replaceWithData (whole.getData(), whole.getSize() - 30));
+    EXPECT_FALSE (CommandLineFile::isArchive (cut));
+    EXPECT_TRUE (CommandLineFile::isDamagedArchive (cut));
 }
 
 TEST_F (CommandLineFileTest, PointerFindsTheLibraryReelByFileNameThenByItsFolder)

@@ -332,3 +332,39 @@ TEST_F (TavrelAppTest, HandOverOpensARelativePathFromTheSecondStartsFolder)
     app->handOver ("Elsewhere.zip", archive.getParentDirectory());
     EXPECT_TRUE (waitForReel ("Elsewhere"));
 }
+
+TEST_F (TavrelAppTest, AFileThatCannotBeOpenedIsNamedWithTheReason)
+{
+    DRAVIN8_SKIP_WITHOUT_DISPLAY();
+    start();
+    const auto folder = sandbox / "Downloads";
+    ASSERT_TRUE (folder.getChildFile ("Song.zip").createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("take.wav").replaceWithText ("RIFF"));
+    ASSERT_TRUE (folder.getChildFile ("Broken.zip").replaceWithText ("half a download"));
+
+    const struct
+    {
+        const char* fileName;
+        const char* title;
+        const char* reason;
+    } cases[] = {
+        {"Missing.zip", AppTexts::cannotOpenFileTitle, "could not be opened: it does not exist."},
+        {"Song.zip", AppTexts::cannotOpenFileTitle, "could not be opened: it is a folder"},
+        {"take.wav", AppTexts::cannotOpenFileTitle, "could not be opened: it is not a .reel or .zip file."},
+        {"Broken.zip", AppTexts::damagedArchiveTitle, "is not a readable reel backup"},
+    };
+
+    for (const auto& c : cases)
+    {
+        // A first start's command line and a second start's go the same way.
+        app->handOver (juce::String ("\"") + c.fileName + "\"", folder);
+
+        ASSERT_TRUE (waitForAlert (c.title)) << c.fileName;
+        const auto body = bodyOf (*modalAlert());
+        EXPECT_TRUE (body.startsWith (juce::String ("\"") + c.fileName + "\" " + c.reason)) << body;
+        EXPECT_TRUE (body.contains (folder.getChildFile (c.fileName).getFullPathName())) << body;
+        ASSERT_TRUE (clickButton (*modalAlert(), AppTexts::okButton));
+        ASSERT_TRUE (ShellTest::runMessagesUntil ([] { return modalAlert() == nullptr; }, 3000));
+        EXPECT_EQ (processor().getReelName(), "Untitled");
+    }
+}

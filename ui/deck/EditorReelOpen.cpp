@@ -226,6 +226,13 @@ void TavrelDelayAudioProcessorEditor::openReelChosen (const juce::File& chosen)
         return;
     }
 
+    // A backup that cannot be read is no pointer: saying its audio folder is missing would mislead.
+    if (CommandLineFile::isDamagedArchive (chosen))
+    {
+        FlowDialog::notify (AppTexts::damagedArchiveTitle, CommandLineFile::damagedArchiveMessage (chosen), 2);
+        return;
+    }
+
     // A pointer file: its reel must be in the library (by its name, or the folder it lies in).
     const auto reel = CommandLineFile::findPointerReel (chosen, root);
 
