@@ -57,7 +57,8 @@ public:
         temporary copy), a pointer file opens its library reel. The reel opens 500 ms later. */
     void openFileFromCommandLine (const juce::String& text, const juce::File& workingDirectory);
 
-    /** Opens a library reel by name in place of the editor's current state. */
+    /** Opens a library reel by name in place of the editor's current state, once the open
+        reel's unsaved changes are saved or discarded as the user chooses. */
     void openReelFolder (const juce::String& reelName);
 
     static void showMissingAudioFilesAlert();
@@ -95,6 +96,9 @@ private:
     /** Opens the saved device set-up, else the default device (a running JACK server first);
         with no saved set-up every input channel of the device is switched on. */
     void openAudioDevice();
+    /** The second half of openReelFolder: the tape room opens the reel (device prompt, crash
+        recovery), or without one the processor loads it under a new editor. */
+    void replaceOpenReel (const juce::String& reelName);
     void enableMidiInputs();
     void quitNow();
     /** Asks the quit request again once no user save is under way any more. */

@@ -84,26 +84,30 @@ TapeRoomComponent* findTapeRoom (juce::Component& component)
 
     return nullptr;
 }
-
-/** Selects the reel's row in the refreshed list (which honours the search text) and opens it
-    the way the user would; nothing when no row has that name. */
-void selectAndOpenReel (TapeRoomComponent& room, const juce::String& reelName)
-{
-    room.refreshReelList();
-
-    for (int row = 0; row < room.rows.size(); ++row)
-    {
-        if (room.rows.getReference (row).name == reelName)
-        {
-            room.listBox.selectRow (row);
-            room.openSelectedReel();
-            return;
-        }
-    }
-}
 } // namespace
 
 void TavrelApp::openReelFolder (const juce::String& reelName)
+{
+    if (mainWindow == nullptr || processor == nullptr)
+        return;
+
+    // The reel open in the editor is left the way File > Open Reel leaves it: its unsaved
+    // changes are saved or discarded as the user chooses, never dropped unasked.
+    if (auto* editor = getEditor())
+    {
+        editor->settleUnsavedReel (reelName,
+                                   [app = juce::WeakReference<TavrelApp> (this), reelName]
+                                   {
+                                       if (auto* target = app.get())
+                                           target->replaceOpenReel (reelName);
+                                   });
+        return;
+    }
+
+    replaceOpenReel (reelName);
+}
+
+void TavrelApp::replaceOpenReel (const juce::String& reelName)
 {
     if (mainWindow == nullptr || processor == nullptr)
         return;
@@ -113,7 +117,7 @@ void TavrelApp::openReelFolder (const juce::String& reelName)
     {
         if (auto* room = findTapeRoom (*content))
         {
-            selectAndOpenReel (*room, reelName);
+            room->selectAndOpenReel (reelName);
             return;
         }
     }

@@ -4,11 +4,15 @@
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "platform/Platform.h"
 #include "platform/SimulatedAudioDeviceType.h"
+#include "storage/ReelFolderFormat.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "ui/deck/TapeRoomComponent.h"
 #include "ui/deck/TavrelDelayAudioProcessorEditor.h"
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 // The application object in this process, one at a time: started on a simulated device with
 // eight inputs, quit through its own quit request (the framework's quit would end the test's
@@ -331,6 +335,78 @@ TEST_F (TavrelAppTest, HandOverOpensARelativePathFromTheSecondStartsFolder)
 
     app->handOver ("Elsewhere.zip", archive.getParentDirectory());
     EXPECT_TRUE (waitForReel ("Elsewhere"));
+}
+
+TEST_F (TavrelAppTest, SecondStartAsksBeforeReplacingAReelWithUnsavedChanges)
+{
+    DRAVIN8_SKIP_WITHOUT_DISPLAY();
+    start();
+    ASSERT_TRUE (library().createReel ("Next", 10.0, 48000.0, 8).wasOk());
+    const auto nextPointer = library().getReelFolder ("Next").getChildFile ("Next.reel");
+    const auto songFolder = library().getReelFolder ("Song");
+
+    // What each answer leaves: the reel open, whether Song's changes reached its folder, and
+    // whether its recovery copy (written by the auto-save tick) is still there to be offered.
+    const struct
+    {
+        std::vector<std::pair<const char*, const char*>> answers; // dialog title, button
+        const char* openAfterwards;
+        bool songSaved;
+        bool recoveryKept;
+    } cases[] = {
+        {{{"Open Reel", "Cancel"}}, "Song", false, true},
+        {{{"Open Reel", "Don't Save"}, {"Discard Changes?", "Cancel"}}, "Song", false, true},
+        {{{"Open Reel", "Don't Save"}, {"Discard Changes?", "Yes, Discard"}}, "Next", false, false},
+        {{{"Open Reel", "Save"}}, "Next", true, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        processor().ejectReel();
+        songFolder.deleteRecursively();
+        openChangedReel ("Song");
+        ASSERT_TRUE (processor().saveReel (ReelFolderFormat::recoverySlot).wasOk());
+        const auto settings = songFolder.getChildFile ("settings.xml");
+        const auto savedBefore = Platform::getModificationTimeNanoseconds (settings);
+
+        app->handOver (nextPointer.getFullPathName(), {});
+
+        for (const auto& [title, button] : c.answers)
+        {
+            ASSERT_TRUE (waitForAlert (title)) << c.openAfterwards;
+            if (juce::String (title) == "Open Reel")
+            {
+                EXPECT_EQ (bodyOf (*modalAlert()), "Do you want to save changes to 'Song' before opening a new reel?");
+            }
+            EXPECT_EQ (processor().getReelName(), "Song"); // nothing replaced while it asks
+            ASSERT_TRUE (clickButton (*modalAlert(), button));
+        }
+
+        ASSERT_TRUE (waitForReel (c.openAfterwards));
+        ShellTest::runMessages (100);
+        EXPECT_EQ (processor().getReelName(), c.openAfterwards);
+        EXPECT_EQ (Platform::getModificationTimeNanoseconds (settings) != savedBefore, c.songSaved) << c.openAfterwards;
+        EXPECT_EQ (songFolder.getChildFile ("Recovery").exists(), c.recoveryKept) << c.openAfterwards;
+        EXPECT_EQ (processor().hasUnsavedChanges(), juce::String (c.openAfterwards) == "Song");
+    }
+}
+
+TEST_F (TavrelAppTest, SecondStartOpensTheReelThatTheTapeRoomSearchHides)
+{
+    DRAVIN8_SKIP_WITHOUT_DISPLAY();
+    start();
+    ASSERT_TRUE (library().createReel ("Drums", 10.0, 48000.0, 8).wasOk());
+    auto* editor = app->getEditor();
+    ASSERT_NE (editor, nullptr);
+    ASSERT_NE (editor->tapeRoom, nullptr);
+    editor->tapeRoom->searchBox.setText ("vocals", true);
+    ShellTest::runMessages (50);
+
+    app->handOver (library().getReelFolder ("Drums").getChildFile ("Drums.reel").getFullPathName(), {});
+
+    ASSERT_TRUE (waitForReel ("Drums"));
+    EXPECT_FALSE (editor->tapeRoomShowing);
+    EXPECT_EQ (editor->tapeRoom->searchBox.getText(), "");
 }
 
 TEST_F (TavrelAppTest, AFileThatCannotBeOpenedIsNamedWithTheReason)

@@ -247,9 +247,19 @@ void TavrelDelayAudioProcessorEditor::openReelChosen (const juce::File& chosen)
 
 void TavrelDelayAudioProcessorEditor::openReelFromMenu (const juce::String& name)
 {
+    settleUnsavedReel (name,
+                       [safe = juce::Component::SafePointer<Editor> (this), name]
+                       {
+                           if (auto* target = safe.getComponent())
+                               target->loadMenuReel (name);
+                       });
+}
+
+void TavrelDelayAudioProcessorEditor::settleUnsavedReel (const juce::String& nextReel, std::function<void()> then)
+{
     if (! isUnsavedNamedReel (audioProcessor))
     {
-        loadMenuReel (name);
+        then();
         return;
     }
 
@@ -262,7 +272,7 @@ void TavrelDelayAudioProcessorEditor::openReelFromMenu (const juce::String& name
     FlowDialog::addButton (*dialog, "Cancel", 0);
     FlowDialog::show (
         dialog,
-        [safe = juce::Component::SafePointer<Editor> (this), name, openName] (int result, SafeAlertWindow&)
+        [safe = juce::Component::SafePointer<Editor> (this), nextReel, openName, then] (int result, SafeAlertWindow&)
         {
             auto* target = safe.getComponent();
             if (target == nullptr)
@@ -275,13 +285,13 @@ void TavrelDelayAudioProcessorEditor::openReelFromMenu (const juce::String& name
                 {
                     // The open reel stays, unsaved changes and all.
                     FlowDialog::notify ("Save Failed",
-                                        "The reel could not be saved, so '" + name + "' was not opened.\n\n" +
+                                        "The reel could not be saved, so '" + nextReel + "' was not opened.\n\n" +
                                             saved.getErrorMessage(),
                                         2, &target->getEditorLook());
                     return;
                 }
 
-                target->loadMenuReel (name);
+                then();
                 return;
             }
 
@@ -291,14 +301,14 @@ void TavrelDelayAudioProcessorEditor::openReelFromMenu (const juce::String& name
             FlowDialog::ask (
                 "Discard Changes?", "Are you sure you want to discard your unsaved changes?\nThis cannot be undone.", 2,
                 "Yes, Discard", &target->getEditorLook(),
-                [safe, name, openName]
+                [safe, openName, then]
                 {
                     auto* editor = safe.getComponent();
                     if (editor == nullptr)
                         return;
 
                     editor->audioProcessor.reelLibrary.deleteRecoveryFolder (openName.replace (" (Recovered)", ""));
-                    editor->loadMenuReel (name);
+                    then();
                 });
         });
 }

@@ -134,7 +134,15 @@ void TapeRoomComponent::openSelectedReel()
 void TapeRoomComponent::selectAndOpenReel (const juce::String& reelName)
 {
     refreshReelList();
-    const int index = ReelList::indexOfReel (rows, reelName);
+    int index = ReelList::indexOfReel (rows, reelName);
+
+    // A search that hides the reel gives way: the reel was asked for by name.
+    if (index < 0 && searchBox.getText().isNotEmpty())
+    {
+        searchBox.setText ({}, false);
+        refreshReelList();
+        index = ReelList::indexOfReel (rows, reelName);
+    }
 
     if (index < 0)
         return;

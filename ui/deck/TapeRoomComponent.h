@@ -40,8 +40,8 @@ public:
     /** Opens the selected reel through onOpenReel. */
     void openSelectedReel();
 
-    /** Refreshes the list, selects the row named exactly reelName and opens it; nothing when no
-        row has that name. */
+    /** Refreshes the list, selects the row named exactly reelName and opens it; a search text
+        that hides the reel is cleared first. Nothing when the library has no reel of that name. */
     void selectAndOpenReel (const juce::String& reelName);
 
     /** The selected row, or null. */

@@ -142,6 +142,11 @@ public:
     void openReelChosen (const juce::File& chosen);
     void openReelFromMenu (const juce::String& name);
     void loadMenuReel (const juce::String& name);
+    /** Before another reel (nextReel) replaces the open one: runs then at once when the open reel
+        has no unsaved changes (or is "Untitled"), else asks "Open Reel" whether to save them
+        first. Save runs then after a save that worked; Don't Save, once confirmed, drops the
+        reel's recovery copy and runs then; Cancel, or a failed save, runs nothing. */
+    void settleUnsavedReel (const juce::String& nextReel, std::function<void()> then);
 
     /** Closes the theme editor and track reorder windows this editor opened, and takes the
         editor's looks off any dialog still open. */
