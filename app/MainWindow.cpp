@@ -2,20 +2,24 @@
 
 #include "engine/TavrelDelayAudioProcessor.h"
 
+namespace
+{
+// How long a shown window waits for the window manager's frame: without a window manager (or
+// with one that draws no frame) there is none to wait for.
+constexpr int framePollIntervalMs = 100;
+constexpr int framePolls = 50;
+} // namespace
+
 MainWindow::MainWindow (const juce::String& title, TavrelDelayAudioProcessor& processor)
     : juce::DocumentWindow (title, juce::Colour (0xff000000), juce::DocumentWindow::allButtons, true)
 {
     setUsingNativeTitleBar (true);
     setResizable (true, true);
 
-    auto* editor = processor.createEditor();
-    setContentOwned (editor, true);
+    setContentOwned (processor.createEditor(), true);
+    applyContentLimits();
 
-    if (auto* limits = editor->getConstrainer())
-        setResizeLimits (limits->getMinimumWidth(), limits->getMinimumHeight(), limits->getMaximumWidth(),
-                         limits->getMaximumHeight());
-
-    setBounds (getMainUserArea());
+    fitToWorkArea();
     setVisible (true);
 }
 
@@ -31,6 +35,69 @@ void MainWindow::minimisationStateChanged (bool isNowMinimised)
     for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
         if (auto* window = juce::TopLevelWindow::getTopLevelWindow (i); window != nullptr && window != this)
             window->setVisible (! isNowMinimised);
+}
+
+void MainWindow::resized()
+{
+    juce::DocumentWindow::resized();
+
+    // The menu bar comes and goes after construction; the content keeps its own minimum.
+    applyContentLimits();
+}
+
+void MainWindow::applyContentLimits()
+{
+    auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (getContentComponent());
+    auto* limits = editor != nullptr ? editor->getConstrainer() : nullptr;
+
+    if (limits == nullptr)
+        return;
+
+    const auto border = getContentComponentBorder();
+    const auto width = border.getLeftAndRight();
+    const auto height = border.getTopAndBottom();
+    if (const auto* own = getConstrainer();
+        own != nullptr && own->getMinimumWidth() == limits->getMinimumWidth() + width
+        && own->getMinimumHeight() == limits->getMinimumHeight() + height
+        && own->getMaximumWidth() == limits->getMaximumWidth() + width
+        && own->getMaximumHeight() == limits->getMaximumHeight() + height)
+        return;
+
+    setResizeLimits (limits->getMinimumWidth() + width, limits->getMinimumHeight() + height,
+                     limits->getMaximumWidth() + width, limits->getMaximumHeight() + height);
+}
+
+void MainWindow::fitToWorkArea()
+{
+    setBounds (getKnownFrame().subtractedFrom (getMainUserArea()));
+
+    if (getKnownFrame().isEmpty())
+    {
+        framePollsLeft = framePolls;
+        startTimer (framePollIntervalMs);
+    }
+}
+
+void MainWindow::timerCallback()
+{
+    if (! getKnownFrame().isEmpty())
+    {
+        stopTimer();
+        setBounds (getKnownFrame().subtractedFrom (getMainUserArea()));
+        return;
+    }
+
+    if (--framePollsLeft <= 0)
+        stopTimer();
+}
+
+juce::BorderSize<int> MainWindow::getKnownFrame() const
+{
+    if (auto* peer = getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            return *frame;
+
+    return {};
 }
 
 juce::Rectangle<int> MainWindow::getMainUserArea()

@@ -133,7 +133,7 @@ void TavrelApp::replaceOpenReel (const juce::String& reelName)
     }
 
     mainWindow->setContentOwned (processor->createEditor(), false);
-    mainWindow->setBounds (MainWindow::getMainUserArea());
+    mainWindow->fitToWorkArea();
 }
 
 void TavrelApp::showMissingAudioFilesAlert()

@@ -444,3 +444,22 @@ TEST_F (TavrelAppTest, AFileThatCannotBeOpenedIsNamedWithTheReason)
         EXPECT_EQ (processor().getReelName(), "Untitled");
     }
 }
+
+TEST_F (TavrelAppTest, TheMainWindowShrinksNoFurtherThanItsEditorAllows)
+{
+    DRAVIN8_SKIP_WITHOUT_DISPLAY();
+    start();
+    auto& window = *app->mainWindow;
+    auto* editor = app->getEditor();
+    ASSERT_NE (editor, nullptr);
+    ASSERT_NE (editor->getConstrainer(), nullptr);
+
+    // The menu bar takes its height from the window, not from the editor's minimum.
+    window.setBoundsConstrained ({0, 0, 100, 100});
+    EXPECT_EQ (editor->getWidth(), editor->getConstrainer()->getMinimumWidth());
+    EXPECT_EQ (editor->getHeight(), editor->getConstrainer()->getMinimumHeight());
+
+    // Without a window manager there is no frame: the window fills the work area.
+    window.fitToWorkArea();
+    EXPECT_EQ (window.getBounds(), MainWindow::getMainUserArea());
+}
