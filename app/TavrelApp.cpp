@@ -37,9 +37,19 @@ bool TavrelApp::initialiseApp()
     auto folder = Platform::getUserDataFolder();
     folder.createDirectory();
 
-    instanceChannel = std::make_unique<InstanceChannel> (InstanceChannel::socketFileFor (folder, getApplicationName()));
-
+    const auto socketFile = InstanceChannel::socketFileFor (folder, getApplicationName());
     const InstanceChannel::Message own{getCommandLineParameters(), juce::File::getCurrentWorkingDirectory()};
+
+    // The start script asks first whether a program runs that can take its command line, so
+    // that it starts no audio server or display of its own for nothing: 0 when one took it.
+    if (juce::SystemStats::getEnvironmentVariable (handOverOnlyVariable, {}) == "1")
+    {
+        setApplicationReturnValue (InstanceChannel::send (socketFile, own) ? 0 : noInstanceRunning);
+        return false;
+    }
+
+    instanceChannel = std::make_unique<InstanceChannel> (socketFile);
+
     const auto outcome = instanceChannel->claim (own, [this] (const InstanceChannel::Message& message)
                                                  { handOver (message.commandLine, message.workingDirectory); });
 
