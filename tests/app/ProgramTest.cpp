@@ -3,11 +3,18 @@
 #include "storage/ReelArchiveWriter.h"
 #include "storage/ReelLibrary.h"
 #include "tests/support/TempDir.h"
+#include "ui/deck/ShortcutActions.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <csignal>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -24,22 +31,31 @@ constexpr const char* appName = "Velmora Dravin 8";
 class RunningProgram
 {
 public:
-    RunningProgram (const juce::StringArray& arguments, const juce::StringPairArray& environment,
-                    const juce::File& logFile)
+    struct Options
     {
-        std::vector<std::string> args{DRAVIN8_PROGRAM_PATH};
-        for (const auto& a : arguments)
+        juce::String executable = DRAVIN8_PROGRAM_PATH;
+        juce::StringArray arguments;
+        juce::StringPairArray environment; // set for the child
+        juce::StringArray unset;            // removed from the child's environment
+        juce::File logFile;
+        bool ownProcessGroup = false; // a script and all it starts, interrupted together
+    };
+
+    explicit RunningProgram (const Options& options) : group (options.ownProcessGroup)
+    {
+        std::vector<std::string> args{options.executable.toStdString()};
+        for (const auto& a : options.arguments)
             args.push_back (a.toStdString());
 
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e)
         {
-            const juce::String entry (*e);
-            if (! environment.containsKey (entry.upToFirstOccurrenceOf ("=", false, false)))
+            const auto name = juce::String (*e).upToFirstOccurrenceOf ("=", false, false);
+            if (! options.environment.containsKey (name) && ! options.unset.contains (name))
                 env.emplace_back (*e);
         }
-        for (const auto& key : environment.getAllKeys())
-            env.push_back ((key + "=" + environment[key]).toStdString());
+        for (const auto& key : options.environment.getAllKeys())
+            env.push_back ((key + "=" + options.environment[key]).toStdString());
 
         std::vector<char*> argv, envp;
         for (auto& a : args)
@@ -51,13 +67,22 @@ public:
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
-        const auto log = logFile.getFullPathName().toStdString();
+        const auto log = options.logFile.getFullPathName().toStdString();
         posix_spawn_file_actions_addopen (&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         posix_spawn_file_actions_adddup2 (&actions, 1, 2);
 
-        if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init (&attributes);
+        if (group)
+        {
+            posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP);
+            posix_spawnattr_setpgroup (&attributes, 0);
+        }
+
+        if (posix_spawn (&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0)
             pid = -1;
 
+        posix_spawnattr_destroy (&attributes);
         posix_spawn_file_actions_destroy (&actions);
     }
 
@@ -65,7 +90,7 @@ public:
     {
         if (pid > 0 && ! exited)
         {
-            ::kill (pid, SIGKILL);
+            ::kill (group ? -pid : pid, SIGKILL);
             ::waitpid (pid, nullptr, 0);
         }
     }
@@ -92,13 +117,15 @@ public:
         return exited ? exitCode : -1;
     }
 
+    /** Ctrl-C: to the program, or to the script's whole process group. */
     int interruptAndWait (int timeoutMs)
     {
-        ::kill (pid, SIGINT);
+        ::kill (group ? -pid : pid, SIGINT);
         return waitForExit (timeoutMs);
     }
 
 private:
+    const bool group;
     pid_t pid = -1;
     bool exited = false;
     int exitCode = -1;
@@ -111,6 +138,92 @@ template <typename Predicate> bool waitUntil (Predicate done, int timeoutMs)
         juce::Thread::sleep (50);
     return done();
 }
+
+/** Runs its function when it goes out of scope (cleaning up after a failed assertion too). */
+struct AtScopeEnd
+{
+    explicit AtScopeEnd (std::function<void()> toRun) : action (std::move (toRun)) {}
+    ~AtScopeEnd() { action(); }
+    std::function<void()> action;
+};
+
+/** A command's output; on another display when one is given. */
+juce::String run (const juce::String& command, const juce::String& display = {})
+{
+    juce::ChildProcess process;
+    const auto full = display.isEmpty() ? command : "env DISPLAY=" + display + " " + command;
+    return process.start (full) ? process.readAllProcessOutput() : juce::String();
+}
+
+struct Window
+{
+    juce::String id, title;
+};
+
+/** The named top-level windows that the given process shows (other tests may show windows of
+    the same names on the same display meanwhile). */
+std::vector<Window> windowsOf (int pid, const juce::String& display = {})
+{
+    std::vector<Window> windows;
+    for (const auto& line : juce::StringArray::fromLines (run ("xwininfo -root -tree", display)))
+    {
+        if (! line.contains ("\": ("))
+            continue;
+
+        const auto title = line.fromFirstOccurrenceOf ("\"", false, false).upToLastOccurrenceOf ("\": (", false, false);
+        const auto id = line.trim().upToFirstOccurrenceOf (" ", false, false);
+        const auto owner = run ("xprop -id " + id + " _NET_WM_PID", display).fromLastOccurrenceOf ("=", false, false);
+        if (owner.trim().getIntValue() == pid)
+            windows.push_back ({id, title});
+    }
+    return windows;
+}
+
+/** An X display of the test's own (Xvfb on a free display number), with a window manager when
+    asked, so that keys, focus and window placement are not shared with other tests. */
+class PrivateDisplay
+{
+public:
+    explicit PrivateDisplay (bool withWindowManager)
+    {
+        // Xvfb picks a free number and writes it to its standard output.
+        if (! server.start ("Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp -noreset",
+                            juce::ChildProcess::wantStdOut))
+            return;
+
+        juce::String number;
+        char c = 0;
+        while (! number.containsChar ('\n') && server.readProcessOutput (&c, 1) == 1)
+            number += juce::String::charToString (c);
+
+        if (number.trim().isEmpty())
+            return;
+
+        name = ":" + number.trim();
+        ready = ! withWindowManager;
+
+        if (withWindowManager && windowManager.start ("env DISPLAY=" + name + " openbox", 0))
+        {
+            // The manager announces itself on the root window once it runs.
+            ready = waitUntil ([this] { return run ("xprop -root _NET_SUPPORTING_WM_CHECK", name).contains ("window id"); },
+                               30000);
+        }
+    }
+
+    ~PrivateDisplay()
+    {
+        windowManager.kill();
+        server.kill();
+    }
+
+    bool isReady() const { return ready; }
+    const juce::String& getName() const { return name; }
+
+private:
+    juce::ChildProcess server, windowManager;
+    juce::String name;
+    bool ready = false;
+};
 
 class ProgramTest : public ::testing::Test
 {
@@ -128,7 +241,11 @@ protected:
 
     std::unique_ptr<RunningProgram> start (const juce::StringArray& arguments = {})
     {
-        auto program = std::make_unique<RunningProgram> (arguments, environment, sandbox / "program.log");
+        RunningProgram::Options options;
+        options.arguments = arguments;
+        options.environment = environment;
+        options.logFile = sandbox / "program.log";
+        auto program = std::make_unique<RunningProgram> (options);
         EXPECT_TRUE (program->started());
         return program;
     }
@@ -141,30 +258,38 @@ protected:
         return waitUntil ([this] { return InstanceChannel::send (socketFile(), {"", sandbox.getFile()}, 1000); }, 60000);
     }
 
-    /** The windows titled with the program's name that the given process shows (other tests
-        may show windows of that name on the same display meanwhile). */
-    static int countWindows (int pid)
+    /** The windows titled with the program's name (the open reel's after it) that the given
+        process shows. */
+    static int countWindows (int pid, const juce::String& display = {})
     {
-        const auto run = [] (const juce::String& command)
-        {
-            juce::ChildProcess process;
-            return process.start (command) ? process.readAllProcessOutput() : juce::String();
-        };
-
         int count = 0;
-        for (const auto& line : juce::StringArray::fromLines (run ("xwininfo -root -tree")))
-        {
-            // The main window's title names the open reel after the program's name.
-            const auto title = line.fromFirstOccurrenceOf ("\"", false, false).upToLastOccurrenceOf ("\": (", false, false);
-            if (! line.contains ("\": (") || (title != appName && ! title.startsWith (juce::String (appName) + " - ")))
-                continue;
-
-            const auto id = line.trim().upToFirstOccurrenceOf (" ", false, false);
-            const auto owner = run ("xprop -id " + id + " _NET_WM_PID").fromLastOccurrenceOf ("=", false, false);
-            if (owner.trim().getIntValue() == pid)
+        for (const auto& window : windowsOf (pid, display))
+            if (isMainTitle (window.title))
                 ++count;
-        }
         return count;
+    }
+
+    static bool isMainTitle (const juce::String& title)
+    {
+        return title == appName || title.startsWith (juce::String (appName) + " - ");
+    }
+
+    /** The main window, or an empty one while there is none. */
+    static Window mainWindow (int pid, const juce::String& display = {})
+    {
+        for (const auto& window : windowsOf (pid, display))
+            if (isMainTitle (window.title))
+                return window;
+        return {};
+    }
+
+    /** Whether the process shows a window with exactly this title. */
+    static bool showsWindow (int pid, const juce::String& title, const juce::String& display = {})
+    {
+        for (const auto& window : windowsOf (pid, display))
+            if (window.title == title)
+                return true;
+        return false;
     }
 
     juce::String log() const { return (sandbox / "program.log").loadFileAsString(); }
@@ -188,6 +313,30 @@ protected:
     static constexpr const char* leftoverFile = "track_1.wav.tmp";
 
     juce::File reelsFolder() const { return musicFolder.getChildFile ("Velmora/Dravin 8/Reels"); }
+
+    /** A new reel in the library; its pointer file. */
+    juce::File makeReel (const juce::String& reelName)
+    {
+        const Platform::ScopedFolderOverride folders (userFolder, musicFolder);
+        ReelLibrary library;
+        EXPECT_TRUE (library.createReel (reelName, 10.0, 48000.0, 8).wasOk());
+        return library.getReelFolder (reelName).getChildFile (reelName + ".reel");
+    }
+
+    /** Binds a shortcut action to a key, as the Shortcuts tab would have stored it. */
+    void bindShortcut (const char* action, int keyCode)
+    {
+        namespace S = ShortcutActions;
+        juce::XmlElement root (S::rootTag);
+        auto* binding = root.createNewChildElement (S::bindingTag);
+        binding->setAttribute (S::actionAttribute, action);
+        binding->setAttribute (S::codeAttribute, keyCode);
+        binding->setAttribute (S::modsAttribute, 0);
+        userFolder.createDirectory();
+        EXPECT_TRUE (root.writeTo (userFolder.getChildFile (S::fileName)));
+    }
+
+    static juce::String titleWith (const juce::String& reelName) { return juce::String (appName) + " - " + reelName; }
 
     bool opened (const juce::String& reelName) const
     {
@@ -251,4 +400,193 @@ TEST_F (ProgramTest, RunsWithNoAudioDeviceAtAll)
     ASSERT_TRUE (waitUntilRunning()) << log();
     EXPECT_TRUE (waitUntil ([&] { return countWindows (program->getPid()) == 1; }, 60000)) << log();
     EXPECT_EQ (program->interruptAndWait (60000), 0) << log();
+}
+
+TEST_F (ProgramTest, ASecondStartAsksBeforeReplacingAReelWithUnsavedChanges)
+{
+    const PrivateDisplay display (true);
+    ASSERT_TRUE (display.isReady()) << "needs Xvfb and openbox";
+    const auto& screen = display.getName();
+    environment.set ("DISPLAY", screen);
+
+    // Direct Monitor on a key of its own: one key press changes the reel.
+    bindShortcut (ShortcutActions::directMonitor, juce::KeyPress::F9Key);
+    const auto first = makeReel ("First Take");
+    const auto second = makeReel ("Second Take");
+
+    auto program = start ({first.getFullPathName()});
+    const auto pid = program->getPid();
+    ASSERT_TRUE (waitUntil ([&] { return mainWindow (pid, screen).title == titleWith ("First Take"); }, 60000)) << log();
+
+    // A click on the deck's wooden side gives it the keyboard.
+    run ("xdotool mousemove --window " + mainWindow (pid, screen).id + " 60 600 click 1", screen);
+    run ("xdotool key F9", screen);
+    ASSERT_TRUE (waitUntil ([&] { return mainWindow (pid, screen).title == titleWith ("First Take*"); }, 10000));
+
+    // Cancel keeps the changed reel; Save writes it, then the other reel opens.
+    const std::pair<const char*, const char*> answers[] = {{"Escape", "First Take*"}, {"Return", "Second Take"}};
+    for (const auto& [key, openAfterwards] : answers)
+    {
+        auto secondStart = start ({second.getFullPathName()});
+        EXPECT_EQ (secondStart->waitForExit (60000), 0) << log();
+        ASSERT_TRUE (waitUntil ([&] { return showsWindow (pid, "Open Reel", screen); }, 30000)) << log();
+        EXPECT_EQ (mainWindow (pid, screen).title, titleWith ("First Take*")); // nothing replaced while it asks
+
+        run (juce::String ("xdotool key ") + key, screen);
+        EXPECT_TRUE (waitUntil ([&, expected = openAfterwards]
+                                { return ! showsWindow (pid, "Open Reel", screen)
+                                         && mainWindow (pid, screen).title == titleWith (expected); },
+                                60000))
+            << key << ": " << mainWindow (pid, screen).title;
+    }
+
+    // The change reached the reel's folder, and no recovery copy is left to offer as a crash.
+    const auto settings = juce::parseXML (reelsFolder().getChildFile ("First Take/settings.xml"));
+    ASSERT_NE (settings, nullptr);
+    const auto* directMonitor = settings->getChildByAttribute ("id", "DIRECT_MON");
+    ASSERT_NE (directMonitor, nullptr);
+    EXPECT_EQ (directMonitor->getDoubleAttribute ("value"), 1.0);
+    EXPECT_FALSE (reelsFolder().getChildFile ("First Take/Recovery").exists());
+
+    EXPECT_EQ (program->interruptAndWait (60000), 0) << log();
+}
+
+TEST_F (ProgramTest, AFileThatCannotBeOpenedIsNamedAtTheFirstAndASecondStart)
+{
+    const auto downloads = sandbox / "Downloads";
+    ASSERT_TRUE (downloads.getChildFile ("Song.zip").createDirectory());
+    ASSERT_TRUE (downloads.getChildFile ("Broken.zip").replaceWithText ("half a download"));
+
+    auto program = start ({downloads.getChildFile ("Missing.zip").getFullPathName()});
+    const auto pid = program->getPid();
+    ASSERT_TRUE (waitUntilRunning()) << log();
+    EXPECT_TRUE (waitUntil ([&] { return showsWindow (pid, "Cannot Open File"); }, 60000)) << log();
+
+    const auto countNotices = [pid] (const juce::String& title)
+    {
+        const auto windows = windowsOf (pid);
+        return (int)std::count_if (windows.begin(), windows.end(), [&] (const Window& w) { return w.title == title; });
+    };
+
+    for (const auto* name : {"Song.zip", "Broken.zip"})
+    {
+        auto secondStart = start ({downloads.getChildFile (name).getFullPathName()});
+        EXPECT_EQ (secondStart->waitForExit (60000), 0) << log();
+    }
+
+    EXPECT_TRUE (waitUntil ([&] { return countNotices ("Cannot Open File") == 2 && countNotices ("Not a Reel Backup") == 1; },
+                            60000))
+        << log();
+    EXPECT_EQ (mainWindow (pid).title, appName); // no reel opened
+
+    EXPECT_EQ (program->interruptAndWait (60000), 0) << log();
+}
+
+TEST_F (ProgramTest, TheMainWindowOpensWithItsTitleBarOnTheScreenUnderAWindowManager)
+{
+    const PrivateDisplay display (true);
+    ASSERT_TRUE (display.isReady()) << "needs Xvfb and openbox";
+    const auto& screen = display.getName();
+    environment.set ("DISPLAY", screen);
+
+    auto program = start();
+    const auto pid = program->getPid();
+    juce::String geometry;
+
+    // Once the window manager has framed the window, frame and title bar lie on the 1920 x 1080
+    // screen, and the window fills most of it.
+    const auto frameOnScreen = [&]
+    {
+        const auto id = mainWindow (pid, screen).id;
+        if (id.isEmpty())
+            return false;
+
+        const auto info = run ("xwininfo -id " + id, screen);
+        const auto value = [&info] (const char* label)
+        { return info.fromFirstOccurrenceOf (label, false, false).trim().getIntValue(); };
+        const auto extents = juce::StringArray::fromTokens (
+            run ("xprop -id " + id + " _NET_FRAME_EXTENTS", screen).fromFirstOccurrenceOf ("=", false, false), ",", {});
+
+        const int x = value ("Absolute upper-left X:"), y = value ("Absolute upper-left Y:");
+        const int w = value ("Width:"), h = value ("Height:");
+        geometry = juce::String (x) + "," + juce::String (y) + " " + juce::String (w) + "x" + juce::String (h)
+                   + " frame " + extents.joinIntoString (",");
+
+        if (extents.size() != 4)
+            return false;
+
+        const int left = extents[0].getIntValue(), right = extents[1].getIntValue();
+        const int top = extents[2].getIntValue(), bottom = extents[3].getIntValue();
+        return top > 0 && x - left >= 0 && y - top >= 0 && x + w + right <= 1920 && y + h + bottom <= 1080
+               && w >= 1800 && h >= 1000;
+    };
+
+    EXPECT_TRUE (waitUntil (frameOnScreen, 60000)) << geometry << "\n" << log();
+    EXPECT_EQ (program->interruptAndWait (60000), 0) << log();
+}
+
+TEST_F (ProgramTest, RunScriptHandsASecondRunToTheFirstAndStopsOnlyTheServerItStarted)
+{
+    if (! juce::File ("/dev/snd").findChildFiles (juce::File::findFiles, false, "pcm*").isEmpty())
+        GTEST_SKIP() << "with a sound card the script starts no JACK server";
+
+    // A display of its own: every window on it is this test's.
+    const PrivateDisplay display (false);
+    ASSERT_TRUE (display.isReady()) << "needs Xvfb";
+    environment.set ("DISPLAY", display.getName());
+    environment.set ("DRAVIN8_SKIP_BUILD", "1");
+    environment.set ("BUILD_DIR", juce::File (DRAVIN8_PROGRAM_PATH).getParentDirectory().getFullPathName());
+
+    const auto first = makeReel ("First Take");
+    const auto second = makeReel ("Second Take");
+
+    const auto runScript = [&] (const juce::File& reel, const juce::File& logFile)
+    {
+        RunningProgram::Options options;
+        options.executable = "/bin/bash";
+        options.arguments = {juce::File (DRAVIN8_SOURCE_ROOT).getChildFile ("scripts/run.sh").getFullPathName(),
+                             reel.getFullPathName()};
+        options.environment = environment;
+        options.unset = {"JACK_DEFAULT_SERVER"}; // as a user runs it: the script names its server
+        options.logFile = logFile;
+        options.ownProcessGroup = true;
+        return std::make_unique<RunningProgram> (options);
+    };
+
+    const auto firstLog = sandbox / "run-1.log";
+    auto firstRun = runScript (first, firstLog);
+    ASSERT_TRUE (waitUntilRunning()) << firstLog.loadFileAsString();
+
+    // "JACK server NAME started (pid N)"
+    const auto started = firstLog.loadFileAsString().fromFirstOccurrenceOf ("JACK server ", false, false);
+    const auto server = started.upToFirstOccurrenceOf (" started (pid ", false, false);
+    const auto serverPid = started.fromFirstOccurrenceOf (" started (pid ", false, false).getIntValue();
+    ASSERT_GT (serverPid, 0) << firstLog.loadFileAsString();
+    EXPECT_NE (server, "default");
+    const auto serverRuns = [serverPid] { return ::kill (serverPid, 0) == 0; };
+
+    // Whatever happens below, the test leaves no server behind.
+    const AtScopeEnd stopServer ([&]
+                                 {
+                                     if (serverRuns() && run ("cat /proc/" + juce::String (serverPid) + "/cmdline").contains ("jackd"))
+                                         ::kill (serverPid, SIGTERM);
+                                 });
+
+    // The program it started plays through that server.
+    EXPECT_TRUE (waitUntil ([&] { return run ("jack_lsp -s " + server).contains ("JUCEJack:in_1"); }, 60000))
+        << firstLog.loadFileAsString();
+
+    // A second run hands its reel to the first and ends, starting and stopping no server.
+    const auto secondLog = sandbox / "run-2.log";
+    auto secondRun = runScript (second, secondLog);
+    EXPECT_EQ (secondRun->waitForExit (60000), 0) << secondLog.loadFileAsString();
+    EXPECT_FALSE (secondLog.loadFileAsString().contains ("JACK server")) << secondLog.loadFileAsString();
+    EXPECT_TRUE (waitUntil ([&] { return run ("xwininfo -root -tree", display.getName()).contains (titleWith ("Second Take")); },
+                            60000));
+    EXPECT_TRUE (serverRuns());
+
+    // Ctrl-C ends the program, and the script stops the server it started.
+    EXPECT_NE (firstRun->interruptAndWait (60000), -1) << firstLog.loadFileAsString();
+    EXPECT_TRUE (waitUntil ([&] { return ! serverRuns(); }, 30000));
+    EXPECT_TRUE (firstLog.loadFileAsString().contains ("JACK server " + server + " stopped")) << firstLog.loadFileAsString();
 }
