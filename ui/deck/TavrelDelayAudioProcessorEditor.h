@@ -6,6 +6,7 @@
 #include "ui/deck/TapeStripComponent.h"
 #include "ui/looks/CustomLookAndFeel.h"
 #include "ui/looks/DetentedSlider.h"
+#include "ui/looks/FieldHint.h"
 #include "ui/looks/FormatDisplayLook.h"
 #include "ui/looks/MarlixButtonLook.h"
 #include "ui/looks/MidiGlassPane.h"
@@ -298,6 +299,8 @@ public:
     juce::uint32 lastPressTime = 0;
     juce::Component deckPanel;
     MidiGlassPane midiGlassPane;
+    /** Says under a deck field why typed text was refused. */
+    FieldHint fieldHint;
 
     static constexpr int defaultWidth = 1360;
     static constexpr int defaultHeight = 906;
