@@ -90,6 +90,12 @@ public:
     // Keyboard shortcuts and musical typing (EditorShortcuts.cpp).
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override;
+    /** A key the menu bar shows beside an item runs that item's command (MenuShortcuts.h);
+        false when the key is none of them. */
+    bool runMenuShortcut (const juce::KeyPress& key);
+    /** The editor shown as a top-level window's content (the main window), of processor when it
+        is given; null when there is none. The program's other windows send it their keys. */
+    static TavrelDelayAudioProcessorEditor* findInWindow (const TavrelDelayAudioProcessor* processor = nullptr);
     /** Reads "shortcuts.xml"; a missing or foreign file is replaced by the defaults. */
     void loadShortcuts();
     /** Writes the bindings to "shortcuts.xml"; a failed write is ignored. */
