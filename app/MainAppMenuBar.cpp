@@ -10,6 +10,7 @@
 #include "rack/PluginScanner.h"
 #include "ui/deck/FlowDialog.h"
 #include "ui/deck/MenuCommandIds.h"
+#include "ui/deck/MenuShortcuts.h"
 #include "ui/deck/TavrelDelayAudioProcessorEditor.h"
 #include "ui/looks/ModernLookAndFeel.h"
 #include "ui/looks/ThemeFile.h"
@@ -31,12 +32,6 @@ juce::PopupMenu::Item makeItem (const juce::String& text, int id, bool enabled =
     item.isTicked = ticked;
     item.shortcutKeyDescription = shortcut;
     return item;
-}
-
-juce::String ctrlKey (char key, bool shift = false)
-{
-    const auto modifiers = juce::ModifierKeys::ctrlModifier | (shift ? juce::ModifierKeys::shiftModifier : 0);
-    return juce::KeyPress (key, modifiers, 0).getTextDescription();
 }
 } // namespace
 
@@ -112,14 +107,13 @@ juce::PopupMenu MainAppMenuBar::getMenuForIndex (int, const juce::String& menuNa
     return {};
 }
 
-juce::String MainAppMenuBar::bindingText (const juce::String& action) const
+juce::String MainAppMenuBar::shortcutText (int command) const
 {
-    if (auto* editor = getEditor())
-        if (auto found = editor->shortcutBindings.find (action); found != editor->shortcutBindings.end())
-            if (found->second.getKeyCode() != 0)
-                return found->second.getTextDescription();
-
-    return {};
+    // Without the editor there are no bindings, and the fixed keys show.
+    const auto* editor = getEditor();
+    const auto key =
+        MenuShortcuts::keyFor (command, editor != nullptr ? editor->shortcutBindings : MenuShortcuts::Bindings{});
+    return key.isValid() ? key.getTextDescription() : juce::String();
 }
 
 bool MainAppMenuBar::parameterOn (const char* parameterId) const
@@ -153,7 +147,7 @@ bool MainAppMenuBar::minimalThemeIsDark() const
 juce::PopupMenu MainAppMenuBar::makeFileMenu()
 {
     juce::PopupMenu menu;
-    menu.addItem (makeItem ("Open Reel...", C::openReel, true, false, ctrlKey ('o')));
+    menu.addItem (makeItem ("Open Reel...", C::openReel, true, false, shortcutText (C::openReel)));
     menu.addSeparator();
 
     if (hasNamedReel())
@@ -162,9 +156,8 @@ juce::PopupMenu MainAppMenuBar::makeFileMenu()
         menu.addItem (makeItem ("Bounce Mix...", C::bounceMix));
         menu.addSeparator();
         menu.addItem (makeItem ("Close Reel (Return to Library)", C::closeReel));
-        const auto saveKey = bindingText ("Save Reel");
-        menu.addItem (makeItem ("Save Reel", C::saveReel, true, false, saveKey.isNotEmpty() ? saveKey : ctrlKey ('s')));
-        menu.addItem (makeItem ("Save As...", C::saveAs, true, false, ctrlKey ('s', true)));
+        menu.addItem (makeItem ("Save Reel", C::saveReel, true, false, shortcutText (C::saveReel)));
+        menu.addItem (makeItem ("Save As...", C::saveAs, true, false, shortcutText (C::saveAs)));
         menu.addSeparator();
     }
 
@@ -180,16 +173,16 @@ juce::PopupMenu MainAppMenuBar::makeEditMenu()
 
     juce::PopupMenu snapshots;
     snapshots.addSectionHeader ("Save State");
-    snapshots.addItem (makeItem ("Save State to Slot 2", C::saveState2, true, false, bindingText ("Save State 2")));
-    snapshots.addItem (makeItem ("Save State to Slot 3", C::saveState3, true, false, bindingText ("Save State 3")));
+    snapshots.addItem (makeItem ("Save State to Slot 2", C::saveState2, true, false, shortcutText (C::saveState2)));
+    snapshots.addItem (makeItem ("Save State to Slot 3", C::saveState3, true, false, shortcutText (C::saveState3)));
     snapshots.addItem (makeItem ("Save State to Slot 4", C::saveState4));
     snapshots.addSeparator();
     snapshots.addSectionHeader ("Load State");
     snapshots.addItem (makeItem ("Load Main Mix (Original)", C::loadMainMix, named));
-    snapshots.addItem (makeItem ("Load Slot 1 (Auto-Saved 10m)", C::loadSlot1, slotExists (1), false,
-                                 bindingText ("Load Auto-Save (Slot 1)")));
-    snapshots.addItem (makeItem ("Load Slot 2", C::loadSlot2, slotExists (2), false, bindingText ("Load State 2")));
-    snapshots.addItem (makeItem ("Load Slot 3", C::loadSlot3, slotExists (3), false, bindingText ("Load State 3")));
+    snapshots.addItem (
+        makeItem ("Load Slot 1 (Auto-Saved 10m)", C::loadSlot1, slotExists (1), false, shortcutText (C::loadSlot1)));
+    snapshots.addItem (makeItem ("Load Slot 2", C::loadSlot2, slotExists (2), false, shortcutText (C::loadSlot2)));
+    snapshots.addItem (makeItem ("Load Slot 3", C::loadSlot3, slotExists (3), false, shortcutText (C::loadSlot3)));
     snapshots.addItem (makeItem ("Load Slot 4", C::loadSlot4, slotExists (4)));
 
     juce::PopupMenu menu;

@@ -67,8 +67,8 @@ private:
     juce::PopupMenu makeSetupMenu();
     juce::PopupMenu makeHelpMenu();
 
-    /** The key text of a shortcut action, or empty when it has none. */
-    juce::String bindingText (const juce::String& action) const;
+    /** The key text shown beside a command's item, or empty when it has none. */
+    juce::String shortcutText (int command) const;
     bool parameterOn (const char* parameterId) const;
     bool minimalInterfaceOn() const;
     bool minimalThemeIsDark() const;

@@ -7,6 +7,7 @@
 #include "rack/PluginManagerResult.h"
 #include "rack/RackIds.h"
 #include "rack/SlotEditorWindows.h"
+#include "ui/deck/MenuShortcuts.h"
 #include "ui/looks/ModernLookAndFeel.h"
 
 InsertChainWindow::InsertChainWindow (TavrelDelayAudioProcessor& processorToUse, const juce::String& title,
@@ -413,7 +414,8 @@ void InsertChainWindow::paint (juce::Graphics& g)
 
 bool InsertChainWindow::keyPressed (const juce::KeyPress& key)
 {
-    return handleSecondaryWindowKey (key, *this);
+    // The keys the main window's menus show work here too.
+    return handleSecondaryWindowKey (key, *this) || MenuShortcuts::runInMainWindow (key);
 }
 
 void InsertChainWindow::closeButtonPressed()

@@ -2,6 +2,7 @@
 
 #include "rack/BuiltInEffectEditor.h"
 #include "rack/FocusNextTopLevelWindow.h"
+#include "ui/deck/MenuShortcuts.h"
 
 InternalEffectWindow::InternalEffectWindow (TavrelDelayAudioProcessor& processor, int effectType, InsertPlugin* slot)
     : juce::DocumentWindow (BuiltInEffectEditor::windowTitle (effectType),
@@ -40,7 +41,8 @@ BuiltInEffectEditor* InternalEffectWindow::getEditor() const
 
 bool InternalEffectWindow::keyPressed (const juce::KeyPress& key)
 {
-    return handleSecondaryWindowKey (key, *this);
+    // The keys the main window's menus show work here too.
+    return handleSecondaryWindowKey (key, *this) || MenuShortcuts::runInMainWindow (key);
 }
 
 void InternalEffectWindow::closeButtonPressed()

@@ -1,6 +1,7 @@
 #include "rack/PluginManagerWindow.h"
 
 #include "rack/FocusNextTopLevelWindow.h"
+#include "ui/deck/MenuShortcuts.h"
 
 namespace
 {
@@ -245,7 +246,8 @@ void PluginManagerWindow::closeButtonPressed()
 
 bool PluginManagerWindow::keyPressed (const juce::KeyPress& key)
 {
-    return handleSecondaryWindowKey (key, *this);
+    // The keys the main window's menus show work here too.
+    return handleSecondaryWindowKey (key, *this) || MenuShortcuts::runInMainWindow (key);
 }
 
 void PluginManagerWindow::resized()

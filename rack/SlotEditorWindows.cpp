@@ -3,6 +3,7 @@
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "rack/PluginEditorWindow.h"
 #include "rack/RackIds.h"
+#include "ui/deck/TavrelDelayAudioProcessorEditor.h"
 
 juce::String SlotEditorWindows::windowId (const void* edited)
 {
@@ -60,11 +61,18 @@ void SlotEditorWindows::closeAll (const juce::String& id)
 
 std::function<bool (const juce::KeyPress&)> SlotEditorWindows::mainEditorKeys (TavrelDelayAudioProcessor& processor)
 {
+    // The main window's editor is made with createEditor, so the framework does not know it as
+    // the processor's active editor: it is found as the main window's content.
     return [weak = juce::WeakReference<TavrelDelayAudioProcessor> (&processor)] (const juce::KeyPress& key)
     {
         if (auto* p = weak.get())
-            if (auto* editor = p->getActiveEditor())
+        {
+            juce::Component* editor = p->getActiveEditor();
+            if (editor == nullptr)
+                editor = TavrelDelayAudioProcessorEditor::findInWindow (p);
+            if (editor != nullptr)
                 return editor->keyPressed (key);
+        }
         return false;
     };
 }

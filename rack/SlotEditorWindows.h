@@ -34,8 +34,8 @@ public:
     static juce::Component* openHostedEditor (TavrelDelayAudioProcessor& processor, juce::AudioPluginInstance* instance,
                                               const juce::String& id);
 
-    /** The key handler of slot editor windows: the processor's active editor's keyPressed, or
-        false when there is no editor. */
+    /** The key handler of slot editor windows: the keyPressed of the processor's active editor,
+        or of its editor in the main window; false when there is neither. */
     static std::function<bool (const juce::KeyPress&)> mainEditorKeys (TavrelDelayAudioProcessor& processor);
 };
 

@@ -1,7 +1,11 @@
 #include "DeckTestSupport.h"
 
+#include "ui/deck/DeckControls.h"
 #include "ui/deck/EditorIds.h"
 #include "ui/panels/SettingsPanel.h"
+
+#include <optional>
+#include <vector>
 
 using DeckTest::DeckFixture;
 using DeckTest::runMessages;
@@ -51,7 +55,7 @@ TEST_F (DeckFixture, LocateIsLimitedToTheTape)
     {
         const char* text;
         double expected;
-    } cases[] = {{"99:00", 600.0}, {"-00:05", 0.0}, {"nonsense", 0.0}};
+    } cases[] = {{"99:00", 600.0}, {"-00:05", 0.0}};
     for (const auto& c : cases)
     {
         putTapeAt (123.0);
@@ -59,6 +63,93 @@ TEST_F (DeckFixture, LocateIsLimitedToTheTape)
         ed().locateToCounterText();
         EXPECT_DOUBLE_EQ (tapeSeconds(), c.expected) << c.text;
     }
+}
+
+// What is typed into the counter but is no time is refused where the user looks: a key that
+// types no digit, "-" or ":" is not taken, and a committed text that is no time leaves the tape
+// where it is; each time a note under the counter says what it takes.
+TEST_F (DeckFixture, TheCounterRefusesTextThatIsNoTimeAndSaysWhy)
+{
+    if (! DeckTest::displayAvailable())
+        GTEST_SKIP() << "the counter's editor needs keyboard focus, so a window";
+
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    editor->toFront (true);
+    runMessages (50);
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+    ASSERT_NE (peer->getNativeHandle(), nullptr);
+
+    auto& counter = ed().counterLabel;
+    auto& hint = ed().fieldHint;
+    processor->zeroOffset = 200.0;
+
+    struct Step
+    {
+        juce::String text;
+        bool refused;
+        bool operator== (const Step& other) const { return text == other.text && refused == other.refused; }
+    };
+
+    // The user's keys, one by one through the window, after each the editor's text and whether
+    // the note came. Empty when another process took the display's focus meanwhile: the editor
+    // then closes, as it does for the user, and the keys are typed again.
+    const auto typeKeys = [&]() -> std::optional<std::vector<Step>>
+    {
+        putTapeAt (323.0);
+        counter.setText ("02:03", juce::dontSendNotification);
+        counter.showEditor();
+        juce::Component::SafePointer<juce::TextEditor> typing (counter.getCurrentTextEditor());
+        runMessagesUntil ([&] { return typing == nullptr || typing->hasKeyboardFocus (false); }, 2000);
+        if (typing == nullptr || ! typing->hasKeyboardFocus (false))
+            return std::nullopt;
+
+        std::vector<Step> steps;
+        for (const auto key : juce::String ("zz!?-99:xx"))
+        {
+            hint.hide();
+            peer->handleKeyPress (juce::KeyPress ((int)key, {}, key));
+            runMessages (30); // the editor reformats on its change message
+            if (typing == nullptr || ! typing->hasKeyboardFocus (false))
+                return std::nullopt;
+            steps.push_back ({typing->getText(), hint.isVisible() && hint.getText() == DeckControls::counterRefusal});
+        }
+
+        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        runMessagesUntil ([&] { return typing == nullptr; });
+        return steps;
+    };
+
+    std::optional<std::vector<Step>> steps;
+    for (int attempt = 0; attempt < 10 && ! steps; ++attempt)
+    {
+        counter.hideEditor (true);
+        steps = typeKeys();
+    }
+    ASSERT_TRUE (steps.has_value()) << "the counter's editor never kept the focus";
+
+    const std::vector<Step> expected{{"02:03", true},  {"02:03", true},   {"02:03", true},   {"02:03", true},
+                                     {"-", false},     {"-00:09", false}, {"-00:99", false}, {"-00:99", false},
+                                     {"-00:99", true}, {"-00:99", true}};
+    ASSERT_EQ (steps->size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE ((*steps)[i] == expected[i]) << "key " << i << ": \"" << (*steps)[i].text << "\"";
+
+    // What stayed is a time: 99 s before the zero point.
+    EXPECT_DOUBLE_EQ (tapeSeconds(), 101.0);
+    EXPECT_EQ (hint.getParentComponent(), &ed().deckPanel);
+    EXPECT_GE (hint.getY(), counter.getBottom());
+
+    // A committed text that is no time keeps the tape.
+    hint.hide();
+    putTapeAt (323.0);
+    counter.setText ("nonsense", juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ (tapeSeconds(), 323.0);
+    EXPECT_TRUE (hint.isVisible());
+    EXPECT_EQ (hint.getText(), DeckControls::counterRefusal);
+
+    editor->removeFromDesktop();
 }
 
 TEST_F (DeckFixture, VarispeedAndMasterFaderTexts)

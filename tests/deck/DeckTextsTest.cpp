@@ -47,7 +47,8 @@ TEST (DeckTexts, CommittedCounterTextIsSecondsFromTheZeroPoint)
     {
         const char* text;
         double seconds;
-    } cases[] = {{"04:20", 260.0}, {"-00:05", -5.0}, {"01:75", 135.0}, {"5", 5.0}, {"-", 0.0}, {"abc", 0.0}, {"12.5", 12.5}};
+    } cases[] = {{"04:20", 260.0}, {"-00:05", -5.0}, {"01:75", 135.0}, {"5", 5.0},
+                 {"12.5", 12.5},   {" 3 ", 3.0},     {"-.5", -0.5},    {"99999999999:00", 6.0e10}};
     for (const auto& c : cases)
     {
         double seconds = -999.0;
@@ -55,9 +56,13 @@ TEST (DeckTexts, CommittedCounterTextIsSecondsFromTheZeroPoint)
         EXPECT_DOUBLE_EQ (seconds, c.seconds) << c.text;
     }
 
-    double untouched = 7.0;
-    EXPECT_FALSE (DeckControls::parseCounterEntry ("   ", untouched));
-    EXPECT_EQ (untouched, 7.0);
+    // Text that is no time reads as nothing, not as 0.
+    for (const auto* text : {"   ", "-", "abc", "zz!?-99:xx", "12:3x", "1:", ":30", "1:2:3", "--5", "5-", "1.2.3", "."})
+    {
+        double untouched = 7.0;
+        EXPECT_FALSE (DeckControls::parseCounterEntry (text, untouched)) << text;
+        EXPECT_EQ (untouched, 7.0) << text;
+    }
 }
 
 TEST (DeckTexts, VarispeedSnapsToMusicalRatiosAndNamesThem)

@@ -8,10 +8,22 @@ TEST (ImportTimeText, MinutesAndSecondsFromTheTapesBeginning)
     {
         const char* text;
         double seconds;
-    } toValue[] = {{"2:05", 125.0}, {"3", 180.0}, {"0:45", 45.0}, {"10:00", 600.0}, {"", 0.0}};
+    } toValue[] = {{"2:05", 125.0}, {"3", 180.0}, {"0:45", 45.0}, {"10:00", 600.0}, {"", 0.0}, {" 1:30 ", 90.0}};
 
     for (const auto& c : toValue)
-        EXPECT_EQ (ImportPanel::textToTime (c.text), c.seconds) << c.text;
+    {
+        double seconds = -1.0;
+        EXPECT_TRUE (ImportPanel::textToTime (c.text, seconds)) << c.text;
+        EXPECT_EQ (seconds, c.seconds) << c.text;
+    }
+
+    // No sign, no decimals, no letters: such text is no insert time at all.
+    for (const auto* text : {"abc", "-1:00", "1.5", "2:05s", "1:2:3", "1 30"})
+    {
+        double untouched = 42.0;
+        EXPECT_FALSE (ImportPanel::textToTime (text, untouched)) << text;
+        EXPECT_EQ (untouched, 42.0) << text;
+    }
 
     EXPECT_EQ (ImportPanel::timeToText (125.0), "02:05");
     EXPECT_EQ (ImportPanel::timeToText (600.0), "10:00");
@@ -83,6 +95,17 @@ TEST_F (ExportsFixture, TheInsertTimeStartsAtTheCounterAndTakesTypedTimes)
         EXPECT_EQ (panel.insertSlider.getValue(), 180.0);
         typeInto (panel.insertSlider, "12:00");
         EXPECT_EQ (panel.insertSlider.getValue(), 600.0);
+
+        // Text that is no time keeps the time, and a note under the field says what it takes.
+        EXPECT_FALSE (panel.insertHint.isVisible());
+        typeInto (panel.insertSlider, "abc");
+        EXPECT_EQ (panel.insertSlider.getValue(), 600.0);
+        EXPECT_EQ (findChild<juce::Label> (panel.insertSlider)->getText(), "10:00");
+        EXPECT_TRUE (panel.insertHint.isVisible());
+        EXPECT_EQ (panel.insertHint.getText(), ImportPanel::insertTimeRefusal);
+        EXPECT_EQ (panel.insertHint.getParentComponent(), &panel);
+        EXPECT_GE (panel.insertHint.getY(), panel.insertSlider.getBottom());
+        EXPECT_TRUE (panel.getLocalBounds().contains (panel.insertHint.getBounds()));
     }
 
     // The tape stands before the zero point: the time starts at the tape's beginning.

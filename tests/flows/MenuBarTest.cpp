@@ -1,8 +1,18 @@
 #include "app/MainAppMenuBar.h"
 #include "app/MainWindow.h"
+#include "rack/PluginEditorWindow.h"
 #include "rack/SafePluginScanner.h"
+#include "rack/SlotEditorWindows.h"
+#include "rack/TrackInsertWindow.h"
+#include "tests/block/FakePlugin.h"
 #include "tests/flows/FlowsTestSupport.h"
 #include "ui/deck/MenuCommandIds.h"
+#include "ui/deck/ShortcutActions.h"
+#include "ui/instruments/InternalInstrumentWindow.h"
+
+#include <functional>
+#include <map>
+#include <set>
 
 using namespace FlowsTest;
 
@@ -282,4 +292,259 @@ TEST_F (MenuBarFixture, PluginManagerChangesForgetAtOnceOrScanNewFiles)
     bar->applyPluginManagerChanges ({"/plugins/Keep.vst3", "/plugins/New.vst3"}, {});
     EXPECT_EQ (SafePluginScanner::getNumRunning(), 1);
     EXPECT_TRUE (runMessagesUntil ([] { return SafePluginScanner::getNumRunning() == 0; }, 20000));
+}
+
+//==============================================================================
+// The keys the menus show, pressed as the window system delivers them.
+
+namespace
+{
+namespace C = MenuCommands;
+namespace S = ShortcutActions;
+
+/** A key as X11 hands it over: a letter pressed with Shift has its capital as key code, and with
+    Ctrl its control character as text. */
+juce::KeyPress asDelivered (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    const auto code = (juce::juce_wchar)key.getKeyCode();
+    if (! juce::CharacterFunctions::isLetter (code) || code > 'z')
+        return key;
+
+    const auto upper = juce::CharacterFunctions::toUpperCase (code);
+    const auto typed = mods.isShiftDown() ? upper : juce::CharacterFunctions::toLowerCase (code);
+    return juce::KeyPress ((int)typed, mods, mods.isCtrlDown() ? upper - '@' : typed);
+}
+
+/** Gives target the keyboard focus and waits for it: other test processes share the display and
+    may hold its focus for a moment. */
+bool takeFocus (juce::Component& target)
+{
+    return runMessagesUntil (
+        [&]
+        {
+            if (! target.hasKeyboardFocus (false))
+                target.grabKeyboardFocus();
+            return target.hasKeyboardFocus (false);
+        },
+        20000);
+}
+
+/** A key pressed while target holds the focus, through its window's peer: to the focused
+    component first, then up its parents. */
+bool pressIn (juce::Component& target, const juce::KeyPress& key)
+{
+    if (! takeFocus (target))
+    {
+        ADD_FAILURE() << "the keyboard focus never came to " << target.getName();
+        return false;
+    }
+    return target.getPeer()->handleKeyPress (asDelivered (key));
+}
+
+const juce::KeyPress ctrlS ('s', juce::ModifierKeys::ctrlModifier, 0);
+
+/** The open file chooser window with that title (the framework's own, with no desktop one). */
+juce::Component* openChooser (const juce::String& title)
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::TopLevelWindow::getTopLevelWindow (i));
+            box != nullptr && box->getName() == title)
+            return box;
+    return nullptr;
+}
+
+/** Main window, bar and a reel with changes; the tests need a real window on a display. */
+struct MenuKeysFixture : public MenuBarFixture
+{
+    void SetUp() override
+    {
+        MenuBarFixture::SetUp();
+        auto* peer = window->getPeer();
+        if (peer == nullptr || peer->getNativeHandle() == nullptr)
+        {
+            if (juce::SystemStats::getEnvironmentVariable ("DRAVIN8_REQUIRE_DISPLAY", {}) == "1")
+                FAIL() << "no display for the main window";
+            GTEST_SKIP() << "needs a display";
+        }
+        processor->musicalTypingGlobal = false;
+    }
+
+    void TearDown() override
+    {
+        closeChooser();
+        dismissAllDialogs();
+        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+            if (auto* other = juce::TopLevelWindow::getTopLevelWindow (i); other != nullptr && other != window.get())
+                delete other;
+        MenuBarFixture::TearDown();
+    }
+
+    /** Cancels the "Open Reel" chooser; the chooser deletes its window once told. */
+    static void closeChooser()
+    {
+        if (auto* chooser = openChooser ("Open Reel"))
+        {
+            chooser->exitModalState (0);
+            runMessagesUntil ([] { return openChooser ("Open Reel") == nullptr; });
+        }
+    }
+
+    void openSongWithChanges()
+    {
+        makeReel ("Song");
+        ASSERT_TRUE (windowEditor().openReelAndResetView ("Song", 0));
+        processor->unsavedChanges = true;
+    }
+
+    /** The save a menu key started has run: no changes left and no progress window. */
+    bool saved()
+    {
+        return runMessagesUntil (
+            [&] { return ! processor->hasUnsavedChanges() && juce::Component::getNumCurrentlyModalComponents() == 0; },
+            20000);
+    }
+
+    /** A plug-in for an editor window; outlives the windows, which TearDown closes. */
+    std::unique_ptr<FakePlugin> plugin = std::make_unique<FakePlugin> (0, 2);
+
+    struct ShownKey
+    {
+        juce::String item;
+        int command;
+        juce::KeyPress key;
+    };
+
+    /** Every item of every menu of the bar (sub-menus included) that shows a key. */
+    std::vector<ShownKey> shownKeys()
+    {
+        std::vector<ShownKey> keys;
+        const auto names = bar->getMenuBarNames();
+        for (int i = 0; i < names.size(); ++i)
+        {
+            const auto shown = bar->getMenuForIndex (i, names[i]);
+            for (juce::PopupMenu::MenuItemIterator it (shown, true); it.next();)
+                if (const auto& item = it.getItem(); item.shortcutKeyDescription.isNotEmpty())
+                    keys.push_back (
+                        {item.text, item.itemID, juce::KeyPress::createFromDescription (item.shortcutKeyDescription)});
+        }
+        return keys;
+    }
+
+    /** Presses each key the menus show in the main window and sees its item's work start;
+        returns the commands of the keys pressed. */
+    std::set<int> pressEveryShownKey()
+    {
+        const auto dialog = [] (const char* title)
+        { return [title] { return FlowDialog::findOpenDialog (title) != nullptr; }; };
+        const std::map<int, std::function<bool()>> started{
+            {C::openReel, [] { return openChooser ("Open Reel") != nullptr; }},
+            {C::saveReel,
+             [this]
+             {
+                 bar->update();
+                 return saved() && ! window->getName().endsWith ("*");
+             }},
+            {C::saveAs, dialog ("Save As...")},
+            {C::saveState2, dialog ("Save to Slot 2?")},
+            {C::loadSlot3, dialog ("Load Slot 3?")},
+        };
+
+        std::set<int> pressed;
+        for (const auto& shown : shownKeys())
+        {
+            const auto work = started.find (shown.command);
+            if (work == started.end())
+            {
+                ADD_FAILURE() << "\"" << shown.item << "\" shows a key this test does not try";
+                continue;
+            }
+
+            processor->unsavedChanges = true;
+            EXPECT_TRUE (pressIn (windowEditor(), shown.key)) << shown.item;
+            EXPECT_TRUE (runMessagesUntil (work->second, 10000)) << shown.item;
+            pressed.insert (shown.command);
+
+            closeChooser();
+            dismissAllDialogs();
+            runMessagesUntil ([] { return juce::Component::getNumCurrentlyModalComponents() == 0; });
+        }
+        return pressed;
+    }
+};
+} // namespace
+
+TEST_F (MenuKeysFixture, EveryKeyTheMenusShowRunsItsItemInTheMainWindow)
+{
+    // The library: only "Open Reel..." shows a key; the reel's keys are not there to press.
+    EXPECT_EQ (pressEveryShownKey(), std::set<int> ({C::openReel}));
+    EXPECT_FALSE (pressIn (windowEditor(), ctrlS));
+
+    // A reel, with two snapshot actions bound in the Shortcuts tab.
+    openSongWithChanges();
+    windowEditor().shortcutBindings[S::saveState2] = juce::KeyPress (juce::KeyPress::F5Key);
+    windowEditor().shortcutBindings[S::loadState3] = juce::KeyPress ('l', juce::ModifierKeys::ctrlModifier, 0);
+    EXPECT_EQ (pressEveryShownKey(),
+               std::set<int> ({C::openReel, C::saveReel, C::saveAs, C::saveState2, C::loadSlot3}));
+}
+
+TEST_F (MenuKeysFixture, ABindingKeepsItsKeyAndTheMenuShowsWhatEachKeyDoes)
+{
+    openSongWithChanges();
+    auto& editor = windowEditor();
+
+    // Ctrl+S bound to "Play / Stop": it plays, saves nothing, and "Save Reel" shows no key.
+    editor.shortcutBindings[S::playStop] = ctrlS;
+    EXPECT_EQ (findItem (menu ("File"), "Save Reel").shortcut, juce::String());
+    EXPECT_TRUE (pressIn (editor, ctrlS));
+    EXPECT_EQ (processor->transportState.load(), TavrelDelayAudioProcessor::transportPlay);
+    processor->setTransportState (TavrelDelayAudioProcessor::transportStop);
+    runMessages (50);
+    EXPECT_TRUE (processor->hasUnsavedChanges());
+
+    // "Save Reel" bound to F6: shown, and it saves.
+    const juce::KeyPress f6 (juce::KeyPress::F6Key);
+    editor.shortcutBindings[S::saveReel] = f6;
+    EXPECT_EQ (findItem (menu ("File"), "Save Reel").shortcut, f6.getTextDescription());
+    EXPECT_TRUE (pressIn (editor, f6));
+    EXPECT_TRUE (saved());
+}
+
+TEST_F (MenuKeysFixture, MenuKeysWorkFromTheWindowsOverTheMainWindow)
+{
+    openSongWithChanges();
+    auto& editor = windowEditor();
+
+    // An insert window, an instrument window (its editor holds the focus), the musical keyboard
+    // and a plug-in's editor window, each with the key handler the program gives it.
+    processor->addBuiltInInstrument (1);
+    auto* inserts = new TrackInsertWindow (*processor, 0);
+    auto* instrument = new InternalInstrumentWindow (*processor, *processor->instruments.back());
+    editor.handleMenuCommand (C::musicalKeyboard, -1);
+    auto* pluginWindow = createPluginEditorWindow (*processor, new juce::GenericAudioProcessorEditor (*plugin),
+                                                   plugin.get(), SlotEditorWindows::mainEditorKeys (*processor));
+    ASSERT_NE (pluginWindow, nullptr);
+    ASSERT_NE (editor.musicalTypingWindow.getComponent(), nullptr);
+    ASSERT_NE (instrument->getEditor(), nullptr);
+
+    const std::pair<const char*, juce::Component*> targets[] = {{"inserts", inserts},
+                                                                {"instrument", instrument->getEditor()},
+                                                                {"musical keyboard", editor.musicalTypingWindow},
+                                                                {"plug-in", pluginWindow}};
+    for (const auto& [name, target] : targets)
+    {
+        processor->unsavedChanges = true;
+        EXPECT_TRUE (pressIn (*target, ctrlS)) << name;
+        EXPECT_TRUE (saved()) << name;
+    }
+
+    // The window's own keys come first: Escape closes the insert window, not a dialog.
+    EXPECT_TRUE (pressIn (*inserts, juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (findWindow<TrackInsertWindow>(), nullptr);
+
+    // Ctrl+Shift+S from the instrument window asks for the new name.
+    EXPECT_TRUE (
+        pressIn (*instrument->getEditor(),
+                 juce::KeyPress ('s', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_NE (waitForDialog ("Save As..."), nullptr);
 }

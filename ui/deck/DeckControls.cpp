@@ -34,6 +34,17 @@ juce::String twoDigits (juce::int64 value)
 {
     return juce::String (value).paddedLeft ('0', 2);
 }
+
+bool isDigits (const juce::String& text)
+{
+    return text.isNotEmpty() && text.containsOnly ("0123456789");
+}
+
+/** Digits read as a whole number; more than nine of them read as a number past any tape. */
+double wholeNumber (const juce::String& digits)
+{
+    return digits.length() > 9 ? 1.0e9 : (double)digits.getLargeIntValue();
+}
 } // namespace
 
 double DeckControls::tapePositionSeconds (const TavrelDelayAudioProcessor& processor)
@@ -98,21 +109,31 @@ juce::String DeckControls::formatCounterEntry (const juce::String& typed)
 bool DeckControls::parseCounterEntry (const juce::String& text, double& seconds)
 {
     const auto s = text.trim();
-    if (s.isEmpty())
-        return false;
+    const bool negative = s.startsWithChar ('-');
+    const auto unsignedText = negative ? s.substring (1) : s;
 
-    if (! s.containsChar (':'))
+    // Minutes and seconds, each a whole number; seconds are not limited to 59 (01:75 is 135 s).
+    if (unsignedText.containsChar (':'))
     {
-        seconds = s.getDoubleValue();
-        if (! std::isfinite (seconds))
-            seconds = 0.0;
+        const auto minutes = unsignedText.upToFirstOccurrenceOf (":", false, false);
+        const auto secs = unsignedText.fromFirstOccurrenceOf (":", false, false);
+        if (! isDigits (minutes) || ! isDigits (secs))
+            return false;
+
+        const double value = wholeNumber (minutes) * 60.0 + wholeNumber (secs);
+        seconds = negative ? -value : value;
         return true;
     }
 
-    const auto minutes = s.upToFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
-    const auto secs = s.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
-    const double value = (double) std::llabs (minutes) * 60.0 + (double) secs;
-    seconds = s.startsWithChar ('-') ? -value : value;
+    // Plain seconds, with decimals or not.
+    const auto whole = unsignedText.upToFirstOccurrenceOf (".", false, false);
+    const auto fraction = unsignedText.fromFirstOccurrenceOf (".", false, false);
+    if ((whole.isNotEmpty() && ! isDigits (whole)) || (fraction.isNotEmpty() && ! isDigits (fraction)) ||
+        (whole.isEmpty() && fraction.isEmpty()))
+        return false;
+
+    const double value = whole.length() > 9 ? 1.0e9 : unsignedText.getDoubleValue();
+    seconds = negative ? -value : value;
     return true;
 }
 

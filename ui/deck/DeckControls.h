@@ -35,10 +35,17 @@ struct DeckControls
         in front. Returns the text unchanged when it needs no change. */
     static juce::String formatCounterEntry (const juce::String& typed);
 
-    /** The counter time (seconds from the zero point) of committed text: plain seconds, or
-        minutes ":" seconds (seconds not limited to 59); text that is no number reads as 0.
-        False for empty text (nothing to do). */
+    /** The counter time (seconds from the zero point) of committed text: plain seconds
+        ("12", "12.5"), or whole minutes ":" whole seconds (seconds not limited to 59), either
+        with a leading "-". False, leaving seconds alone, for anything else, empty text included. */
     static bool parseCounterEntry (const juce::String& text, double& seconds);
+
+    /** The characters the counter's editor takes while typing; formatCounterEntry makes MM:SS
+        of them. */
+    static constexpr const char* counterEntryCharacters = "0123456789-:";
+
+    /** Said beside the counter when typed text is refused. */
+    static constexpr const char* counterRefusal = "Not a time: type digits, e.g. 0420 for 04:20";
 
     //==============================================================================
     // Varispeed, master fader, format, pages.

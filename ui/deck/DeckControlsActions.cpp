@@ -93,7 +93,11 @@ void TavrelDelayAudioProcessorEditor::connectDeckControls()
     counterLabel.onEditorShow = [this]
     {
         if (auto* counterEditor = counterLabel.getCurrentTextEditor())
+        {
+            FieldHint::CharacterFilter::attach (*counterEditor, fieldHint, counterLabel,
+                                                DeckControls::counterEntryCharacters, DeckControls::counterRefusal);
             counterEditor->onTextChange = [this, counterEditor] { formatCounterEntry (*counterEditor); };
+        }
     };
     counterLabel.onTextChange = [this] { locateToCounterText(); };
 
@@ -184,9 +188,17 @@ void TavrelDelayAudioProcessorEditor::formatCounterEntry (juce::TextEditor& coun
 
 void TavrelDelayAudioProcessorEditor::locateToCounterText()
 {
-    double counterTime = 0.0;
-    if (! DeckControls::parseCounterEntry (counterLabel.getText(), counterTime))
+    const auto typed = counterLabel.getText();
+    if (typed.trim().isEmpty())
         return;
+
+    // Not a time: the tape stays where it is and the counter shows it again at the next tick.
+    double counterTime = 0.0;
+    if (! DeckControls::parseCounterEntry (typed, counterTime))
+    {
+        fieldHint.show (counterLabel, DeckControls::counterRefusal);
+        return;
+    }
 
     const double target =
         juce::jlimit (0.0, juce::jmax (0.0, DeckControls::tapeLengthSeconds (audioProcessor)),

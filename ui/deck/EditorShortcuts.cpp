@@ -7,7 +7,9 @@
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "platform/Platform.h"
 #include "storage/GuardedXmlReader.h"
+#include "storage/StorageIds.h"
 #include "ui/deck/MenuCommandIds.h"
+#include "ui/deck/MenuShortcuts.h"
 #include "ui/deck/ShortcutActions.h"
 #include "ui/instruments/MusicalTypingKeys.h"
 
@@ -185,7 +187,33 @@ bool TavrelDelayAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
         }
     }
 
-    return false;
+    // 4. The fixed keys the menu bar shows (Ctrl+O, Ctrl+S, Ctrl+Shift+S), after the bindings,
+    // which keep priority.
+    return runMenuShortcut (key);
+}
+
+bool TavrelDelayAudioProcessorEditor::runMenuShortcut (const juce::KeyPress& key)
+{
+    const auto reelName = audioProcessor.getReelName();
+    const bool namedReel = reelName.isNotEmpty() && reelName != StorageIds::untitledReelName;
+
+    const int command = MenuShortcuts::commandFor (key, shortcutBindings, namedReel);
+    if (command == 0)
+        return false;
+
+    handleMenuCommand (command, -1);
+    return true;
+}
+
+TavrelDelayAudioProcessorEditor*
+TavrelDelayAudioProcessorEditor::findInWindow (const TavrelDelayAudioProcessor* processor)
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* window = dynamic_cast<juce::ResizableWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            if (auto* editor = dynamic_cast<Editor*> (window->getContentComponent()))
+                if (processor == nullptr || &editor->audioProcessor == processor)
+                    return editor;
+    return nullptr;
 }
 
 bool TavrelDelayAudioProcessorEditor::keyStateChanged (bool)

@@ -6,6 +6,7 @@
 #include "ui/deck/TapeStripComponent.h"
 #include "ui/looks/CustomLookAndFeel.h"
 #include "ui/looks/DetentedSlider.h"
+#include "ui/looks/FieldHint.h"
 #include "ui/looks/FormatDisplayLook.h"
 #include "ui/looks/MarlixButtonLook.h"
 #include "ui/looks/MidiGlassPane.h"
@@ -89,6 +90,12 @@ public:
     // Keyboard shortcuts and musical typing (EditorShortcuts.cpp).
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override;
+    /** A key the menu bar shows beside an item runs that item's command (MenuShortcuts.h);
+        false when the key is none of them. */
+    bool runMenuShortcut (const juce::KeyPress& key);
+    /** The editor shown as a top-level window's content (the main window), of processor when it
+        is given; null when there is none. The program's other windows send it their keys. */
+    static TavrelDelayAudioProcessorEditor* findInWindow (const TavrelDelayAudioProcessor* processor = nullptr);
     /** Reads "shortcuts.xml"; a missing or foreign file is replaced by the defaults. */
     void loadShortcuts();
     /** Writes the bindings to "shortcuts.xml"; a failed write is ignored. */
@@ -303,6 +310,8 @@ public:
     juce::uint32 lastPressTime = 0;
     juce::Component deckPanel;
     MidiGlassPane midiGlassPane;
+    /** Says under a deck field why typed text was refused. */
+    FieldHint fieldHint;
 
     static constexpr int defaultWidth = 1360;
     static constexpr int defaultHeight = 906;

@@ -1,6 +1,7 @@
 #include "ui/instruments/DrumPadsWindow.h"
 
 #include "rack/FocusNextTopLevelWindow.h"
+#include "ui/deck/MenuShortcuts.h"
 #include "ui/instruments/BuiltInRhythmEditorIds.h"
 #include "ui/instruments/DrumPadsComponent.h"
 #include "ui/instruments/RhythmBreakoutWindow.h"
@@ -35,7 +36,8 @@ void DrumPadsWindow::resized()
 
 bool DrumPadsWindow::keyPressed (const juce::KeyPress& key)
 {
-    return handleSecondaryWindowKey (key, *this);
+    // The keys the main window's menus show work here too.
+    return handleSecondaryWindowKey (key, *this) || MenuShortcuts::runInMainWindow (key);
 }
 
 void DrumPadsWindow::closeButtonPressed()

@@ -1,6 +1,7 @@
 #include "ui/instruments/InternalInstrumentWindow.h"
 
 #include "rack/FocusNextTopLevelWindow.h"
+#include "ui/deck/MenuShortcuts.h"
 #include "ui/instruments/InstrumentScalingWrapper.h"
 #include "ui/instruments/InstrumentUiState.h"
 
@@ -214,7 +215,8 @@ void InternalInstrumentWindow::resizeKeepingAspect (int designWidth, int baseHei
 
 bool InternalInstrumentWindow::keyPressed (const juce::KeyPress& key)
 {
-    return handleSecondaryWindowKey (key, *this);
+    // The keys the main window's menus show work here too.
+    return handleSecondaryWindowKey (key, *this) || MenuShortcuts::runInMainWindow (key);
 }
 
 void InternalInstrumentWindow::closeButtonPressed()

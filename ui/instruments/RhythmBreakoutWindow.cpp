@@ -1,6 +1,7 @@
 #include "ui/instruments/RhythmBreakoutWindow.h"
 
 #include "rack/FocusNextTopLevelWindow.h"
+#include "ui/deck/MenuShortcuts.h"
 #include "ui/instruments/BuiltInRhythmEditorIds.h"
 #include "ui/instruments/RhythmBreakoutComponent.h"
 
@@ -65,7 +66,8 @@ void RhythmBreakoutWindow::resized()
 
 bool RhythmBreakoutWindow::keyPressed (const juce::KeyPress& key)
 {
-    return handleSecondaryWindowKey (key, *this);
+    // The keys the main window's menus show work here too.
+    return handleSecondaryWindowKey (key, *this) || MenuShortcuts::runInMainWindow (key);
 }
 
 void RhythmBreakoutWindow::closeButtonPressed()

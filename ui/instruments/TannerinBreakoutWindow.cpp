@@ -1,6 +1,7 @@
 #include "ui/instruments/TannerinBreakoutWindow.h"
 
 #include "rack/FocusNextTopLevelWindow.h"
+#include "ui/deck/MenuShortcuts.h"
 #include "ui/instruments/TannerinBreakoutComponent.h"
 #include "ui/instruments/TannerinIds.h"
 
@@ -51,7 +52,8 @@ TannerinBreakoutComponent* TannerinBreakoutWindow::getPerformanceComponent() con
 
 bool TannerinBreakoutWindow::keyPressed (const juce::KeyPress& key)
 {
-    return handleSecondaryWindowKey (key, *this);
+    // The keys the main window's menus show work here too.
+    return handleSecondaryWindowKey (key, *this) || MenuShortcuts::runInMainWindow (key);
 }
 
 void TannerinBreakoutWindow::closeButtonPressed()

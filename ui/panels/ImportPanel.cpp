@@ -61,7 +61,16 @@ ImportPanel::ImportPanel (TavrelDelayAudioProcessor& processorToUse, const juce:
     insertSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     insertSlider.setRange (0.0, 600.0, 1.0);
     insertSlider.textFromValueFunction = [] (double value) { return timeToText (value); };
-    insertSlider.valueFromTextFunction = [] (const juce::String& text) { return textToTime (text); };
+    // Text that is no time leaves the time as it was, and the hint says what the field takes.
+    insertSlider.valueFromTextFunction = [this] (const juce::String& text)
+    {
+        double seconds = 0.0;
+        if (textToTime (text, seconds))
+            return seconds;
+
+        insertHint.show (insertSlider, insertTimeRefusal);
+        return insertSlider.getValue();
+    };
     // The counter time of the tape where the file was dropped; never before the tape's start.
     const auto& reference = processor.tracks.front();
     insertSlider.setValue (juce::jmax (0.0, reference.getPositionSeconds() - processor.zeroOffset.load()),
@@ -171,12 +180,21 @@ juce::String ImportPanel::timeToText (double seconds)
     return juce::String::formatted ("%02d:%02d", s / 60, s % 60);
 }
 
-double ImportPanel::textToTime (const juce::String& text)
+bool ImportPanel::textToTime (const juce::String& text, double& seconds)
 {
-    const auto colon = text.indexOfChar (':');
-    const auto minutes = (colon < 0 ? text : text.substring (0, colon)).getIntValue();
-    const auto seconds = colon < 0 ? 0 : text.substring (colon + 1).getIntValue();
-    return minutes * 60.0 + seconds;
+    const auto trimmed = text.trim();
+    if (! trimmed.containsOnly ("0123456789:") || trimmed.indexOfChar (':') != trimmed.lastIndexOfChar (':'))
+        return false;
+
+    // More than nine digits is a time past any tape; the slider keeps it within its range.
+    const auto number = [] (const juce::String& digits)
+    { return digits.length() > 9 ? 1.0e9 : (double)digits.getLargeIntValue(); };
+
+    const auto colon = trimmed.indexOfChar (':');
+    const auto minutes = colon < 0 ? trimmed : trimmed.substring (0, colon);
+    const auto secs = colon < 0 ? juce::String() : trimmed.substring (colon + 1);
+    seconds = number (minutes) * 60.0 + number (secs);
+    return true;
 }
 
 float ImportPanel::driveFactor (double decibels) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/looks/FieldHint.h"
 #include "ui/looks/MarlixButtonLook.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,12 +35,16 @@ public:
 
     /** The insert time's text: minutes and seconds from the tape's beginning. */
     static juce::String timeToText (double seconds);
-    static double textToTime (const juce::String& text);
+    /** Typed insert time: whole minutes, or minutes ":" seconds ("3" is 3 minutes, "2:05" is
+        125 s, empty is 0). False, leaving seconds alone, for anything else (a sign, a decimal
+        point, letters). */
+    static bool textToTime (const juce::String& text, double& seconds);
 
     /** The drive factor for a drive in dB; 0 at or below -100 dB. */
     static float driveFactor (double decibels) noexcept;
 
     static constexpr const char* title = "IMPORT AUDIO";
+    static constexpr const char* insertTimeRefusal = "Not a time: type minutes:seconds, e.g. 2:05 or 3";
     static constexpr int modeMono = 1;
     static constexpr int modeSplit = 2;
 
@@ -54,6 +59,8 @@ public:
     /** Draws the horizontal sliders in the minimal interface, whose look draws only faders. */
     juce::LookAndFeel_V4 sliderLook;
     int numChannels = 1;
+    /** Says under the insert time why typed text was refused. */
+    FieldHint insertHint;
 
 private:
     void close();
