@@ -40,10 +40,7 @@ TEST_F (TapeRoomFixture, NewTapeDialogCreatesSelectsAndOpensTheTrimmedName)
     EXPECT_EQ (dialog->getTextEditorContents (TapeRoomTexts::nameField), "New Tape");
 
     // The live estimate: 10 minutes of 8 tracks at the fallback rate, then 30 minutes of 24.
-    juce::Label* stats = nullptr;
-    for (auto* child : dialog->getChildren())
-        if (child->getName() == TapeRoomTexts::statsLabel)
-            stats = dynamic_cast<juce::Label*> (child);
+    auto* stats = dynamic_cast<juce::Label*> (dialog->findChildWithID (TapeRoomTexts::statsLabel));
     ASSERT_NE (stats, nullptr);
     EXPECT_EQ (stats->getText(), "EST. RAM: 807.5 MB   |   DISK: 403.7 MB");
 
@@ -61,6 +58,26 @@ TEST_F (TapeRoomFixture, NewTapeDialogCreatesSelectsAndOpensTheTrimmedName)
     EXPECT_EQ (room->getSelectedRow()->name, "Drums");
     EXPECT_EQ (room->getSelectedRow()->trackCountText, "24 Tracks");
     EXPECT_EQ (room->getSelectedRow()->lengthText, "30 Min");
+}
+
+// The window writes a field's name above it as a caption: the estimate has none, so nothing
+// ("stats") stands over it.
+TEST_F (TapeRoomFixture, NoCaptionStandsAboveTheEstimate)
+{
+    requireDisplay();
+    room->doNew();
+    auto* dialog = modalDialog();
+    ASSERT_NE (dialog, nullptr);
+    auto* stats = dialog->findChildWithID (TapeRoomTexts::statsLabel);
+    ASSERT_NE (stats, nullptr);
+
+    // The caption's rows, left of where the device button above writes its own text.
+    const auto picture = dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 1.0f);
+    float brightest = 0.0f;
+    for (int y = stats->getY() - 14; y < stats->getY(); ++y)
+        for (int x = stats->getX(); x < stats->getX() + 40; ++x)
+            brightest = juce::jmax (brightest, picture.getPixelAt (x, y).getBrightness());
+    EXPECT_LT (brightest, 0.5f);
 }
 
 TEST_F (TapeRoomFixture, EscapeAndABlankNameBehaveAsTheUserExpects)

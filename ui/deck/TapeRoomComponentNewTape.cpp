@@ -106,8 +106,10 @@ void TapeRoomComponent::doNew()
         deviceName + "  (" + juce::String (rate / 1000.0, 1) + " kHz)", *dialog);
     dialog->addCustomComponent (parts->deviceButton.get());
 
-    parts->stats = std::make_unique<juce::Label> (TapeRoomTexts::statsLabel, "Calculating...");
+    // Found by its ID: the alert window writes a custom component's name above it as a caption.
+    parts->stats = std::make_unique<juce::Label> (juce::String(), "Calculating...");
     auto* stats = parts->stats.get();
+    stats->setComponentID (TapeRoomTexts::statsLabel);
     stats->setSize (300, 30);
     stats->setJustificationType (juce::Justification::centred);
     stats->setFont (juce::Font ("sans-serif", 13.0f, juce::Font::bold));
