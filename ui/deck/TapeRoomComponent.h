@@ -37,6 +37,11 @@ public:
         the selected row number is kept (the list drops it when it lies past the end). */
     void refreshReelList();
 
+    /** Lists the library anew after a reel could not be opened (its folder may have gone): the
+        selection stays on the reel it was on while that is still listed, else no row is
+        selected, so the panel never shows another reel in its place. */
+    void refreshAfterMissingReel();
+
     /** Opens the selected reel through onOpenReel. */
     void openSelectedReel();
 
