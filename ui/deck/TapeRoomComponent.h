@@ -84,6 +84,11 @@ public:
         letter case ignored: the rows on screen are filtered, the disk is not. */
     bool isNameTaken (const juce::String& name) const;
 
+    /** Why name cannot be given to a new tape, or to the tape renamedFrom, with the title of the
+        notice that would say so; empty when the name can be used. */
+    juce::String nameRefusal (const juce::String& name, const juce::String& renamedFrom = {},
+                              juce::String* title = nullptr) const;
+
     /** The new-tape dialog's estimate of a tape's memory and disk space, and its colour (red
         once the memory passes 4 GiB). */
     static juce::String estimateText (int lengthSeconds, int trackCount, double sampleRate);

@@ -203,24 +203,38 @@ bool TapeRoomComponent::isNameTaken (const juce::String& name) const
     return false;
 }
 
-bool TapeRoomComponent::refuseNewName (const juce::String& name, const juce::String& renamedFrom)
+juce::String TapeRoomComponent::nameRefusal (const juce::String& name, const juce::String& renamedFrom,
+                                             juce::String* title) const
 {
     const bool sameReel = renamedFrom.isNotEmpty() && name.equalsIgnoreCase (renamedFrom);
+    auto refuse = [title] (const char* titleText, const juce::String& reason)
+    {
+        if (title != nullptr)
+            *title = titleText;
+
+        return reason;
+    };
 
     if (! sameReel && isNameTaken (name))
-    {
-        FlowDialog::notify (TapeRoomTexts::nameTakenTitle, TapeRoomTexts::nameTakenMessage, 2, &look);
-        return true;
-    }
+        return refuse (TapeRoomTexts::nameTakenTitle, TapeRoomTexts::nameTakenMessage);
 
     if (library == nullptr)
-        return false;
+        return {};
 
     if (auto valid = ReelNames::checkNewReelName (name, library->getLibraryRoot(), renamedFrom); valid.failed())
-    {
-        FlowDialog::notify (TapeRoomTexts::invalidNameTitle, valid.getErrorMessage(), 2, &look);
-        return true;
-    }
+        return refuse (TapeRoomTexts::invalidNameTitle, valid.getErrorMessage());
 
-    return false;
+    return {};
+}
+
+bool TapeRoomComponent::refuseNewName (const juce::String& name, const juce::String& renamedFrom)
+{
+    juce::String title;
+    const auto reason = nameRefusal (name, renamedFrom, &title);
+
+    if (reason.isEmpty())
+        return false;
+
+    FlowDialog::notify (title, reason, 2, &look);
+    return true;
 }
