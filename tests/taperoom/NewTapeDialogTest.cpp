@@ -1,5 +1,7 @@
 #include "TapeRoomTestSupport.h"
 
+#include "ui/deck/NewTapeThread.h"
+
 using TapeRoomTest::TapeRoomFixture;
 using TapeRoomTest::modalDialog;
 
@@ -52,6 +54,7 @@ TEST_F (TapeRoomFixture, NewTapeDialogCreatesSelectsAndOpensTheTrimmedName)
     dialog->getTextEditor (TapeRoomTexts::nameField)->setText ("  Drums  ");
     TapeRoomTest::press (dialog, "Create");
 
+    ASSERT_TRUE (waitUntilOpened (1));
     EXPECT_TRUE (reelExists ("Drums"));
     EXPECT_EQ (opened, juce::StringArray ({"Drums"}));
     ASSERT_NE (room->getSelectedRow(), nullptr);
@@ -80,6 +83,39 @@ TEST_F (TapeRoomFixture, NoCaptionStandsAboveTheEstimate)
     EXPECT_LT (brightest, 0.5f);
 }
 
+// Making a long tape takes seconds: its window is up from Create until the tape is open.
+TEST_F (TapeRoomFixture, ANewTapeIsMadeAndOpenedBehindItsProgressWindow)
+{
+    requireDisplay();
+    const auto shownWindow = []() -> juce::Component*
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = desktop.getComponent (i);
+                window->getName() == NewTapeThread::windowTitle && window->isVisible())
+                return window;
+        return nullptr;
+    };
+
+    bool shownWhileOpening = false;
+    room->onOpenReel = [&] (const juce::String& name)
+    {
+        shownWhileOpening = shownWindow() != nullptr;
+        opened.add (name);
+    };
+
+    room->createTape ("Drums", 1800, 24, 48000.0);
+    ASSERT_NE (modalDialog(), nullptr);
+    EXPECT_EQ (modalDialog()->getName(), NewTapeThread::windowTitle);
+    ASSERT_TRUE (waitUntilOpened (1));
+    EXPECT_TRUE (shownWhileOpening);
+    EXPECT_EQ (shownWindow(), nullptr);
+    EXPECT_EQ (modalDialog(), nullptr);
+    EXPECT_EQ (library.readReelSampleRate ("Drums"), 48000.0);
+    ASSERT_NE (room->getSelectedRow(), nullptr);
+    EXPECT_EQ (room->getSelectedRow()->name, "Drums");
+}
+
 TEST_F (TapeRoomFixture, EscapeAndABlankNameBehaveAsTheUserExpects)
 {
     requireDisplay();
@@ -92,6 +128,7 @@ TEST_F (TapeRoomFixture, EscapeAndABlankNameBehaveAsTheUserExpects)
     EXPECT_EQ (room->getNumRows(), 0);
 
     room->createTape ("   ", 600, 8, 44100.0);
+    ASSERT_TRUE (waitUntilOpened (1));
     EXPECT_TRUE (reelExists ("Untitled Tape"));
     EXPECT_EQ (opened, juce::StringArray ({"Untitled Tape"}));
 }
@@ -144,6 +181,7 @@ TEST_F (TapeRoomFixture, MultitrackReelsAbove48kHzAreMadeAt48kHz)
     for (const auto& c : cases)
     {
         room->createTape (c.name, 600, c.tracks, c.rate);
+        ASSERT_TRUE (waitUntilOpened (opened.size() + 1)) << c.name;
         auto* notice = modalDialog();
         EXPECT_EQ (notice != nullptr, c.restricted) << c.name;
         if (notice != nullptr)

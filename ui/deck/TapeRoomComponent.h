@@ -60,7 +60,12 @@ public:
     // dialogs' completions are public so that they can be driven without a native dialog.
 
     void doNew();
+    /** Checks the name, then makes the tape behind a progress window (NewTapeThread), which
+        calls showNewTape when the folder is written. */
     void createTape (const juce::String& typedName, int lengthSeconds, int trackCount, double sampleRate);
+
+    /** Selects and opens the new tape, or says why it was not made. */
+    void showNewTape (const juce::String& name, const juce::Result& created);
 
     void chooseReelToOpen();
     void openChosenReel (const juce::File& chosen);

@@ -5,6 +5,7 @@
 #include "storage/ReelList.h"
 #include "storage/ReelNames.h"
 #include "ui/deck/FlowDialog.h"
+#include "ui/deck/NewTapeThread.h"
 #include "ui/deck/TapeRoomTexts.h"
 
 namespace
@@ -173,7 +174,21 @@ void TapeRoomComponent::createTape (const juce::String& typedName, int lengthSec
         sampleRate = highestMultitrackRate;
     }
 
-    if (auto created = library->createReel (name, (double) lengthSeconds, sampleRate, trackCount); created.failed())
+    // Making and opening a long tape of many tracks takes seconds: a window says so meanwhile.
+    auto* job = new NewTapeThread (*library, name, (double) lengthSeconds, sampleRate, trackCount,
+                                   getTopLevelComponent());
+    job->setWindowLook (&look);
+    job->onCreated = [weakThis = juce::WeakReference<TapeRoomComponent> (this), name] (const juce::Result& created)
+    {
+        if (auto* room = weakThis.get())
+            room->showNewTape (name, created);
+    };
+    job->launchThread();
+}
+
+void TapeRoomComponent::showNewTape (const juce::String& name, const juce::Result& created)
+{
+    if (created.failed())
     {
         FlowDialog::notify (TapeRoomTexts::tapeNotCreatedTitle, created.getErrorMessage(), 2, &look);
         return;
