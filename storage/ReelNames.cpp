@@ -105,7 +105,8 @@ juce::Result checkFolderName (const juce::String& name)
         return juce::Result::fail ("A tape name cannot end with a dot or a space.");
 
     if (utf8Bytes (name) > maxNameBytes)
-        return juce::Result::fail ("That name is too long.");
+        return juce::Result::fail ("That name is too long: a tape name has at most " + juce::String (maxNameBytes)
+                                   + " characters (accented letters and symbols count as 2 to 4).");
 
     return juce::Result::ok();
 }

@@ -181,6 +181,45 @@ TEST_F (ConsoleFixture, TheStripsAndAuxSectionsSitWhereTheLayoutPutsThem)
     EXPECT_EQ (s.volumeFader.getBounds(), juce::Rectangle<int> (12, 640, 44, 1020 - 160 - 640));
 }
 
+// A label that runs to the edges of its key reads as cut off: each sits inside the key's face
+// with air on both sides, at the font the strip draws it in.
+TEST_F (ConsoleFixture, KeyLabelsSitInsideTheirKeys)
+{
+    console->resized();
+    auto& s = strip (0);
+    struct Key
+    {
+        juce::TextButton& button;
+        const char* text;
+    };
+    const Key keys[] = {
+        {s.muteButton, "MUTE"}, {s.soloButton, "SOLO"}, {s.printEqButton, "PRINT EQ"}, {s.insertButton, "INS"},
+        {s.autoButton, "LTCH"}, {s.autoButton, "READ"}, {s.autoButton, "OFF"},
+    };
+
+    for (const auto& key : keys)
+    {
+        SCOPED_TRACE (key.text);
+        auto& button = key.button;
+        button.setButtonText (key.text);
+        button.setColour (juce::TextButton::textColourOffId, juce::Colours::red); // the label's ink, found below
+        const auto picture = button.createComponentSnapshot (button.getLocalBounds(), true, 1.0f);
+
+        int left = picture.getWidth(), right = -1;
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+                if (const auto c = picture.getPixelAt (x, y); c.getRed() > 120 && c.getGreen() < 100 && c.getBlue() < 100)
+                {
+                    left = juce::jmin (left, x);
+                    right = juce::jmax (right, x);
+                }
+
+        ASSERT_GE (right, 0) << "no label drawn";
+        EXPECT_GE (left, 4);
+        EXPECT_LE (right, picture.getWidth() - 5);
+    }
+}
+
 TEST (ConsoleMinimalLayout, TheFaderSpansFromTheButtonRowsToTheBottomZone)
 {
     ModernLookAndFeel modern;

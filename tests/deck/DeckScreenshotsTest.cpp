@@ -84,6 +84,7 @@ TEST_F (DeckFixture, DeckScreensDraw)
         juce::LookAndFeel& lookAndFeel = look.minimal ? static_cast<juce::LookAndFeel&> (ed().modernLook) : ed().customLook;
         ed().setLookAndFeel (&lookAndFeel);
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        ed().sendLookAndFeelChange(); // as the program does when the theme flips within one look
         ed().setSize (1360, 906);
         ed().resized();
         dressDeck (*this);

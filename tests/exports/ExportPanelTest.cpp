@@ -130,7 +130,12 @@ TEST_F (ExportsFixture, OfflineExportOfAShortReelWritesAReadableWav)
     const auto written = ExportPanel::proposedExportFile (*processor).getSiblingFile ("short.wav");
 
     ASSERT_TRUE (runMessagesUntil ([&] { return written.existsAsFile() && exportPanel() == nullptr; }, 30000));
-    runMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 10000);
+
+    // The end is told, with where the file went.
+    auto* done = waitForDialog (ExportPanel::exportCompleteTitle);
+    ASSERT_NE (done, nullptr);
+    EXPECT_TRUE (dialogText (*done).contains (written.getFullPathName()));
+    ASSERT_TRUE (answer (*done, "OK"));
     EXPECT_EQ (FlowDialog::findOpenDialog(), nullptr) << "no failure reported";
     EXPECT_FALSE (written.getSiblingFile ("short.mp3").exists());
 
@@ -193,6 +198,9 @@ TEST_F (ExportsFixture, AnExistingMixIsReplacedOnlyWhenTheUserSaysSoAndTheRender
         panel->exportToFile (target, 0.0, 1.0, false);
         ASSERT_TRUE (answer (*waitForDialog ("File Exists"), "Replace"));
         ASSERT_TRUE (runMessagesUntil ([&] { return readAudio (target).audio.getNumSamples() == (int)rate; }, 30000));
+        auto* done = waitForDialog (ExportPanel::exportCompleteTitle);
+        ASSERT_NE (done, nullptr);
+        answer (*done, "OK");
     }
 
     // Nothing half-written is left beside it.

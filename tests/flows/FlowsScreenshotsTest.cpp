@@ -3,6 +3,7 @@
 #include "tests/flows/FlowsTestSupport.h"
 #include "ui/deck/EditorIds.h"
 #include "ui/deck/MenuCommandIds.h"
+#include "ui/deck/TapeRoomTexts.h"
 #include "ui/panels/PerformanceWindow.h"
 #include "ui/panels/ThemeEditorWindow.h"
 #include "ui/panels/TrackReorderWindow.h"
@@ -78,6 +79,27 @@ TEST_F (FlowsFixture, FlowScreensDraw)
     shown.ejectClicked();
     if (auto* dialog = waitForDialog ("Eject Reel"))
         shoot (*dialog, "eject-dialog");
+    dismissAllDialogs();
+
+    // The tape room's new-tape dialog, and its rename dialog kept open over a name in use.
+    shown.tapeRoom->doNew();
+    if (auto* dialog = waitForDialog (TapeRoomTexts::newTapeTitle))
+        shoot (*dialog, "new-tape-dialog");
+    dismissAllDialogs();
+
+    makeReel ("Live at the Grange");
+    shown.tapeRoom->refreshReelList();
+    for (int row = 0; row < shown.tapeRoom->getNumRows(); ++row)
+        if (shown.tapeRoom->rows[row].name == "Basement Sessions")
+            shown.tapeRoom->listBox.selectRow (row);
+    shown.tapeRoom->showRenameDialog();
+    if (auto* dialog = waitForDialog (TapeRoomTexts::renameTitle))
+    {
+        dialog->getTextEditor (TapeRoomTexts::nameField)->setText ("Live at the Grange");
+        dialog->triggerButtonClick (TapeRoomTexts::renameButton);
+        runMessagesUntil ([dialog] { return dialog->getProperties()["bodyText"].toString().contains ("exists"); });
+        shoot (*dialog, "rename-dialog-refused");
+    }
     dismissAllDialogs();
 
     shown.handleMenuCommand (MenuCommands::performanceMonitor, -1);

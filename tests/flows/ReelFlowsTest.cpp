@@ -85,6 +85,35 @@ TEST_F (Fixture, AReelThatCannotBeReadLeavesTheLibraryShowing)
     EXPECT_TRUE (editor->tapeRoomShowing);
 }
 
+// A reel whose folder went away outside the program leaves the list as soon as LOAD TAPE finds
+// it missing, and no other reel takes its place in the panel.
+TEST_F (Fixture, AReelWhoseFolderVanishedLeavesTheListWhenItCannotBeOpened)
+{
+    makeReel ("Take");
+    root().getChildFile ("Take").setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1));
+    makeReel ("Song");
+
+    auto& room = *editor->tapeRoom;
+    const auto listed = [&room]
+    {
+        juce::StringArray names;
+        for (const auto& row : room.rows)
+            names.add (row.name);
+        return names;
+    };
+    room.refreshReelList();
+    ASSERT_EQ (listed(), juce::StringArray ({"Song", "Take"}));
+    room.listBox.selectRow (0);
+    ASSERT_TRUE (root().getChildFile ("Song").deleteRecursively());
+
+    room.loadButton.triggerClick();
+    ASSERT_TRUE (answer ("Reel Not Found", "OK"));
+    EXPECT_EQ (listed(), juce::StringArray ({"Take"}));
+    EXPECT_EQ (room.getSelectedRow(), nullptr);
+    EXPECT_FALSE (room.loadButton.isVisible());
+    EXPECT_TRUE (editor->tapeRoomShowing);
+}
+
 //==============================================================================
 // Snapshots
 

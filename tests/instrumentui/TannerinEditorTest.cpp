@@ -492,6 +492,49 @@ TEST_F (SlideEditor, LooksFollowTheDefaultLook)
     EXPECT_EQ (&editor->getLookAndFeel(), &editor->customLook);
 }
 
+// In the minimal look the knobs' values and the boxes' items use a larger font: under these
+// narrow knobs they must still fit (the framework squeezes text to 0.7 of its width, then cuts
+// it short with "...").
+TEST_F (SlideEditor, MinimalLookValuesAndItemsFitTheirBoxes)
+{
+    ModernLookAndFeel modern;
+    juce::LookAndFeel::setDefaultLookAndFeel (&modern);
+    editor->sendLookAndFeelChange();
+
+    const auto fits = [] (juce::Label& label, const juce::String& text)
+    {
+        const auto room = (float) (label.getWidth() - label.getBorderSize().getLeftAndRight());
+        return label.getFont().getStringWidthFloat (text) * 0.7f <= room;
+    };
+    const auto labelOf = [] (juce::Component& owner)
+    {
+        for (auto* child : owner.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                return label;
+        return static_cast<juce::Label*> (nullptr);
+    };
+
+    for (auto& knob : editor->knobs)
+        for (const auto value : {knob.getValue(), knob.getMaximum()})
+        {
+            knob.setValue (value, juce::dontSendNotification);
+            auto* label = labelOf (knob);
+            ASSERT_NE (label, nullptr);
+            EXPECT_TRUE (fits (*label, label->getText())) << label->getText();
+        }
+
+    for (auto* box : {&editor->wave1Box, &editor->wave2Box, &editor->filterTypeBox})
+    {
+        auto* label = labelOf (*box);
+        ASSERT_NE (label, nullptr);
+        for (int i = 0; i < box->getNumItems(); ++i)
+            EXPECT_TRUE (fits (*label, box->getItemText (i))) << box->getItemText (i);
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    editor->sendLookAndFeelChange();
+}
+
 TEST (TannerinScreens, EditorAndPerformanceWindowDraw)
 {
     TavrelDelayAudioProcessor processor;

@@ -1,5 +1,7 @@
 #include "TapeRoomTestSupport.h"
 
+#include "ui/deck/NewTapeThread.h"
+
 using TapeRoomTest::TapeRoomFixture;
 using TapeRoomTest::modalDialog;
 
@@ -40,10 +42,7 @@ TEST_F (TapeRoomFixture, NewTapeDialogCreatesSelectsAndOpensTheTrimmedName)
     EXPECT_EQ (dialog->getTextEditorContents (TapeRoomTexts::nameField), "New Tape");
 
     // The live estimate: 10 minutes of 8 tracks at the fallback rate, then 30 minutes of 24.
-    juce::Label* stats = nullptr;
-    for (auto* child : dialog->getChildren())
-        if (child->getName() == TapeRoomTexts::statsLabel)
-            stats = dynamic_cast<juce::Label*> (child);
+    auto* stats = dynamic_cast<juce::Label*> (dialog->findChildWithID (TapeRoomTexts::statsLabel));
     ASSERT_NE (stats, nullptr);
     EXPECT_EQ (stats->getText(), "EST. RAM: 807.5 MB   |   DISK: 403.7 MB");
 
@@ -55,12 +54,66 @@ TEST_F (TapeRoomFixture, NewTapeDialogCreatesSelectsAndOpensTheTrimmedName)
     dialog->getTextEditor (TapeRoomTexts::nameField)->setText ("  Drums  ");
     TapeRoomTest::press (dialog, "Create");
 
+    ASSERT_TRUE (waitUntilOpened (1));
     EXPECT_TRUE (reelExists ("Drums"));
     EXPECT_EQ (opened, juce::StringArray ({"Drums"}));
     ASSERT_NE (room->getSelectedRow(), nullptr);
     EXPECT_EQ (room->getSelectedRow()->name, "Drums");
     EXPECT_EQ (room->getSelectedRow()->trackCountText, "24 Tracks");
     EXPECT_EQ (room->getSelectedRow()->lengthText, "30 Min");
+}
+
+// The window writes a field's name above it as a caption: the estimate has none, so nothing
+// ("stats") stands over it.
+TEST_F (TapeRoomFixture, NoCaptionStandsAboveTheEstimate)
+{
+    requireDisplay();
+    room->doNew();
+    auto* dialog = modalDialog();
+    ASSERT_NE (dialog, nullptr);
+    auto* stats = dialog->findChildWithID (TapeRoomTexts::statsLabel);
+    ASSERT_NE (stats, nullptr);
+
+    // The caption's rows, left of where the device button above writes its own text.
+    const auto picture = dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 1.0f);
+    float brightest = 0.0f;
+    for (int y = stats->getY() - 14; y < stats->getY(); ++y)
+        for (int x = stats->getX(); x < stats->getX() + 40; ++x)
+            brightest = juce::jmax (brightest, picture.getPixelAt (x, y).getBrightness());
+    EXPECT_LT (brightest, 0.5f);
+}
+
+// Making a long tape takes seconds: its window is up from Create until the tape is open.
+TEST_F (TapeRoomFixture, ANewTapeIsMadeAndOpenedBehindItsProgressWindow)
+{
+    requireDisplay();
+    const auto shownWindow = []() -> juce::Component*
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = desktop.getComponent (i);
+                window->getName() == NewTapeThread::windowTitle && window->isVisible())
+                return window;
+        return nullptr;
+    };
+
+    bool shownWhileOpening = false;
+    room->onOpenReel = [&] (const juce::String& name)
+    {
+        shownWhileOpening = shownWindow() != nullptr;
+        opened.add (name);
+    };
+
+    room->createTape ("Drums", 1800, 24, 48000.0);
+    ASSERT_NE (modalDialog(), nullptr);
+    EXPECT_EQ (modalDialog()->getName(), NewTapeThread::windowTitle);
+    ASSERT_TRUE (waitUntilOpened (1));
+    EXPECT_TRUE (shownWhileOpening);
+    EXPECT_EQ (shownWindow(), nullptr);
+    EXPECT_EQ (modalDialog(), nullptr);
+    EXPECT_EQ (library.readReelSampleRate ("Drums"), 48000.0);
+    ASSERT_NE (room->getSelectedRow(), nullptr);
+    EXPECT_EQ (room->getSelectedRow()->name, "Drums");
 }
 
 TEST_F (TapeRoomFixture, EscapeAndABlankNameBehaveAsTheUserExpects)
@@ -75,6 +128,7 @@ TEST_F (TapeRoomFixture, EscapeAndABlankNameBehaveAsTheUserExpects)
     EXPECT_EQ (room->getNumRows(), 0);
 
     room->createTape ("   ", 600, 8, 44100.0);
+    ASSERT_TRUE (waitUntilOpened (1));
     EXPECT_TRUE (reelExists ("Untitled Tape"));
     EXPECT_EQ (opened, juce::StringArray ({"Untitled Tape"}));
 }
@@ -127,6 +181,7 @@ TEST_F (TapeRoomFixture, MultitrackReelsAbove48kHzAreMadeAt48kHz)
     for (const auto& c : cases)
     {
         room->createTape (c.name, 600, c.tracks, c.rate);
+        ASSERT_TRUE (waitUntilOpened (opened.size() + 1)) << c.name;
         auto* notice = modalDialog();
         EXPECT_EQ (notice != nullptr, c.restricted) << c.name;
         if (notice != nullptr)

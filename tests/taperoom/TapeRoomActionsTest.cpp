@@ -31,6 +31,68 @@ TEST_F (TapeRoomFixture, RenameProposesTheOldNameAndRefusesATakenOne)
     EXPECT_TRUE (reelExists ("Song 2"));
 }
 
+// A name that cannot be used keeps the dialog open with what was typed and why, so it is mended
+// rather than typed again from nothing; the limit on a name's length is told with it.
+TEST_F (TapeRoomFixture, RenameAndDuplicateStayOpenWithTheTextAndTheReasonForABadName)
+{
+    requireDisplay();
+    makeReel ("Song");
+    makeReel ("Other");
+    const auto tooLong = juce::String::repeatedString ("a", 201);
+    const auto folders = [this] { return root.getFile().findChildFiles (juce::File::findDirectories, false).size(); };
+
+    struct Case
+    {
+        bool duplicate;
+        juce::String typed;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {false, tooLong, "at most 200 characters"},
+        {false, "other", TapeRoomTexts::nameTakenMessage},
+        {true, "Song", TapeRoomTexts::nameTakenMessage},
+        {true, "Mix/Final", "cannot contain"},
+        {true, "   ", "enter a name"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        select ("Song");
+        c.duplicate ? room->showDuplicateDialog() : room->showRenameDialog();
+        auto* dialog = modalDialog();
+        ASSERT_NE (dialog, nullptr);
+        const auto message = TapeRoomTest::bodyOf (dialog);
+        dialog->getTextEditor (TapeRoomTexts::nameField)->setText (c.typed);
+
+        dialog->triggerButtonClick (c.duplicate ? TapeRoomTexts::duplicateButton : TapeRoomTexts::renameButton);
+        ASSERT_TRUE (TapeRoomTest::runMessagesUntil ([&] { return TapeRoomTest::bodyOf (dialog).contains (c.reason); }));
+        EXPECT_EQ (modalDialog(), dialog);
+        EXPECT_TRUE (dialog->isVisible());
+        EXPECT_EQ (dialog->getTextEditorContents (TapeRoomTexts::nameField), c.typed);
+        EXPECT_TRUE (TapeRoomTest::bodyOf (dialog).startsWith (message + "\n\n"));
+        EXPECT_EQ (folders(), 2);
+        TapeRoomTest::press (dialog, TapeRoomTexts::cancelButton);
+    }
+
+    // Return asks the same; a mended name then closes the dialog and renames.
+    select ("Song");
+    room->showRenameDialog();
+    auto* dialog = modalDialog();
+    ASSERT_NE (dialog, nullptr);
+    dialog->getTextEditor (TapeRoomTexts::nameField)->setText (tooLong);
+    const auto pressReturn = [&] { static_cast<juce::Component*> (dialog)->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); };
+    pressReturn();
+    ASSERT_TRUE (TapeRoomTest::runMessagesUntil ([&] { return TapeRoomTest::bodyOf (dialog).contains ("200"); }));
+
+    juce::Component::SafePointer<juce::Component> gone (dialog);
+    dialog->getTextEditor (TapeRoomTexts::nameField)->setText ("Song 2");
+    pressReturn();
+    ASSERT_TRUE (TapeRoomTest::runMessagesUntil ([&] { return gone == nullptr; }));
+    EXPECT_TRUE (reelExists ("Song 2"));
+    EXPECT_FALSE (reelExists ("Song"));
+}
+
 TEST_F (TapeRoomFixture, DuplicateCopiesTheFolderUnderTheNewNameOnce)
 {
     requireDisplay();

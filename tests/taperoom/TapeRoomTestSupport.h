@@ -113,6 +113,12 @@ struct TapeRoomFixture : public ::testing::Test
         runMessages (20);
     }
 
+    /** Waits until the room has asked to open count reels (a new tape opens once it is made). */
+    bool waitUntilOpened (int count)
+    {
+        return runMessagesUntil ([&] { return opened.size() >= count; }, 20000);
+    }
+
     bool reelExists (const juce::String& name) const { return root.getFile().getChildFile (name).isDirectory(); }
 
     TempDir root{"dravin8-taperoom"};

@@ -28,8 +28,15 @@ bool openAndShowDeck (Editor& editor, const juce::String& name, int slot, const 
 
     if (! processor.loadReel (name, slot))
     {
-        // Nothing was read: the reel that was open (or the library screen) stays.
-        FlowDialog::notify ("Reel Not Found", "The reel '" + name + "' could not be opened.", 2,
+        // Nothing was read: the reel that was open (or the library screen) stays. Its folder may
+        // have gone since the tape room listed it: the list shows what is there now (the name is
+        // copied first, as it may be one of the rows).
+        const juce::String missing (name);
+
+        if (editor.tapeRoom != nullptr)
+            editor.tapeRoom->refreshAfterMissingReel();
+
+        FlowDialog::notify ("Reel Not Found", "The reel '" + missing + "' could not be opened.", 2,
                             &editor.getEditorLook());
         return false;
     }

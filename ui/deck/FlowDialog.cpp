@@ -51,6 +51,44 @@ void show (SafeAlertWindow* dialog, std::function<void (int, SafeAlertWindow&)> 
                              false);
 }
 
+void checkBeforeAnswering (SafeAlertWindow& dialog, int result, std::function<juce::String()> refusal)
+{
+    const auto message = dialog.getProperties()[SafeAlertWindow::bodyTextProperty].toString();
+
+    for (auto* child : dialog.getChildren())
+    {
+        auto* button = dynamic_cast<juce::TextButton*> (child);
+
+        if (button == nullptr || button->getCommandID() != result)
+            continue;
+
+        // The button's own click would close the dialog; this one closes it only when nothing
+        // is refused. The dialog owns the button, so it outlives this handler.
+        button->onClick = [&dialog, result, message, refusal]
+        {
+            const auto reason = refusal ? refusal() : juce::String();
+
+            if (reason.isEmpty())
+            {
+                dialog.exitModalState (result);
+                return;
+            }
+
+            const auto body = message + "\n\n" + reason;
+            dialog.getProperties().set (SafeAlertWindow::bodyTextProperty, body);
+            dialog.setMessage (body); // lays the fields out below the longer text
+            dialog.repaint();
+
+            for (auto* field : dialog.getChildren())
+                if (auto* editor = dynamic_cast<juce::TextEditor*> (field))
+                {
+                    editor->grabKeyboardFocus();
+                    break;
+                }
+        };
+    }
+}
+
 void ask (const juce::String& title, const juce::String& message, int iconType, const juce::String& yesText,
           juce::LookAndFeel* look, std::function<void()> onYes)
 {

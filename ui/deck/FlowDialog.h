@@ -25,6 +25,12 @@ void addButton (SafeAlertWindow& dialog, const juce::String& text, int result, b
     it) still exists; the dialog is deleted right after. */
 void show (SafeAlertWindow* dialog, std::function<void (int result, SafeAlertWindow& dialog)> onResult);
 
+/** Makes the button that answers result ask refusal first (by click or by its key). While
+    refusal gives a reason the dialog stays open, keeps what was typed into it, shows the reason
+    under its message and puts the keyboard focus back in its first text field; an empty reason
+    lets the button answer as usual. */
+void checkBeforeAnswering (SafeAlertWindow& dialog, int result, std::function<juce::String()> refusal);
+
 /** A question answered by yesText (result 1, Return) or "Cancel" (result 0, Escape); onYes runs
     only for the first. */
 void ask (const juce::String& title, const juce::String& message, int iconType, const juce::String& yesText,

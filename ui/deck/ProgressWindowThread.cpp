@@ -63,7 +63,10 @@ void ProgressWindowThread::timerCallback()
 
     completed = true;
     window->exitModalState (1);
-    window->setVisible (false);
+
+    if (hideWindowBeforeCompletion)
+        window->setVisible (false);
+
     threadComplete (cancelRequested);
     // (this may be deleted now)
 }

@@ -31,6 +31,12 @@ public:
 
     static constexpr const char* cancellingText = "Cancelling...";
 
+protected:
+    /** When false, the window stays on screen (no longer modal) while threadComplete runs and goes
+        when this object is deleted: for work that must follow on the message thread and would
+        otherwise leave the screen without a word while it runs. */
+    bool hideWindowBeforeCompletion = true;
+
 private:
     void timerCallback() override;
 

@@ -119,6 +119,19 @@ void TapeRoomComponent::refreshReelList()
     repaint();
 }
 
+void TapeRoomComponent::refreshAfterMissingReel()
+{
+    const auto* row = getSelectedRow();
+    const auto selectedName = row != nullptr ? row->name : juce::String();
+
+    refreshReelList();
+
+    if (const int index = ReelList::indexOfReel (rows, selectedName); selectedName.isNotEmpty() && index >= 0)
+        listBox.selectRow (index);
+    else
+        listBox.deselectAllRows();
+}
+
 const ReelInfo* TapeRoomComponent::getSelectedRow() const
 {
     const int selected = listBox.getSelectedRow (0);
@@ -127,8 +140,9 @@ const ReelInfo* TapeRoomComponent::getSelectedRow() const
 
 void TapeRoomComponent::openSelectedReel()
 {
+    // A copy: opening may refresh the rows (a reel found missing) while the name is in use.
     if (const auto* row = getSelectedRow(); row != nullptr && onOpenReel)
-        onOpenReel (row->name);
+        onOpenReel (juce::String (row->name));
 }
 
 void TapeRoomComponent::selectAndOpenReel (const juce::String& reelName)

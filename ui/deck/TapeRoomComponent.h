@@ -37,6 +37,11 @@ public:
         the selected row number is kept (the list drops it when it lies past the end). */
     void refreshReelList();
 
+    /** Lists the library anew after a reel could not be opened (its folder may have gone): the
+        selection stays on the reel it was on while that is still listed, else no row is
+        selected, so the panel never shows another reel in its place. */
+    void refreshAfterMissingReel();
+
     /** Opens the selected reel through onOpenReel. */
     void openSelectedReel();
 
@@ -55,7 +60,12 @@ public:
     // dialogs' completions are public so that they can be driven without a native dialog.
 
     void doNew();
+    /** Checks the name, then makes the tape behind a progress window (NewTapeThread), which
+        calls showNewTape when the folder is written. */
     void createTape (const juce::String& typedName, int lengthSeconds, int trackCount, double sampleRate);
+
+    /** Selects and opens the new tape, or says why it was not made. */
+    void showNewTape (const juce::String& name, const juce::Result& created);
 
     void chooseReelToOpen();
     void openChosenReel (const juce::File& chosen);
@@ -78,6 +88,11 @@ public:
     /** Whether anything in the library folder (a reel or any other file) already has this name,
         letter case ignored: the rows on screen are filtered, the disk is not. */
     bool isNameTaken (const juce::String& name) const;
+
+    /** Why name cannot be given to a new tape, or to the tape renamedFrom, with the title of the
+        notice that would say so; empty when the name can be used. */
+    juce::String nameRefusal (const juce::String& name, const juce::String& renamedFrom = {},
+                              juce::String* title = nullptr) const;
 
     /** The new-tape dialog's estimate of a tape's memory and disk space, and its colour (red
         once the memory passes 4 GiB). */

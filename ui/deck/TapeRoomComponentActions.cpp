@@ -96,6 +96,15 @@ void TapeRoomComponent::showRenameDialog()
     FlowDialog::addButton (*dialog, TapeRoomTexts::renameButton, 1);
     FlowDialog::addButton (*dialog, TapeRoomTexts::cancelButton, 0);
 
+    // A name that cannot be used keeps the dialog open with what was typed and the reason.
+    FlowDialog::checkBeforeAnswering (*dialog, 1, [weakThis = juce::WeakReference<TapeRoomComponent> (this), dialog,
+                                                   oldName]
+    {
+        const auto typed = dialog->getTextEditorContents (TapeRoomTexts::nameField).trim();
+        auto* room = weakThis.get();
+        return room == nullptr || typed == oldName ? juce::String() : room->nameRefusal (typed, oldName);
+    });
+
     FlowDialog::show (dialog, [weakThis = juce::WeakReference<TapeRoomComponent> (this), oldName] (int result,
                                                                                                    SafeAlertWindow& window) {
         if (auto* room = weakThis.get())
@@ -131,6 +140,13 @@ void TapeRoomComponent::showDuplicateDialog()
     dialog->addTextEditor (TapeRoomTexts::nameField, row->name + TapeRoomTexts::duplicateSuffix, {});
     FlowDialog::addButton (*dialog, TapeRoomTexts::duplicateButton, 1);
     FlowDialog::addButton (*dialog, TapeRoomTexts::cancelButton, 0);
+
+    FlowDialog::checkBeforeAnswering (*dialog, 1, [weakThis = juce::WeakReference<TapeRoomComponent> (this), dialog]
+    {
+        auto* room = weakThis.get();
+        return room == nullptr ? juce::String()
+                               : room->nameRefusal (dialog->getTextEditorContents (TapeRoomTexts::nameField).trim());
+    });
 
     FlowDialog::show (dialog, [weakThis = juce::WeakReference<TapeRoomComponent> (this), sourceFolder] (
                                   int result, SafeAlertWindow& window) {

@@ -5,6 +5,7 @@
 #include "storage/ReelList.h"
 #include "storage/ReelNames.h"
 #include "ui/deck/FlowDialog.h"
+#include "ui/deck/NewTapeThread.h"
 #include "ui/deck/TapeRoomTexts.h"
 
 namespace
@@ -106,8 +107,10 @@ void TapeRoomComponent::doNew()
         deviceName + "  (" + juce::String (rate / 1000.0, 1) + " kHz)", *dialog);
     dialog->addCustomComponent (parts->deviceButton.get());
 
-    parts->stats = std::make_unique<juce::Label> (TapeRoomTexts::statsLabel, "Calculating...");
+    // Found by its ID: the alert window writes a custom component's name above it as a caption.
+    parts->stats = std::make_unique<juce::Label> (juce::String(), "Calculating...");
     auto* stats = parts->stats.get();
+    stats->setComponentID (TapeRoomTexts::statsLabel);
     stats->setSize (300, 30);
     stats->setJustificationType (juce::Justification::centred);
     stats->setFont (juce::Font ("sans-serif", 13.0f, juce::Font::bold));
@@ -171,7 +174,21 @@ void TapeRoomComponent::createTape (const juce::String& typedName, int lengthSec
         sampleRate = highestMultitrackRate;
     }
 
-    if (auto created = library->createReel (name, (double) lengthSeconds, sampleRate, trackCount); created.failed())
+    // Making and opening a long tape of many tracks takes seconds: a window says so meanwhile.
+    auto* job = new NewTapeThread (*library, name, (double) lengthSeconds, sampleRate, trackCount,
+                                   getTopLevelComponent());
+    job->setWindowLook (&look);
+    job->onCreated = [weakThis = juce::WeakReference<TapeRoomComponent> (this), name] (const juce::Result& created)
+    {
+        if (auto* room = weakThis.get())
+            room->showNewTape (name, created);
+    };
+    job->launchThread();
+}
+
+void TapeRoomComponent::showNewTape (const juce::String& name, const juce::Result& created)
+{
+    if (created.failed())
     {
         FlowDialog::notify (TapeRoomTexts::tapeNotCreatedTitle, created.getErrorMessage(), 2, &look);
         return;
@@ -201,24 +218,38 @@ bool TapeRoomComponent::isNameTaken (const juce::String& name) const
     return false;
 }
 
-bool TapeRoomComponent::refuseNewName (const juce::String& name, const juce::String& renamedFrom)
+juce::String TapeRoomComponent::nameRefusal (const juce::String& name, const juce::String& renamedFrom,
+                                             juce::String* title) const
 {
     const bool sameReel = renamedFrom.isNotEmpty() && name.equalsIgnoreCase (renamedFrom);
+    auto refuse = [title] (const char* titleText, const juce::String& reason)
+    {
+        if (title != nullptr)
+            *title = titleText;
+
+        return reason;
+    };
 
     if (! sameReel && isNameTaken (name))
-    {
-        FlowDialog::notify (TapeRoomTexts::nameTakenTitle, TapeRoomTexts::nameTakenMessage, 2, &look);
-        return true;
-    }
+        return refuse (TapeRoomTexts::nameTakenTitle, TapeRoomTexts::nameTakenMessage);
 
     if (library == nullptr)
-        return false;
+        return {};
 
     if (auto valid = ReelNames::checkNewReelName (name, library->getLibraryRoot(), renamedFrom); valid.failed())
-    {
-        FlowDialog::notify (TapeRoomTexts::invalidNameTitle, valid.getErrorMessage(), 2, &look);
-        return true;
-    }
+        return refuse (TapeRoomTexts::invalidNameTitle, valid.getErrorMessage());
 
-    return false;
+    return {};
+}
+
+bool TapeRoomComponent::refuseNewName (const juce::String& name, const juce::String& renamedFrom)
+{
+    juce::String title;
+    const auto reason = nameRefusal (name, renamedFrom, &title);
+
+    if (reason.isEmpty())
+        return false;
+
+    FlowDialog::notify (title, reason, 2, &look);
+    return true;
 }

@@ -51,10 +51,26 @@ void drawRaisedKey (juce::Graphics& g, float width, float height, juce::Colour c
     g.drawRoundedRectangle (face, 3.0f, 1.0f);
 }
 
+juce::Font keyLabelFont (const juce::Font& font, const juce::String& label, int keyWidth)
+{
+    const auto room = (float) keyWidth - 8.0f; // the face's width less the air on each side
+    float widest = 0.0f;
+
+    for (const auto& line : juce::StringArray::fromLines (label))
+        widest = juce::jmax (widest, font.getStringWidthFloat (line.trim()));
+
+    if (widest <= room || room <= 0.0f)
+        return font;
+
+    const auto height = font.getHeight();
+    const auto smallest = juce::jmin (height, juce::jmax (height * 0.75f, 7.0f));
+    return font.withHeight (juce::jmax (smallest, height * room / widest));
+}
+
 void drawKeyText (juce::Graphics& g, juce::Button& button, const juce::Font& font, juce::Colour colour, bool down,
                   int maxLines)
 {
-    g.setFont (font);
+    g.setFont (keyLabelFont (font, button.getButtonText(), button.getWidth()));
     g.setColour (colour);
     g.drawFittedText (button.getButtonText(), 2, down ? 5 : 1, button.getWidth() - 4, button.getHeight() - 4,
                       juce::Justification::centred, maxLines);

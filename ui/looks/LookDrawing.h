@@ -31,7 +31,15 @@ struct RaisedKey
 
 void drawRaisedKey (juce::Graphics& g, float width, float height, juce::Colour c, bool down, const RaisedKey& key);
 
-/** The text of a button drawn fitted into (2, y, w - 4, h - 4), y = 5 when pressed or on, else 1. */
+/** The font a key's label is drawn in on a key keyWidth pixels wide: font itself while every
+    line of the label fits the key's face (which lies 2 pixels in from each side) with 2 pixels
+    of air on each side, else font made smaller until it does, though never below three quarters
+    of its height (nor 7, unless it was smaller): a label squeezed or cut to the face's edges
+    reads as cut off. */
+juce::Font keyLabelFont (const juce::Font& font, const juce::String& label, int keyWidth);
+
+/** The text of a button, in keyLabelFont, drawn fitted into (2, y, w - 4, h - 4), y = 5 when
+    pressed or on, else 1. */
 void drawKeyText (juce::Graphics& g, juce::Button& button, const juce::Font& font, juce::Colour colour, bool down,
                   int maxLines);
 } // namespace LookDrawing

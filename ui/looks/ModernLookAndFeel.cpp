@@ -402,6 +402,29 @@ void ModernLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
     g.fillRect (cx + 3.0f, cy + 6.0f, 20.0f, 2.0f);
 }
 
+juce::Label* ModernLookAndFeel::createSliderTextBox (juce::Slider& slider)
+{
+    auto* label = juce::LookAndFeel_V4::createSliderTextBox (slider);
+    label->setBorderSize ({1, 1, 1, 1});
+    return label;
+}
+
+void ModernLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    juce::LookAndFeel_V4::positionComboBoxText (box, label);
+
+    // The widest item decides, so the text keeps its size whichever item is chosen.
+    const auto font = label.getFont();
+    const auto room = (float) (label.getWidth() - label.getBorderSize().getLeftAndRight());
+    float widest = 0.0f;
+
+    for (int i = 0; i < box.getNumItems(); ++i)
+        widest = juce::jmax (widest, font.getStringWidthFloat (box.getItemText (i)));
+
+    if (room > 0.0f && widest > room)
+        label.setFont (font.withHeight (juce::jmax (font.getHeight() * 0.75f, font.getHeight() * room / widest)));
+}
+
 int ModernLookAndFeel::getSliderThumbRadius (juce::Slider&)
 {
     return 8;

@@ -72,6 +72,12 @@ public:
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
 
+    // A value or item too wide for a narrow box is drawn smaller or squeezed, never cut short
+    // with an ellipsis: the text boxes under narrow knobs keep a pixel of border, and a combo
+    // box's text takes a font at which its widest item fits (to three quarters of its height).
+    juce::Label* createSliderTextBox (juce::Slider&) override;
+    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+
     // Document window
     void drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics&, int w, int h, int titleSpaceX,
                                      int titleSpaceW, const juce::Image* icon, bool drawTitleTextOnLeft) override;

@@ -347,6 +347,11 @@ void ExportPanel::exportToFile (const juce::File& chosen, double start, double e
         });
 }
 
+juce::String ExportPanel::exportCompleteMessage (const juce::File& written)
+{
+    return "Offline mixdown saved!\n\n" + written.getFullPathName();
+}
+
 void ExportPanel::runExport (const juce::File& file, double start, double end, bool live)
 {
     if (live)
@@ -371,5 +376,9 @@ void ExportPanel::runExport (const juce::File& file, double start, double end, b
 
     juce::Array<int> noExcludedTracks;
     auto* thread = new OfflineExportThread (processor, file.getFullPathName(), start, end, noExcludedTracks, false);
+
+    // The panel may be gone by the end of the render: the notice needs nothing of it.
+    thread->setCompletionCallback ([] (const juce::File& written)
+                                   { FlowDialog::notify (exportCompleteTitle, exportCompleteMessage (written), 3); });
     thread->launchThread();
 }

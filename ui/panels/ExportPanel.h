@@ -95,6 +95,10 @@ public:
 
     static constexpr const char* title = "EXPORT MIXDOWN";
     static constexpr const char* bounceDialogTitle = "Bounce to Tape";
+    static constexpr const char* exportCompleteTitle = "Export Complete";
+
+    /** The notice after a finished offline export: where the mixdown was written. */
+    static juce::String exportCompleteMessage (const juce::File& written);
     static constexpr const char* destinationBoxName = "dest";
     static constexpr int panelWidth = 300;
     static constexpr int panelHeight = 240;
