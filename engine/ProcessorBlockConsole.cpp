@@ -92,7 +92,7 @@ void TavrelDelayAudioProcessor::runTrackInserts() noexcept
         if (slot == nullptr || slot->bypass || (slot->instance == nullptr && slot->builtInType == 0))
             continue;
 
-        const auto t = slot->targetTrack;
+        const int t = slot->targetTrack;
 
         if (t < 0 || t >= block.activeTracks)
             continue;

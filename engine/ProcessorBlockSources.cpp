@@ -148,7 +148,7 @@ void TavrelDelayAudioProcessor::renderInstrumentSlots() noexcept
 
         // The slot's MIDI: every channel, or only its own channel plus system exclusive.
         midi.clear();
-        const auto channel = slot->midiChannel;
+        const int channel = slot->midiChannel;
 
         if (channel == 0)
         {
@@ -227,7 +227,9 @@ void TavrelDelayAudioProcessor::routeTrackInputs (const juce::AudioBuffer<float>
         juce::FloatVectorOperations::clear (in, n);
 
         // Device and instrument sources are copied here; the other codes are read per sample.
-        const auto source = trackInputSources[(size_t)i];
+        // The console may change a source meanwhile: the block keeps the one it read here.
+        const int source = trackInputSources[(size_t)i];
+        block.inputSource[(size_t)i] = source;
         const float* from = nullptr;
 
         if (source >= 0 && source <= 23 && source < deviceInput.getNumChannels())
@@ -304,7 +306,7 @@ void TavrelDelayAudioProcessor::runTapeLoop (juce::AudioBuffer<float>& buffer) n
         // Not cleared: the tracks write every sample of their outputs below.
         outputs[(size_t)i] = trackOutputBuffers[(size_t)i].getWritePointer (0);
 
-        const auto code = trackInputSources[(size_t)i];
+        const auto code = b.inputSource[(size_t)i];
         auto& source = sources[(size_t)i];
 
         if (code < 200)

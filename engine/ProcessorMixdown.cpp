@@ -403,7 +403,7 @@ OfflineRenderResult TavrelDelayAudioProcessor::renderOfflineMixdown (const juce:
                     ! juce::isPositiveAndBelow (slot->targetTrack, activeTracks))
                     continue;
 
-                const auto t = slot->targetTrack;
+                const int t = slot->targetTrack;
                 int ins = 2, outs = 2;
 
                 if (slot->instance != nullptr)
