@@ -1,5 +1,6 @@
 #include "tests/block/BlockTestFixture.h"
 #include "tests/hosting/HostingTestSupport.h"
+#include "tests/support/AudioTestUtils.h"
 
 #include <cmath>
 #include <optional>
@@ -104,7 +105,9 @@ const char* slotName (Slot slot)
     return "";
 }
 
-class PluginChannelLayouts : public HostingTest, public ::testing::WithParamInterface<Case>
+/** A prepared processor with the layout plug-ins loadable, tracks 1 and 2 panned hard left and
+    hard right, driven block by block through rig. */
+class PluginLayoutRig : public HostingTest
 {
 protected:
     void SetUp() override
@@ -173,6 +176,10 @@ protected:
     std::optional<BlockRig> rig;
 };
 
+class PluginChannelLayouts : public PluginLayoutRig, public ::testing::WithParamInterface<Case>
+{
+};
+
 TEST_P (PluginChannelLayouts, EachSideKeepsItsLevel)
 {
     const auto& c = GetParam();
@@ -210,4 +217,49 @@ INSTANTIATE_TEST_SUITE_P (EverySlot, PluginChannelLayouts, ::testing::ValuesIn (
                                          .toStdString() +
                                      "In" + slotName (param.param.slot);
                           });
+
+//==============================================================================
+using PluginLayoutMixdown = PluginLayoutRig;
+
+TEST_F (PluginLayoutMixdown, TheOfflineMixdownRunsAMonoMasterPluginAsTheBlockDoes)
+{
+    // Track 1's tape holds a tone, track 2's silence: the mix is all on the left.
+    for (int k = 1; k <= 2; ++k)
+        rig->setTrack (MON_, k, 1.0f);
+
+    rig->set (TIME, 0.0f);
+    auto& track = processor->tracks[0];
+    auto* tape = track.getAudio().getWritePointer (0);
+
+    for (int i = 0; i < (int)(rig->rate * 3.0); ++i)
+        tape[i] = 0.5f * (float)std::sin (AudioTestUtils::twoPi * 1000.0 * i / rig->rate);
+
+    track.recordedLength = track.getAudio().getNumSamples();
+    const auto target = temp / "mix.wav";
+
+    const auto render = [&]
+    {
+        EXPECT_TRUE (processor->renderOfflineMixdown (target, 1.0, 2.0, {}, {}, true).wasFinished());
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (target));
+        juce::AudioBuffer<float> audio (2, (int)rig->rate / 2);
+
+        if (reader != nullptr)
+            reader->read (&audio, 0, audio.getNumSamples(), (juce::int64)rig->rate / 4, true, true);
+
+        return std::pair{AudioTestUtils::rms (audio, 0), AudioTestUtils::rms (audio, 1)};
+    };
+
+    const auto [dryLeft, dryRight] = render();
+    ASSERT_GT (dryLeft, 0.01);
+    ASSERT_LT (dryRight, 1.0e-6);
+
+    load (Kind::monoUnity, Slot::masterInsert);
+    const auto [left, right] = render();
+
+    // As in the block: the mono plug-in hears both sides summed and feeds both.
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (left / (dryLeft / 2.0)), 0.0, 0.1);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (right / (dryLeft / 2.0)), 0.0, 0.1);
+}
 } // namespace
