@@ -65,6 +65,7 @@ struct BlockState
     std::array<bool, maxTracks> mute{}, solo{}, phase{}, eqBeforeTape{};
     std::array<float, maxTracks> pan{}, trim{};
     std::array<int, maxTracks> monitor{};
+    std::array<int, maxTracks> inputSource{}; // trackInputSources as the block read them, once
     bool anySolo = false;
 
     // The speed the tape heads for in this block, a signed factor of nominal speed.

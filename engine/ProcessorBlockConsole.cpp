@@ -4,6 +4,7 @@
 // live-bounce hand-off, the button sounds and the load estimate.
 
 #include "engine/TavrelDelayAudioProcessor.h"
+#include "engine/HostedPluginPath.h"
 #include "lounge/LoungeRoomComponent.h"
 
 #include "effects/BuiltInEffects.h"
@@ -14,7 +15,6 @@
 
 namespace
 {
-constexpr int maxPluginChannels = 64;
 constexpr float quarterTurn = 1.5708f; // the pan law's quarter circle
 constexpr int meterStride = 16;        // the meters look at every 16th sample
 
@@ -92,7 +92,7 @@ void TavrelDelayAudioProcessor::runTrackInserts() noexcept
         if (slot == nullptr || slot->bypass || (slot->instance == nullptr && slot->builtInType == 0))
             continue;
 
-        const auto t = slot->targetTrack;
+        const int t = slot->targetTrack;
 
         if (t < 0 || t >= block.activeTracks)
             continue;
@@ -102,44 +102,23 @@ void TavrelDelayAudioProcessor::runTrackInserts() noexcept
         if (output.getNumSamples() < n || output.getNumChannels() < 1)
             continue;
 
-        auto* plugin = slot->instance.get();
-        const auto ins = plugin != nullptr ? plugin->getTotalNumInputChannels() : 2;
-        const auto outs = plugin != nullptr ? plugin->getTotalNumOutputChannels() : 2;
-        const auto channels = juce::jlimit (1, maxPluginChannels, juce::jmax (ins, outs));
-
-        useFirst (masterInsertBuffer, channels, n);
-        masterInsertBuffer.clear();
-
-        if (ins > 0)
-        {
-            masterInsertBuffer.copyFrom (0, 0, output, 0, 0, n);
-
-            if (ins > 1 && channels > 1)
-                masterInsertBuffer.copyFrom (1, 0, output, 0, 0, n);
-        }
-
-        if (plugin != nullptr)
-        {
-            block.emptyMidi.clear();
-            plugin->processBlock (masterInsertBuffer, block.emptyMidi);
-        }
-        else
-        {
-            runInsertEffect (*slot, masterInsertBuffer);
-        }
-
         auto* y = output.getWritePointer (0);
 
-        if (channels > 1)
+        if (auto* plugin = slot->instance.get())
         {
-            juce::FloatVectorOperations::add (y, masterInsertBuffer.getReadPointer (0),
-                                              masterInsertBuffer.getReadPointer (1), n);
-            juce::FloatVectorOperations::multiply (y, 0.5f, n);
+            block.emptyMidi.clear();
+            HostedPluginPath::process (*plugin, &y, 1, n, masterInsertBuffer, block.emptyMidi);
+            continue;
         }
-        else
-        {
-            juce::FloatVectorOperations::copy (y, masterInsertBuffer.getReadPointer (0), n);
-        }
+
+        // A built-in effect is stereo: the track on both sides, the average back.
+        useFirst (masterInsertBuffer, 2, n);
+        masterInsertBuffer.copyFrom (0, 0, output, 0, 0, n);
+        masterInsertBuffer.copyFrom (1, 0, output, 0, 0, n);
+        runInsertEffect (*slot, masterInsertBuffer);
+        juce::FloatVectorOperations::add (y, masterInsertBuffer.getReadPointer (0), masterInsertBuffer.getReadPointer (1),
+                                          n);
+        juce::FloatVectorOperations::multiply (y, 0.5f, n);
     }
 }
 
@@ -237,22 +216,8 @@ void TavrelDelayAudioProcessor::processAuxReturn (juce::AudioPluginInstance* plu
 
     if (plugin != nullptr)
     {
-        const auto wide = juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
-
-        if (wide <= 2)
-        {
-            plugin->processBlock (bus, midi);
-        }
-        else
-        {
-            useFirst (masterInsertBuffer, juce::jmin (wide, maxPluginChannels), n);
-            masterInsertBuffer.clear();
-            masterInsertBuffer.copyFrom (0, 0, bus, 0, 0, n);
-            masterInsertBuffer.copyFrom (1, 0, bus, 1, 0, n);
-            plugin->processBlock (masterInsertBuffer, midi);
-            bus.copyFrom (0, 0, masterInsertBuffer, 0, 0, n);
-            bus.copyFrom (1, 0, masterInsertBuffer, 1, 0, n);
-        }
+        float* sides[] = {bus.getWritePointer (0), bus.getWritePointer (1)};
+        HostedPluginPath::process (*plugin, sides, 2, n, masterInsertBuffer, midi);
     }
     else if (builtInType == AnalogReverb)
     {
@@ -329,27 +294,23 @@ void TavrelDelayAudioProcessor::runMasterInserts (juce::AudioBuffer<float>& buff
         if (plugin == nullptr && slot->builtInType == 0)
             continue;
 
-        const auto ins = plugin != nullptr ? plugin->getTotalNumInputChannels() : outputs;
-        const auto outs = plugin != nullptr ? plugin->getTotalNumOutputChannels() : outputs;
-        const auto channels = juce::jlimit (1, maxPluginChannels, juce::jmax (outputs, ins, outs));
-
-        useFirst (masterInsertBuffer, channels, n);
-        masterInsertBuffer.clear();
-
-        for (int ch = 0; ch < juce::jmin (outputs, channels); ++ch)
-            masterInsertBuffer.copyFrom (ch, 0, buffer, ch, 0, n);
-
         if (plugin != nullptr)
         {
+            // The mix is the path: its two sides (one on a mono device).
+            float* sides[] = {buffer.getWritePointer (0), buffer.getWritePointer (juce::jmin (1, outputs - 1))};
             block.emptyMidi.clear();
-            plugin->processBlock (masterInsertBuffer, block.emptyMidi);
-        }
-        else
-        {
-            runInsertEffect (*slot, masterInsertBuffer);
+            HostedPluginPath::process (*plugin, sides, juce::jmin (2, outputs), n, masterInsertBuffer, block.emptyMidi);
+            continue;
         }
 
-        for (int ch = 0; ch < juce::jmin (outputs, channels); ++ch)
+        useFirst (masterInsertBuffer, outputs, n);
+
+        for (int ch = 0; ch < outputs; ++ch)
+            masterInsertBuffer.copyFrom (ch, 0, buffer, ch, 0, n);
+
+        runInsertEffect (*slot, masterInsertBuffer);
+
+        for (int ch = 0; ch < outputs; ++ch)
             buffer.copyFrom (ch, 0, masterInsertBuffer, ch, 0, n);
     }
 

@@ -4,6 +4,7 @@
 // the click track.
 
 #include "engine/TavrelDelayAudioProcessor.h"
+#include "engine/HostedPluginPath.h"
 
 #include "instruments/MonoSynthEngine.h"
 #include "instruments/PolySynthEngine.h"
@@ -17,7 +18,6 @@
 
 namespace
 {
-constexpr int maxPluginChannels = 64;
 constexpr int numInstrumentChannels = 16;
 constexpr int latencyBurstSamples = 4000;  // the burst ends once the counter passes this
 constexpr int latencyListenLimit = 72000;  // no echo by then: the measurement gives up
@@ -27,11 +27,6 @@ constexpr int latencyLowestOffset = -2000; // a result below this is taken as no
 void useFirst (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
     buffer.setSize (numChannels, numSamples, false, false, true);
-}
-
-int pluginChannels (const juce::AudioPluginInstance& plugin) noexcept
-{
-    return juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
 }
 
 /** The kinds of track input, resolved once per block from the source codes. */
@@ -140,15 +135,10 @@ void TavrelDelayAudioProcessor::renderInstrumentSlots() noexcept
             continue;
 
         auto* plugin = slot->instance.get();
-        const auto channels =
-            plugin != nullptr ? juce::jlimit (2, maxPluginChannels, juce::jmax (2, pluginChannels (*plugin))) : 2;
-
-        useFirst (instrumentRenderBuffer, channels, n);
-        instrumentRenderBuffer.clear();
 
         // The slot's MIDI: every channel, or only its own channel plus system exclusive.
         midi.clear();
-        const auto channel = slot->midiChannel;
+        const int channel = slot->midiChannel;
 
         if (channel == 0)
         {
@@ -177,41 +167,47 @@ void TavrelDelayAudioProcessor::renderInstrumentSlots() noexcept
                 midi.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
         }
 
+        // The slot's pair: a hosted instrument plays into it whatever its layout (a mono one on
+        // both sides); a built-in one renders in stereo.
+        float* pair[] = {instrumentOutputs.getWritePointer (2 * s), instrumentOutputs.getWritePointer (2 * s + 1)};
+
         if (plugin != nullptr)
         {
-            plugin->processBlock (instrumentRenderBuffer, midi);
-        }
-        else
-        {
-            switch (slot->builtInType)
-            {
-                case 1:
-                    if (slot->monoEngine != nullptr)
-                        slot->monoEngine->renderNextBlock (instrumentRenderBuffer, midi);
-                    break;
-                case 2:
-                    if (slot->rhythmEngine != nullptr)
-                        slot->rhythmEngine->renderNextBlock (instrumentRenderBuffer, midi, bpm, rolling);
-                    break;
-                case 3:
-                    if (slot->polyEngine != nullptr)
-                        slot->polyEngine->renderNextBlock (instrumentRenderBuffer, midi);
-                    break;
-                case 4:
-                    if (slot->tannerinEngine != nullptr)
-                        slot->tannerinEngine->renderNextBlock (instrumentRenderBuffer, midi);
-                    break;
-                case 5:
-                    if (slot->keyboardEngine != nullptr)
-                        slot->keyboardEngine->renderNextBlock (instrumentRenderBuffer, midi);
-                    break;
-                default:
-                    break;
-            }
+            HostedPluginPath::process (*plugin, pair, 2, n, instrumentRenderBuffer, midi);
+            continue;
         }
 
-        instrumentOutputs.copyFrom (2 * s, 0, instrumentRenderBuffer, 0, 0, n);
-        instrumentOutputs.copyFrom (2 * s + 1, 0, instrumentRenderBuffer, juce::jmin (1, channels - 1), 0, n);
+        useFirst (instrumentRenderBuffer, 2, n);
+        instrumentRenderBuffer.clear();
+
+        switch (slot->builtInType)
+        {
+            case 1:
+                if (slot->monoEngine != nullptr)
+                    slot->monoEngine->renderNextBlock (instrumentRenderBuffer, midi);
+                break;
+            case 2:
+                if (slot->rhythmEngine != nullptr)
+                    slot->rhythmEngine->renderNextBlock (instrumentRenderBuffer, midi, bpm, rolling);
+                break;
+            case 3:
+                if (slot->polyEngine != nullptr)
+                    slot->polyEngine->renderNextBlock (instrumentRenderBuffer, midi);
+                break;
+            case 4:
+                if (slot->tannerinEngine != nullptr)
+                    slot->tannerinEngine->renderNextBlock (instrumentRenderBuffer, midi);
+                break;
+            case 5:
+                if (slot->keyboardEngine != nullptr)
+                    slot->keyboardEngine->renderNextBlock (instrumentRenderBuffer, midi);
+                break;
+            default:
+                break;
+        }
+
+        juce::FloatVectorOperations::copy (pair[0], instrumentRenderBuffer.getReadPointer (0), n);
+        juce::FloatVectorOperations::copy (pair[1], instrumentRenderBuffer.getReadPointer (1), n);
     }
 }
 
@@ -227,7 +223,9 @@ void TavrelDelayAudioProcessor::routeTrackInputs (const juce::AudioBuffer<float>
         juce::FloatVectorOperations::clear (in, n);
 
         // Device and instrument sources are copied here; the other codes are read per sample.
-        const auto source = trackInputSources[(size_t)i];
+        // The console may change a source meanwhile: the block keeps the one it read here.
+        const int source = trackInputSources[(size_t)i];
+        block.inputSource[(size_t)i] = source;
         const float* from = nullptr;
 
         if (source >= 0 && source <= 23 && source < deviceInput.getNumChannels())
@@ -245,27 +243,20 @@ void TavrelDelayAudioProcessor::routeTrackInputs (const juce::AudioBuffer<float>
                 (slot->instance == nullptr && slot->builtInType == 0))
                 continue;
 
-            auto* plugin = slot->instance.get();
-            const auto wide = plugin != nullptr ? pluginChannels (*plugin) : 2;
-
-            // A plug-in wider than stereo gets all the channels it asks for.
-            auto& work = wide > 2 ? masterInsertBuffer : trackInsertBuffer;
-            useFirst (work, juce::jlimit (2, maxPluginChannels, wide), n);
-            work.clear();
-            work.copyFrom (0, 0, in, n);
-            work.copyFrom (1, 0, in, n);
-
-            if (plugin != nullptr)
+            if (auto* plugin = slot->instance.get())
             {
                 block.emptyMidi.clear();
-                plugin->processBlock (work, block.emptyMidi);
-            }
-            else
-            {
-                runInsertEffect (*slot, work);
+                HostedPluginPath::process (*plugin, &in, 1, n, masterInsertBuffer, block.emptyMidi);
+                continue;
             }
 
-            juce::FloatVectorOperations::add (in, work.getReadPointer (0), work.getReadPointer (1), n);
+            // A built-in effect is stereo: the track on both sides, the average back.
+            useFirst (trackInsertBuffer, 2, n);
+            trackInsertBuffer.copyFrom (0, 0, in, n);
+            trackInsertBuffer.copyFrom (1, 0, in, n);
+            runInsertEffect (*slot, trackInsertBuffer);
+            juce::FloatVectorOperations::add (in, trackInsertBuffer.getReadPointer (0),
+                                              trackInsertBuffer.getReadPointer (1), n);
             juce::FloatVectorOperations::multiply (in, 0.5f, n);
         }
     }
@@ -304,7 +295,7 @@ void TavrelDelayAudioProcessor::runTapeLoop (juce::AudioBuffer<float>& buffer) n
         // Not cleared: the tracks write every sample of their outputs below.
         outputs[(size_t)i] = trackOutputBuffers[(size_t)i].getWritePointer (0);
 
-        const auto code = trackInputSources[(size_t)i];
+        const auto code = b.inputSource[(size_t)i];
         auto& source = sources[(size_t)i];
 
         if (code < 200)

@@ -6,6 +6,7 @@
 // only when the whole range was written, so a cancelled or failed render never costs the
 // user an earlier mixdown.
 
+#include "engine/HostedPluginPath.h"
 #include "engine/ParameterIds.h"
 #include "engine/ReelEditGuard.h"
 #include "engine/TavrelDelayAudioProcessor.h"
@@ -22,7 +23,6 @@ constexpr int progressInterval = 50;   // blocks between progress reports
 constexpr double prerollSeconds = 0.5; // tape played before the start and not written
 constexpr double blockLimitSlackSeconds = 10.0;
 constexpr float outputTrim = 0.35f;
-constexpr int maxInsertChannels = 64;
 
 float rawValue (juce::AudioProcessorValueTreeState& parameters, const juce::String& id, float fallback) noexcept
 {
@@ -54,31 +54,17 @@ void runBuiltInInsert (Processor& processor, Processor::InsertPlugin& slot, juce
     processor.runInsertEffect (slot, buffer);
 }
 
-/** One aux return's effect on its 2-channel bus: a hosted plug-in (through a wider buffer
-    when it has more channels than the bus), else the built-in reverb or tape echo. */
+/** One aux return's effect on its 2-channel bus: a hosted plug-in of any layout, else the
+    built-in reverb or tape echo. */
 void renderAuxEffect (Processor& processor, juce::AudioPluginInstance* plugin, int builtInType,
-                      juce::AudioBuffer<float>& bus, juce::AudioBuffer<float>& wide, juce::MidiBuffer& noMidi)
+                      juce::AudioBuffer<float>& bus, juce::AudioBuffer<float>& work, juce::MidiBuffer& noMidi)
 {
     auto& parameters = processor.parameters;
 
     if (plugin != nullptr)
     {
-        const auto width = juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
-
-        if (width <= 2)
-        {
-            plugin->processBlock (bus, noMidi);
-            return;
-        }
-
-        const auto n = bus.getNumSamples();
-        wide.setSize (juce::jmin (width, maxInsertChannels), n, false, false, true);
-        wide.clear();
-        wide.copyFrom (0, 0, bus, 0, 0, n);
-        wide.copyFrom (1, 0, bus, 1, 0, n);
-        plugin->processBlock (wide, noMidi);
-        bus.copyFrom (0, 0, wide, 0, 0, n);
-        bus.copyFrom (1, 0, wide, 1, 0, n);
+        float* sides[] = {bus.getWritePointer (0), bus.getWritePointer (1)};
+        HostedPluginPath::process (*plugin, sides, 2, bus.getNumSamples(), work, noMidi);
         return;
     }
 
@@ -112,25 +98,19 @@ void renderMasterInserts (Processor& processor, juce::AudioBuffer<float>& output
         if (slot == nullptr || slot->bypass || (slot->instance == nullptr && slot->builtInType == 0))
             continue;
 
-        auto ins = output.getNumChannels(), outs = output.getNumChannels();
-
-        if (slot->instance != nullptr)
+        if (auto* plugin = slot->instance.get())
         {
-            ins = slot->instance->getTotalNumInputChannels();
-            outs = slot->instance->getTotalNumOutputChannels();
+            float* sides[] = {output.getWritePointer (0), output.getWritePointer (juce::jmin (1, output.getNumChannels() - 1))};
+            HostedPluginPath::process (*plugin, sides, output.getNumChannels(), n, work, noMidi);
+            continue;
         }
 
-        const auto channels = juce::jlimit (1, maxInsertChannels, juce::jmax (output.getNumChannels(), ins, outs));
-        work.setSize (channels, n, false, false, true);
-        work.clear();
+        work.setSize (output.getNumChannels(), n, false, false, true);
 
         for (int ch = 0; ch < output.getNumChannels(); ++ch)
             work.copyFrom (ch, 0, output, ch, 0, n);
 
-        if (slot->instance != nullptr)
-            slot->instance->processBlock (work, noMidi);
-        else
-            runBuiltInInsert (processor, *slot, work);
+        runBuiltInInsert (processor, *slot, work);
 
         for (int ch = 0; ch < output.getNumChannels(); ++ch)
             output.copyFrom (ch, 0, work, ch, 0, n);
@@ -403,37 +383,23 @@ OfflineRenderResult TavrelDelayAudioProcessor::renderOfflineMixdown (const juce:
                     ! juce::isPositiveAndBelow (slot->targetTrack, activeTracks))
                     continue;
 
-                const auto t = slot->targetTrack;
-                int ins = 2, outs = 2;
+                const int t = slot->targetTrack;
 
-                if (slot->instance != nullptr)
+                if (auto* plugin = slot->instance.get())
                 {
-                    ins = slot->instance->getTotalNumInputChannels();
-                    outs = slot->instance->getTotalNumOutputChannels();
+                    float* track[] = {trackBuffers.getWritePointer (t)};
+                    HostedPluginPath::process (*plugin, track, 1, blockSize, insertBuffer, noMidi);
+                    continue;
                 }
 
-                const auto channels = juce::jlimit (1, maxInsertChannels, juce::jmax (ins, outs));
-                insertBuffer.setSize (channels, blockSize, false, false, true);
-                insertBuffer.clear();
-
-                if (ins > 0)
-                    insertBuffer.copyFrom (0, 0, trackBuffers, t, 0, blockSize);
-
-                if (ins > 1 && channels > 1)
-                    insertBuffer.copyFrom (1, 0, trackBuffers, t, 0, blockSize);
-
-                if (slot->instance != nullptr)
-                    slot->instance->processBlock (insertBuffer, noMidi);
-                else
-                    runBuiltInInsert (*this, *slot, insertBuffer);
-
+                // A built-in effect is stereo: the track on both sides, the average back.
+                insertBuffer.setSize (2, blockSize, false, false, true);
+                insertBuffer.copyFrom (0, 0, trackBuffers, t, 0, blockSize);
+                insertBuffer.copyFrom (1, 0, trackBuffers, t, 0, blockSize);
+                runBuiltInInsert (*this, *slot, insertBuffer);
                 trackBuffers.copyFrom (t, 0, insertBuffer, 0, 0, blockSize);
-
-                if (channels > 1)
-                {
-                    trackBuffers.addFrom (t, 0, insertBuffer, 1, 0, blockSize);
-                    trackBuffers.applyGain (t, 0, blockSize, 0.5f);
-                }
+                trackBuffers.addFrom (t, 0, insertBuffer, 1, 0, blockSize);
+                trackBuffers.applyGain (t, 0, blockSize, 0.5f);
             }
 
             // The mixer.

@@ -14,6 +14,7 @@
 #include "storage/StateXmlIds.h"
 #include "storage/StateXmlValues.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -198,7 +199,9 @@ std::unique_ptr<juce::XmlElement> TavrelDelayAudioProcessor::createRackStateXml(
     writeChain (TRACK_INSERTS, TRACK_PLUGIN, trackInserts);
     writeChain (MASTER_INSERTS, MASTER_PLUGIN, masterInserts);
 
-    RackStateXml::writeRouting (*rack, trackInputSources, channelGroups);
+    std::array<int, maxTracks> inputSources;
+    std::copy (trackInputSources.begin(), trackInputSources.end(), inputSources.begin());
+    RackStateXml::writeRouting (*rack, inputSources, channelGroups);
     return rack;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/KeyboardNoteQueue.h"
 #include "engine/MidiInstrumentSettings.h"
 #include "engine/OfflineRenderResult.h"
+#include "engine/SharedSetting.h"
 #include "engine/tape/TapeTrack.h"
 #include "engine/tape/TapeTransportModel.h"
 #include "rack/PluginLoadPolicy.h"
@@ -99,9 +100,10 @@ public:
         void createEngine (double sampleRate);
 
         std::unique_ptr<juce::AudioPluginInstance> instance;
-        int targetTrack = -1;
+        // Set by the rack and the insert windows while blocks read them.
+        SharedSetting<int> targetTrack{-1};
         juce::String name;
-        bool bypass = false;
+        SharedSetting<bool> bypass{false};
         juce::String customPath;
         int builtInType = 0;
         std::unique_ptr<ReverbEngine> reverbEngine;
@@ -170,7 +172,7 @@ public:
         std::unique_ptr<TannerinEngine> tannerinEngine;
         std::unique_ptr<StageKeyboardEngine> keyboardEngine;
         juce::String name;
-        int midiChannel = 0;
+        SharedSetting<int> midiChannel{0}; // set by the rack while blocks read it
         juce::String presetName{"Default"};
 
         /** As InsertPlugin::storedPluginXml: written back while the slot has no instance. */
@@ -430,7 +432,8 @@ public:
     TapeEchoEngine aux2Echo;
 
     // Routing and scratch buffers of the block callback.
-    std::array<int, maxTracks> trackInputSources;
+    // Set by the console and the rack's instrument routing while blocks read them.
+    SharedSetting<int>::Array<maxTracks> trackInputSources;
     int numTracks = 8;
     juce::AudioBuffer<float> aux1Bus, aux2Bus;
     juce::AudioBuffer<float> aux1BusPrevious, aux2BusPrevious;

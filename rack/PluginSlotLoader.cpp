@@ -4,33 +4,30 @@ std::vector<PluginSlotLoader::Layout> PluginSlotLoader::getCandidateLayouts (Slo
 {
     const auto mono = juce::AudioChannelSet::mono();
     const auto stereo = juce::AudioChannelSet::stereo();
+    const auto asItIs = juce::AudioChannelSet::disabled();
 
-    switch (kind)
-    {
-        case SlotKind::inputInsert:
-            // A track's input is mono: a plug-in that takes mono and gives stereo fits too.
-            return {{stereo, stereo}, {mono, stereo}, {mono, mono}};
-        case SlotKind::trackInsert:
-            return {{stereo, stereo}, {mono, mono}};
-        case SlotKind::masterInsert:
-        case SlotKind::auxReturn:
-            return {{stereo, stereo}};
-        case SlotKind::instrument:
-            break;
-    }
+    // Stereo wherever a plug-in can take it; a mono plug-in is still welcome, as the block
+    // callback feeds it the path's sum and gives its output to both sides.
+    if (kind == SlotKind::instrument)
+        return {{asItIs, stereo}, {asItIs, mono}};
 
-    return {};
+    return {{stereo, stereo}, {mono, stereo}, {mono, mono}};
 }
 
 bool PluginSlotLoader::negotiateBusLayout (juce::AudioProcessor& processor, SlotKind kind)
 {
-    if (processor.getBusCount (true) != 1 || processor.getBusCount (false) != 1)
+    if (processor.getBusCount (false) < 1)
         return false;
+
+    const bool hasInput = processor.getBusCount (true) > 0;
 
     for (const auto& candidate : getCandidateLayouts (kind))
     {
         auto layout = processor.getBusesLayout();
-        layout.inputBuses.getReference (0) = candidate.input;
+
+        if (hasInput && ! candidate.input.isDisabled())
+            layout.inputBuses.getReference (0) = candidate.input;
+
         layout.outputBuses.getReference (0) = candidate.output;
 
         // A plug-in may claim a layout and still refuse to take it: then the next one is tried.

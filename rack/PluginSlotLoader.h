@@ -11,17 +11,15 @@
 
     Each kind of slot asks for its channel layouts in order of preference (input / output):
 
-    | kind          | layouts tried                              |
-    |---------------|--------------------------------------------|
-    | inputInsert   | stereo/stereo, mono/stereo, mono/mono      |
-    | trackInsert   | stereo/stereo, mono/mono                   |
-    | masterInsert  | stereo/stereo                              |
-    | auxReturn     | stereo/stereo                              |
-    | instrument    | none: an instrument keeps its own layout   |
+    | kind                          | layouts tried                                   |
+    |-------------------------------|-------------------------------------------------|
+    | every insert, the aux returns | stereo/stereo, mono/stereo, mono/mono           |
+    | instrument                    | its own input with a stereo, then a mono output |
 
-    Only a plug-in with exactly one input bus and one output bus is asked; the first layout it
-    accepts is applied. A plug-in that accepts none keeps its own layout, and the block callback
-    adapts its buffers to the plug-in's channel count. */
+    Only the main buses are asked for (a side-chain stays as the plug-in has it), and only the
+    output of a plug-in without an input bus (a generator); a plug-in without an output bus is not
+    asked. The first layout it accepts is applied. A plug-in that accepts none keeps its own
+    layout: the block callback runs any layout on the slot's path (HostedPluginPath). */
 class PluginSlotLoader
 {
 public:
@@ -34,18 +32,18 @@ public:
         instrument    // an instrument slot
     };
 
+    /** A layout of the main buses; a disabled input leaves the plug-in's input as it is. */
     struct Layout
     {
         juce::AudioChannelSet input, output;
     };
 
-    /** The layouts a kind of slot asks for, most wanted first; empty for an instrument. */
+    /** The layouts a kind of slot asks for, most wanted first. */
     static std::vector<Layout> getCandidateLayouts (SlotKind kind);
 
     /** Applies the first candidate layout of the kind that the processor accepts. Returns false,
-        leaving its layout as it was, when it has not exactly one input and one output bus or
-        accepts none of them. The processor must not be prepared (a prepared VST3 instance is not
-        asked). */
+        leaving its layout as it was, when it has no output bus or accepts none of them. The
+        processor must not be prepared (a prepared VST3 instance is not asked). */
     static bool negotiateBusLayout (juce::AudioProcessor& processor, SlotKind kind);
 
     /** Play head, layout, state (only when there are state bytes) and preparation at the rate

@@ -30,6 +30,12 @@ public:
         set (ParameterIds::TAPE_LENGTH, 0.0f);
     }
 
+    /** Drives a processor the caller owns (and deletes after the rig). */
+    explicit BlockRig (Processor& existing) : processor (nullptr), p (existing)
+    {
+        set (ParameterIds::TAPE_LENGTH, 0.0f);
+    }
+
     virtual ~BlockRig() = default;
 
     void prepare (double newRate = 48000.0, int newBlockSize = 512)

@@ -18,6 +18,10 @@ const TestPluginNames::Identity& findIdentity()
         for (auto& identity : TestPluginNames::identities)
             if (name == identity.binaryName)
                 return identity;
+
+        for (auto& identity : TestPluginNames::layoutIdentities)
+            if (name == identity.binaryName)
+                return identity;
     }
 
     return TestPluginNames::identities[0];

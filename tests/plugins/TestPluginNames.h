@@ -12,7 +12,14 @@ enum class Kind
     quadSynth,    // instrument: no input, quadraphonic output, a sine per held note
     state,        // stereo effect whose "Level" parameter is the gain and is kept in its state
     crash,        // aborts when the host creates it (while being scanned)
-    hang          // never returns when the host creates it
+    hang,         // never returns when the host creates it
+
+    // The channel layouts hosts meet in other makers' plug-ins (only these layouts accepted):
+    monoUnity,         // mono in, mono out, output = input
+    monoToStereoUnity, // mono in, stereo out, both sides = input
+    generator,         // no input, mono out: a constant generatorLevel
+    midiOnly,          // no audio bus at all: takes MIDI and makes no sound
+    monoSynth          // instrument: no input, mono out: monoSynthLevel x velocity while a note is held
 };
 
 struct Identity
@@ -32,10 +39,22 @@ inline constexpr Identity identities[] = {
     {Kind::hang, "DravinTestHang", "Dravin Test Hang", false},
 };
 
+/** The layout plug-ins, in a folder of their own (a scan of the folder above meets only those). */
+inline constexpr Identity layoutIdentities[] = {
+    {Kind::monoUnity, "DravinTestMonoUnity", "Dravin Test Mono Unity", false},
+    {Kind::monoToStereoUnity, "DravinTestMonoToStereoUnity", "Dravin Test Mono To Stereo Unity", false},
+    {Kind::generator, "DravinTestGenerator", "Dravin Test Generator", false},
+    {Kind::midiOnly, "DravinTestMidiOnly", "Dravin Test MIDI Only", false},
+    {Kind::monoSynth, "DravinTestMonoSynth", "Dravin Test Mono Synth", true},
+};
+
 inline constexpr const char* manufacturer = "Dravin Test";
 
 inline constexpr float gainFactor = 0.5f;
 inline constexpr float monoRightFactor = 0.5f;
+
+inline constexpr float generatorLevel = 0.25f;
+inline constexpr float monoSynthLevel = 0.3f;
 
 // Amplitude of one note at full velocity on each of the four outputs of the synth.
 inline constexpr float quadSynthChannelGains[4] = {0.125f, 0.25f, 0.375f, 0.5f};
@@ -47,6 +66,10 @@ inline constexpr const char* stateMarker = "dravin-test-state";
 inline const Identity& identityOf (Kind kind)
 {
     for (auto& identity : identities)
+        if (identity.kind == kind)
+            return identity;
+
+    for (auto& identity : layoutIdentities)
         if (identity.kind == kind)
             return identity;
 

@@ -26,9 +26,17 @@ juce::AudioProcessor::BusesProperties TestPluginProcessor::busesFor (Kind kind)
     switch (kind)
     {
         case Kind::monoToStereo:
+        case Kind::monoToStereoUnity:
             return BusesProperties().withInput ("Input", mono).withOutput ("Output", stereo);
         case Kind::quadSynth:
             return BusesProperties().withOutput ("Output", juce::AudioChannelSet::quadraphonic());
+        case Kind::monoUnity:
+            return BusesProperties().withInput ("Input", mono).withOutput ("Output", mono);
+        case Kind::generator:
+        case Kind::monoSynth:
+            return BusesProperties().withOutput ("Output", mono);
+        case Kind::midiOnly:
+            return BusesProperties();
         case Kind::gain:
         case Kind::state:
         case Kind::crash:
@@ -56,9 +64,17 @@ bool TestPluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
         case Kind::gain:
             return in == out && (out == mono || out == stereo);
         case Kind::monoToStereo:
+        case Kind::monoToStereoUnity:
             return in == mono && out == stereo;
         case Kind::quadSynth:
             return in.isDisabled() && out == juce::AudioChannelSet::quadraphonic();
+        case Kind::monoUnity:
+            return in == mono && out == mono;
+        case Kind::generator:
+        case Kind::monoSynth:
+            return in.isDisabled() && out == mono;
+        case Kind::midiOnly:
+            return in.isDisabled() && out.isDisabled();
         case Kind::state:
         case Kind::crash:
         case Kind::hang:
@@ -74,6 +90,8 @@ void TestPluginProcessor::prepareToPlay (double newSampleRate, int)
 
     for (auto& voice : voices)
         voice = {};
+
+    heldVelocity = 0.0f;
 }
 
 void TestPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -113,6 +131,50 @@ void TestPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             }
 
             renderVoices (buffer, position, numSamples);
+            break;
+        }
+
+        case Kind::monoUnity:
+        case Kind::midiOnly:
+            break;
+
+        case Kind::monoToStereoUnity:
+            if (buffer.getNumChannels() >= 2)
+                buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+            break;
+
+        case Kind::generator:
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), TestPluginNames::generatorLevel,
+                                                   numSamples);
+            break;
+
+        case Kind::monoSynth:
+        {
+            // A held note is a constant level: exact to check on every channel it reaches.
+            int position = 0;
+
+            const auto hold = [&] (int end)
+            {
+                for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                    juce::FloatVectorOperations::fill (buffer.getWritePointer (channel, position),
+                                                       TestPluginNames::monoSynthLevel * heldVelocity, end - position);
+            };
+
+            for (const auto metadata : midi)
+            {
+                const int eventPosition = juce::jlimit (0, numSamples, metadata.samplePosition);
+                hold (eventPosition);
+                position = eventPosition;
+                const auto message = metadata.getMessage();
+
+                if (message.isNoteOn())
+                    heldVelocity = message.getFloatVelocity();
+                else if (message.isNoteOff() || message.isAllNotesOff() || message.isAllSoundOff())
+                    heldVelocity = 0.0f;
+            }
+
+            hold (numSamples);
             break;
         }
 

@@ -22,7 +22,11 @@ public:
     using juce::AudioProcessor::processBlock;
 
     double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return kind == TestPluginNames::Kind::quadSynth; }
+    bool acceptsMidi() const override
+    {
+        return kind == TestPluginNames::Kind::quadSynth || kind == TestPluginNames::Kind::midiOnly ||
+               kind == TestPluginNames::Kind::monoSynth;
+    }
     bool producesMidi() const override { return false; }
 
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
@@ -53,6 +57,7 @@ private:
     juce::AudioParameterFloat* level = nullptr;
     double sampleRate = 44100.0;
     std::array<Voice, 16> voices;
+    float heldVelocity = 0.0f; // the mono synth's held note, 0 when none
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TestPluginProcessor)
 };

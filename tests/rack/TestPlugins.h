@@ -11,7 +11,8 @@
 // the program in child-process scans. Tests that need them are skipped in a build without them.
 namespace TestPlugins
 {
-#if defined(DRAVIN8_TEST_PLUGIN_DIR) && defined(DRAVIN8_TEST_HANG_PLUGIN_DIR) && defined(DRAVIN8_PLUGIN_SCAN_HELPER)
+#if defined(DRAVIN8_TEST_PLUGIN_DIR) && defined(DRAVIN8_TEST_HANG_PLUGIN_DIR) && defined(DRAVIN8_PLUGIN_SCAN_HELPER) &&  \
+    defined(DRAVIN8_TEST_LAYOUT_PLUGIN_DIR)
 inline constexpr bool built = true;
 inline juce::File folder()
 {
@@ -25,6 +26,10 @@ inline juce::File scanHelper()
 {
     return juce::File (DRAVIN8_PLUGIN_SCAN_HELPER);
 }
+inline juce::File layoutFolder()
+{
+    return juce::File (DRAVIN8_TEST_LAYOUT_PLUGIN_DIR);
+}
 #else
 inline constexpr bool built = false;
 inline juce::File folder()
@@ -36,6 +41,10 @@ inline juce::File hangFolder()
     return {};
 }
 inline juce::File scanHelper()
+{
+    return {};
+}
+inline juce::File layoutFolder()
 {
     return {};
 }
@@ -53,9 +62,19 @@ inline juce::String displayName (Kind kind)
     return TestPluginNames::identityOf (kind).displayName;
 }
 
+inline bool isLayoutPlugin (Kind kind)
+{
+    for (auto& identity : TestPluginNames::layoutIdentities)
+        if (identity.kind == kind)
+            return true;
+
+    return false;
+}
+
 inline juce::File bundle (Kind kind)
 {
-    return (kind == Kind::hang ? hangFolder() : folder()).getChildFile (bundleName (kind));
+    const auto where = kind == Kind::hang ? hangFolder() : isLayoutPlugin (kind) ? layoutFolder() : folder();
+    return where.getChildFile (bundleName (kind));
 }
 
 inline const Kind goodKinds[] = {Kind::gain, Kind::monoToStereo, Kind::quadSynth, Kind::state};
