@@ -184,13 +184,22 @@ TEST_F (TapeRoomFixture, OpenFindsPointersFoldersAndArchivesAndNamesWhatIsMissin
     room->openChosenReel (outside);
     EXPECT_EQ (opened[3], outside.getFullPathName());
 
-    // Neither an archive nor a pointer to a reel.
-    (elsewhere / "x.zip").replaceWithText ("not an archive");
-    room->openChosenReel (elsewhere / "x.zip");
+    // A pointer to a reel the library does not hold.
+    (elsewhere / "Gone.reel").replaceWithText ("");
+    room->openChosenReel (elsewhere / "Gone.reel");
     auto* notice = modalDialog();
     ASSERT_NE (notice, nullptr);
     EXPECT_EQ (notice->getName(), "Missing Audio");
     EXPECT_EQ (TapeRoomTest::bodyOf (notice), "This is a pointer file missing its audio folder.");
+    TapeRoomTest::closeAllDialogs();
+
+    // A damaged backup is named as what it is, not as a pointer missing its audio.
+    (elsewhere / "x.zip").replaceWithText ("not an archive");
+    room->openChosenReel (elsewhere / "x.zip");
+    notice = modalDialog();
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (notice->getName(), "Not a Reel Backup");
+    EXPECT_TRUE (TapeRoomTest::bodyOf (notice).contains ("\"x.zip\" is not a readable reel backup"));
     EXPECT_EQ (opened.size(), 4);
     EXPECT_FALSE (reelExists ("x"));
 }
@@ -204,11 +213,13 @@ TEST_F (TapeRoomFixture, DroppingAPointerFileNeverMakesAnEmptyReel)
     ASSERT_TRUE (root.getFile().getChildFile ("Song/Song.reel").copyFileTo (pointer));
     const auto stray = elsewhere / "Stray.reel";
     stray.replaceWithText ("");
+    const auto damaged = elsewhere / "Half.zip";
+    damaged.replaceWithText ("PK\x03\x04 cut short");
 
     EXPECT_TRUE (room->isInterestedInFileDrag ({pointer.getFullPathName(), "notes.txt"}));
     EXPECT_FALSE (room->isInterestedInFileDrag ({"notes.txt"}));
 
-    room->filesDropped ({pointer.getFullPathName(), stray.getFullPathName()}, 0, 0);
+    room->filesDropped ({pointer.getFullPathName(), stray.getFullPathName(), damaged.getFullPathName()}, 0, 0);
 
     EXPECT_EQ (root.getFile().findChildFiles (juce::File::findDirectories, false).size(), 1);
     EXPECT_EQ (room->getSelectedRow()->name, "Song"); // the reel it points to is shown
@@ -216,6 +227,7 @@ TEST_F (TapeRoomFixture, DroppingAPointerFileNeverMakesAnEmptyReel)
     auto* notice = modalDialog();
     ASSERT_NE (notice, nullptr); // the stray pointer is named, not imported
     EXPECT_TRUE (TapeRoomTest::bodyOf (notice).contains ("Stray.reel"));
+    EXPECT_TRUE (TapeRoomTest::bodyOf (notice).contains ("\"Half.zip\" is not a readable reel backup"));
 }
 
 TEST_F (TapeRoomFixture, ChangeLibraryShowsTheNewFoldersReelsAtOnce)

@@ -252,7 +252,9 @@ void TapeRoomComponent::filesDropped (const juce::StringArray& files, int, int)
         // reel is shown instead when the library has it.
         if (! CommandLineFile::isArchive (file))
         {
-            if (const auto reel = CommandLineFile::findPointerReel (file, library != nullptr ? library->getLibraryRoot()
+            if (CommandLineFile::isDamagedArchive (file))
+                problems.add (CommandLineFile::damagedArchiveMessage (file));
+            else if (const auto reel = CommandLineFile::findPointerReel (file, library != nullptr ? library->getLibraryRoot()
                                                                                                 : juce::File());
                 reel.isNotEmpty())
                 pointedReel = reel;

@@ -1,5 +1,6 @@
 #include "ui/deck/TapeRoomComponent.h"
 
+#include "app/AppTexts.h"
 #include "app/CommandLineFile.h"
 #include "app/SafeAlertWindow.h"
 #include "storage/ReelLibrary.h"
@@ -46,6 +47,13 @@ void TapeRoomComponent::openChosenReel (const juce::File& chosen)
         juce::String reelName;
 
         // Pointer files and backup archives share the extension: the content tells them apart.
+        // A backup that cannot be read is no pointer: saying its audio folder is missing would mislead.
+        if (! CommandLineFile::isArchive (chosen) && CommandLineFile::isDamagedArchive (chosen))
+        {
+            FlowDialog::notify (AppTexts::damagedArchiveTitle, CommandLineFile::damagedArchiveMessage (chosen), 2, &look);
+            return;
+        }
+
         if (! CommandLineFile::isArchive (chosen))
         {
             reelName = CommandLineFile::findPointerReel (chosen, library->getLibraryRoot());
