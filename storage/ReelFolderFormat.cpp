@@ -47,6 +47,19 @@ juce::int64 ReelFolderFormat::getTrackFileSamples (juce::int64 bufferLength, juc
     return juce::jlimit ((juce::int64)0, juce::jmax ((juce::int64)0, bufferLength), wanted);
 }
 
+juce::int64 ReelFolderFormat::getRecordedSamples (juce::int64 fileSamples, juce::int64 bufferLength,
+                                                  double sampleRate) noexcept
+{
+    const auto tape = juce::jmax ((juce::int64)0, bufferLength);
+    const auto kept = juce::jlimit ((juce::int64)0, tape, fileSamples);
+    const auto oneSecond = std::isfinite (sampleRate) && sampleRate > 0.0 ? (juce::int64)sampleRate : 0;
+
+    if (kept >= tape || kept < oneSecond)
+        return kept;
+
+    return kept - oneSecond;
+}
+
 juce::int64 ReelFolderFormat::getTrackFileBytes (juce::int64 samples) noexcept
 {
     return trackFileHeaderBytes + samples * (trackFileBitsPerSample / 8);

@@ -62,6 +62,14 @@ struct ReelFolderFormat
     static juce::int64 getTrackFileSamples (juce::int64 bufferLength, juce::int64 recordedLength,
                                             double sampleRate) noexcept;
 
+    /** The recorded part of a track file of fileSamples samples at its rate, read onto a tape
+        of bufferLength samples: the file less the second getTrackFileSamples added, so that
+        a track saved, loaded and saved again keeps the length of its file. A file that fills
+        the tape counts whole (its take may run to the end of the tape), and so does one
+        shorter than that second (no file of ours). */
+    static juce::int64 getRecordedSamples (juce::int64 fileSamples, juce::int64 bufferLength,
+                                           double sampleRate) noexcept;
+
     /** The size of a complete track file of that many samples. */
     static juce::int64 getTrackFileBytes (juce::int64 samples) noexcept;
 
