@@ -37,7 +37,8 @@ juce::Result ReelLibrary::writeReel (const juce::String& reelName, const std::ve
                                      const juce::ValueTree& parameterState, double tapePosition, double zeroOffset,
                                      double sampleRate, const juce::XmlElement* rackState,
                                      const juce::XmlElement* automation, int slot, const std::vector<bool>& alsoWrite,
-                                     std::atomic<double>* progress, const std::function<bool()>& shouldStop)
+                                     std::atomic<double>* progress, const std::function<bool()>& shouldStop,
+                                     bool keepStoredAutomation)
 {
     const auto reelFolder = getReelFolder (reelName);
 
@@ -119,7 +120,7 @@ juce::Result ReelLibrary::writeReel (const juce::String& reelName, const std::ve
     {
         if (automation != nullptr)
             check (writer.addXml (StorageIds::automationFile, *automation));
-        else
+        else if (! keepStoredAutomation)
             writer.removeOnCommit (StorageIds::automationFile);
     }
 
