@@ -19,6 +19,16 @@ juce::File ReelFolderFormat::getSlotFolder (const juce::File& reelFolder, int sl
     return reelFolder;
 }
 
+juce::String ReelFolderFormat::getPointerFileName (const juce::String& reelName)
+{
+    return reelName + StorageIds::pointerExtension;
+}
+
+juce::String ReelFolderFormat::getPointerFileText()
+{
+    return juce::String (StorageIds::pointerText) + "\r\n";
+}
+
 juce::String ReelFolderFormat::getTrackFileName (int index)
 {
     return StorageIds::trackFilePrefix + juce::String (index + 1) + ".wav";

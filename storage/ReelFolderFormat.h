@@ -23,6 +23,13 @@ struct ReelFolderFormat
         is the reel folder itself. */
     static juce::File getSlotFolder (const juce::File& reelFolder, int slot);
 
+    /** The pointer file of a reel's main copy: the reel's name + ".reel". It marks the folder
+        as a reel and lets the reel be opened from outside the program. */
+    static juce::String getPointerFileName (const juce::String& reelName);
+
+    /** What a pointer file holds: the pointer text and CR LF, as 8-bit text. */
+    static juce::String getPointerFileText();
+
     /** "track_" + (index + 1) + ".wav", index counting from 0. */
     static juce::String getTrackFileName (int index);
 

@@ -15,16 +15,6 @@
 
 namespace
 {
-juce::String pointerFileName (const juce::String& reelName)
-{
-    return reelName + StorageIds::pointerExtension;
-}
-
-juce::String pointerFileText()
-{
-    return juce::String (StorageIds::pointerText) + "\r\n";
-}
-
 /** Seconds of tape of the TAPE_LENGTH choices, for a copy without "settings.xml". */
 double tapeLengthSeconds (int choice)
 {
@@ -150,10 +140,10 @@ juce::Result ReelLibrary::writeReel (const juce::String& reelName, const std::ve
         check (writer.addXml (StorageIds::settingsFile, *settings));
     }
 
-    const auto pointer = reelFolder.getChildFile (pointerFileName (reelName));
+    const auto pointer = reelFolder.getChildFile (ReelFolderFormat::getPointerFileName (reelName));
 
     if (result.wasOk() && slot == ReelFolderFormat::mainSlot && ! pointer.existsAsFile())
-        check (writer.addText (pointer.getFileName(), pointerFileText()));
+        check (writer.addText (pointer.getFileName(), ReelFolderFormat::getPointerFileText()));
 
     if (result.wasOk())
         check (writer.addManifest ((int)tracks.size()));
@@ -345,7 +335,8 @@ juce::Result ReelLibrary::createReel (const juce::String& reelName, double lengt
     auto result = writer.addXml (StorageIds::settingsFile, settings);
 
     if (result.wasOk())
-        result = writer.addText (pointerFileName (reelName), pointerFileText());
+        result =
+            writer.addText (ReelFolderFormat::getPointerFileName (reelName), ReelFolderFormat::getPointerFileText());
 
     if (result.wasOk())
         result = writer.commit();

@@ -289,7 +289,8 @@ juce::File writeDemoReel (const juce::File& workFolder)
 }
 
 /** The archive: every file of the reel at the top level (no enclosing folder, no pointer
-    file), the recovery copy stored an hour older than the main copy. */
+    file: the installer writes it under the name the reel is installed as), the recovery copy
+    stored an hour older than the main copy. */
 juce::MemoryBlock packArchive (const juce::File& reelFolder)
 {
     const juce::Time mainTime (2024, 2, 1, 12, 0, 0, 0, false); // 1 March 2024, 12:00 UTC
@@ -304,7 +305,7 @@ juce::MemoryBlock packArchive (const juce::File& reelFolder)
         const auto path = file.getRelativePathFrom (reelFolder).replaceCharacter ('\\', '/');
 
         if (file.getFileExtension() == ".reel")
-            continue; // the writer makes the pointer when the reel is first saved
+            continue; // the installer writes the pointer under the reel's name
 
         const bool recovery = path.startsWith ("Recovery/");
         file.setLastModificationTime (recovery ? recoveryTime : mainTime);

@@ -1,3 +1,4 @@
+#include "app/CommandLineFile.h"
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "storage/ReelFolderFormat.h"
 #include "storage/ReelLibrary.h"
@@ -37,9 +38,11 @@ TEST_F (EmbeddedDemoReelTest, UnpacksToACompleteReelWithAnOlderRecoveryCopy)
 {
     installEmbedded();
 
-    // Exactly the main copy, the recovery copy and the marker: no enclosing folder, no pointer.
+    // Exactly the main copy with its pointer file, the recovery copy and the marker: no
+    // enclosing folder.
     auto expected = copyFiles ({});
     expected.addArray (copyFiles ("Recovery/"));
+    expected.add ("Demo.reel");
     expected.add (".installed_ok");
     expected.add ("Recovery");
     expected.sort (false);
@@ -57,6 +60,14 @@ TEST_F (EmbeddedDemoReelTest, UnpacksToACompleteReelWithAnOlderRecoveryCopy)
         EXPECT_LT (demo().getChildFile ("Recovery").getChildFile (path).getLastModificationTime(),
                    demo().getChildFile (path).getLastModificationTime());
     }
+
+    // The pointer file any saved reel has, so the reel opens from outside the program too.
+    juce::MemoryBlock pointer;
+    ASSERT_TRUE (demo().getChildFile ("Demo.reel").loadFileAsData (pointer));
+    EXPECT_EQ (pointer.toString(), "Velmora Dravin 8 Session Pointer\r\n");
+    EXPECT_EQ (CommandLineFile::resolve (demo().getChildFile ("Demo.reel").getFullPathName(), root),
+               demo().getChildFile ("Demo.reel"));
+    EXPECT_EQ (CommandLineFile::findPointerReel (demo().getChildFile ("Demo.reel"), root), "Demo");
 
     // The reel's attributes as the library and the settings file give them.
     ReelLibrary library;
