@@ -10,6 +10,7 @@
 #include "engine/ProcessingHold.h"
 #include "platform/Platform.h"
 #include "storage/AutomationXml.h"
+#include "storage/GuardedAudioReader.h"
 #include "storage/ReelFolderFormat.h"
 #include "storage/ReelNames.h"
 #include "storage/StateXmlIds.h"
@@ -21,12 +22,20 @@ namespace
 {
 constexpr const char* recoveredSuffixWithSpace = " (Recovered)";
 
-/** A track file longer than a blank track's holds a recording: a save writes at least a
-    second past the last recorded sample. */
+/** A track file longer than a blank track's holds a recording: a save writes the recorded
+    part plus one second, so a blank track is stored as one second of silence. A file that
+    cannot be read as WAV is judged by its size: holding audio unless it is no longer than the
+    shortest file a save writes. */
 bool holdsRecording (const juce::File& trackFile)
 {
-    return trackFile.getSize()
-           > ReelFolderFormat::getTrackFileBytes (ReelFolderFormat::minimumTrackFileSamples);
+    if (! trackFile.existsAsFile())
+        return false;
+
+    if (const auto reader = GuardedAudioReader::openWav (trackFile))
+        return ReelFolderFormat::getRecordedSamples (reader->lengthInSamples, reader->lengthInSamples + 1,
+                                                     reader->sampleRate) > 0;
+
+    return trackFile.getSize() > ReelFolderFormat::getTrackFileBytes (ReelFolderFormat::minimumTrackFileSamples);
 }
 
 using StoredAutomation = TavrelDelayAudioProcessor::StoredAutomation;
