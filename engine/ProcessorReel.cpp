@@ -8,6 +8,9 @@
 
 #include "engine/ParameterIds.h"
 #include "engine/ProcessingHold.h"
+#include "platform/Platform.h"
+#include "storage/AutomationXml.h"
+#include "storage/GuardedAudioReader.h"
 #include "storage/ReelFolderFormat.h"
 #include "storage/ReelNames.h"
 #include "storage/StateXmlIds.h"
@@ -19,12 +22,46 @@ namespace
 {
 constexpr const char* recoveredSuffixWithSpace = " (Recovered)";
 
-/** A track file longer than a blank track's holds a recording: a save writes at least a
-    second past the last recorded sample. */
+/** A track file longer than a blank track's holds a recording: a save writes the recorded
+    part plus one second, so a blank track is stored as one second of silence. A file that
+    cannot be read as WAV is judged by its size: holding audio unless it is no longer than the
+    shortest file a save writes. */
 bool holdsRecording (const juce::File& trackFile)
 {
-    return trackFile.getSize()
-           > ReelFolderFormat::getTrackFileBytes (ReelFolderFormat::minimumTrackFileSamples);
+    if (! trackFile.existsAsFile())
+        return false;
+
+    if (const auto reader = GuardedAudioReader::openWav (trackFile))
+        return ReelFolderFormat::getRecordedSamples (reader->lengthInSamples, reader->lengthInSamples + 1,
+                                                     reader->sampleRate) > 0;
+
+    return trackFile.getSize() > ReelFolderFormat::getTrackFileBytes (ReelFolderFormat::minimumTrackFileSamples);
+}
+
+using StoredAutomation = TavrelDelayAudioProcessor::StoredAutomation;
+
+/** The automation file of a reel's copy; an invalid file for a name that is no reel folder. */
+juce::File automationFileOf (const ReelLibrary& library, const juce::String& folderName, int slot)
+{
+    const auto reelFolder = library.getReelFolder (folderName);
+
+    if (reelFolder == juce::File())
+        return {};
+
+    return ReelFolderFormat::getSlotFolder (reelFolder, slot).getChildFile (StorageIds::automationFile);
+}
+
+/** The file is still the one stored describes (nothing replaced or removed it since), and it
+    holds lanes of that digest. */
+bool stillHolds (const StoredAutomation& stored, const juce::File& file, juce::uint64 digest)
+{
+    return file != juce::File() && stored.file == file && stored.digest == digest && file.existsAsFile() &&
+           file.getSize() == stored.bytes && Platform::getModificationTimeNanoseconds (file) == stored.modified;
+}
+
+void remember (StoredAutomation& stored, const juce::File& file, juce::uint64 digest)
+{
+    stored = {file, file.getSize(), Platform::getModificationTimeNanoseconds (file), digest};
 }
 
 /** Row of backgroundCopyStale for a background slot. */
@@ -105,7 +142,13 @@ juce::Result TavrelDelayAudioProcessor::saveReelFrom (int slot, const ReelStateS
         const juce::ScopedLock callback (getCallbackLock());
         return reference.sampleRate > 0.0 ? reference.position / reference.sampleRate : 0.0;
     }();
-    const auto automation = createAutomationXml();
+    // The lanes are some 19 MB of text: a copy whose file already holds them keeps it. The
+    // digest comes first, so that a lane written meanwhile makes the next save write again.
+    const auto automationFile = automationFileOf (reelLibrary, folderName, slot);
+    const auto lanesDigest = AutomationXml::digest (automationData, automationModes, numTracks);
+    auto& stored = storedAutomationOf (slot);
+    const bool automationStored = stillHolds (stored, automationFile, lanesDigest);
+    const auto automation = automationStored ? nullptr : createAutomationXml();
     const auto rate = tracks.empty() ? getSampleRate() : reference.sampleRate;
     const auto numSaved = juce::jmin (tracks.size(), (size_t)maxTracks);
 
@@ -168,7 +211,7 @@ juce::Result TavrelDelayAudioProcessor::saveReelFrom (int slot, const ReelStateS
     saveProgress = 0.0;
     auto result = reelLibrary.writeReel (folderName, tracks, snapshot.parameterState, tapePosition, zeroOffset.load(),
                                          rate, snapshot.rack.get(), automation.get(), slot, alsoWrite, &saveProgress,
-                                         shouldStop);
+                                         shouldStop, automationStored);
     const bool stopped = result.failed() && result.getErrorMessage() == ReelLibrary::stoppedMessage;
 
     if (stopped && tapeWritten)
@@ -177,6 +220,9 @@ juce::Result TavrelDelayAudioProcessor::saveReelFrom (int slot, const ReelStateS
 
     if (result.wasOk())
     {
+        if (! automationStored)
+            remember (stored, automationFile, lanesDigest);
+
         if (background)
             backgroundCopyStale[(size_t)staleRow (slot)].fill (false);
 
@@ -379,6 +425,10 @@ bool TavrelDelayAudioProcessor::loadReel (const juce::String& name, int slot)
     if (automation != nullptr)
     {
         restoreAutomation (*automation);
+
+        // The copy's file holds these lanes: saving them to it again would write nothing new.
+        remember (storedAutomationOf (slot), automationFileOf (reelLibrary, name, slot),
+                  AutomationXml::digest (automationData, automationModes, numTracks));
     }
     else
     {
@@ -418,6 +468,13 @@ bool TavrelDelayAudioProcessor::loadReel (const juce::String& name, int slot)
         protectedRecoveryFolder.clear();
 
     return true;
+}
+
+TavrelDelayAudioProcessor::StoredAutomation& TavrelDelayAudioProcessor::storedAutomationOf (int slot)
+{
+    // Any other slot is the reel folder itself, as for the writer.
+    const auto index = slot >= -1 && slot <= 4 ? slot + 1 : 1;
+    return storedAutomation[(size_t)index];
 }
 
 void TavrelDelayAudioProcessor::discardRecovery()

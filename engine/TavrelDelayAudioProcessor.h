@@ -872,6 +872,23 @@ public:
         flag, or another reel was loaded. Guarded by saveLock. */
     std::array<std::array<bool, maxTracks>, 2> backgroundCopyStale{};
 
+    /** The "automation.xml" of a copy as this processor last wrote or read it: the file, its
+        size and modification time then (a file replaced or removed since is not trusted), and
+        the digest of the lanes it holds (AutomationXml::digest). */
+    struct StoredAutomation
+    {
+        juce::File file;
+        juce::int64 bytes = -1;
+        juce::int64 modified = 0;
+        juce::uint64 digest = 0;
+    };
+
+    /** The last automation file written or read per copy, by slot (-1 to 4, at slot + 1): a
+        save whose lanes that file already holds leaves it as it is. Guarded by saveLock. */
+    std::array<StoredAutomation, 6> storedAutomation{};
+
+    StoredAutomation& storedAutomationOf (int slot);
+
     /** saveReelAs, with the name check of a new reel unless mayReplaceExisting (the recovered
         copy of a reel saved back over the reel). */
     juce::Result saveReelUnderName (const juce::String& newName, bool mayReplaceExisting);

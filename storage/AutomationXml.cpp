@@ -24,6 +24,19 @@ namespace
 
         return block.toBase64Encoding();
     }
+
+    /** One step of a 64-bit multiply-rotate hash: every bit of a word reaches the result. */
+    juce::uint64 mix (juce::uint64 hash, juce::uint64 word) noexcept
+    {
+        hash ^= word * 0x9E3779B97F4A7C15ull;
+        hash = (hash << 31) | (hash >> 33);
+        return hash * 0xC2B2AE3D27D4EB4Full;
+    }
+
+    bool isWritten (int channel, int numTracks) noexcept
+    {
+        return channel < numTracks || channel >= firstAuxChannel;
+    }
 } // namespace
 
 std::unique_ptr<juce::XmlElement> create (const juce::AudioBuffer<float>& lanes, const Modes& modes, int numTracks)
@@ -33,7 +46,7 @@ std::unique_ptr<juce::XmlElement> create (const juce::AudioBuffer<float>& lanes,
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
-        if (channel >= numTracks && channel < firstAuxChannel)
+        if (! isWritten (channel, numTracks))
             continue;
 
         auto* track = automation->createNewChildElement (StateXmlIds::TRACK);
@@ -45,6 +58,43 @@ std::unique_ptr<juce::XmlElement> create (const juce::AudioBuffer<float>& lanes,
     }
 
     return automation;
+}
+
+juce::uint64 digest (const juce::AudioBuffer<float>& lanes, const Modes& modes, int numTracks)
+{
+    const auto length = lanes.getNumSamples();
+    auto hash = mix (0, (juce::uint64)length);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        if (! isWritten (channel, numTracks))
+            continue;
+
+        hash = mix (hash, ((juce::uint64) (juce::uint32)channel << 32) | (juce::uint32)modes[(size_t)channel].load());
+
+        if (length <= 0 || channel >= lanes.getNumChannels())
+            continue;
+
+        // The points as stored: their bits, two to a word.
+        const auto* lane = lanes.getReadPointer (channel);
+        int i = 0;
+
+        for (; i + 1 < length; i += 2)
+        {
+            juce::uint64 pair;
+            std::memcpy (&pair, lane + i, sizeof (pair));
+            hash = mix (hash, pair);
+        }
+
+        if (i < length)
+        {
+            juce::uint32 last;
+            std::memcpy (&last, lane + i, sizeof (last));
+            hash = mix (hash, last);
+        }
+    }
+
+    return hash;
 }
 
 DecodedChannel decodeChannel (const juce::XmlElement& track)

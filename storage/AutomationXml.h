@@ -24,6 +24,11 @@ using Modes = std::array<std::atomic<int>, numChannels>;
     being written meanwhile is stored with a mix of older and newer points, each whole. */
 std::unique_ptr<juce::XmlElement> create (const juce::AudioBuffer<float>& lanes, const Modes& modes, int numTracks);
 
+/** A digest of exactly what create() would store for these lanes, modes and track count: equal
+    digests mean equal elements, so an element already on disk need not be built and written
+    again (it is some 19 MB for 8 tracks). Reads without a lock, as create() does. */
+juce::uint64 digest (const juce::AudioBuffer<float>& lanes, const Modes& modes, int numTracks);
+
 /** A lane decoded from a "TRACK" element, ready to be copied into the store. */
 struct DecodedChannel
 {

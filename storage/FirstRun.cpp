@@ -2,6 +2,7 @@
 
 #include "storage/FactoryPresets.h"
 #include "storage/ReelArchiveReader.h"
+#include "storage/ReelFolderFormat.h"
 #include "storage/ReelLibrary.h"
 #include "storage/ReelNames.h"
 #include "storage/StorageIds.h"
@@ -60,9 +61,10 @@ namespace
     }
 
     // True when everything inside folder is something the archive installs (an empty folder
-    // included), with markerAllowed also the marker: such a folder is an unfinished
-    // installation of ours and may go. A link, or any other file or folder, belongs to the user.
-    bool holdsOnlyArchiveItems (const juce::File& folder, const ArchiveLayout& layout, bool markerAllowed)
+    // included) or one of alsoOurs: such a folder is an unfinished installation of ours and
+    // may go. A link, or any other file or folder, belongs to the user.
+    bool holdsOnlyArchiveItems (const juce::File& folder, const ArchiveLayout& layout,
+                                const juce::StringArray& alsoOurs)
     {
         for (const auto& item : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
                                                                juce::File::FollowSymlinks::no))
@@ -74,7 +76,7 @@ namespace
                 return false;
 
             if (item.isDirectory() ? layout.folders.count (path) == 0
-                                   : layout.files.count (path) == 0 && ! (markerAllowed && path == installedMarkerFile))
+                                   : layout.files.count (path) == 0 && ! alsoOurs.contains (path))
                 return false;
         }
 
@@ -89,13 +91,13 @@ namespace
     }
 
     // A hidden folder of ours beside the target. One left by an earlier run that was cut
-    // short is removed first, but only when it holds nothing but what the archive installs.
-    bool clearWorkFolder (const juce::File& folder, const ArchiveLayout& layout)
+    // short is removed first, but only when it holds nothing but what the installation writes.
+    bool clearWorkFolder (const juce::File& folder, const ArchiveLayout& layout, const juce::StringArray& written)
     {
         if (! folder.exists())
             return true;
 
-        return folder.isDirectory() && ! folder.isSymbolicLink() && holdsOnlyArchiveItems (folder, layout, true) &&
+        return folder.isDirectory() && ! folder.isSymbolicLink() && holdsOnlyArchiveItems (folder, layout, written) &&
                folder.deleteRecursively();
     }
 } // namespace
@@ -119,10 +121,16 @@ DemoOutcome installDemoReel (const juce::File& libraryRoot, const juce::String& 
     if (! readLayout (archive, layout))
         return DemoOutcome::failed;
 
+    // Besides the archive's files the installation writes the reel's pointer file and, last,
+    // the marker. A folder in the library without the marker but with a pointer file is a
+    // reel the user saved under that name: it is not ours to replace.
+    const auto pointerName = ReelFolderFormat::getPointerFileName (name);
+    const juce::StringArray written{pointerName, installedMarkerFile};
+
     const auto isOurs = [&]
     {
         return ! target.exists() ||
-               (target.isDirectory() && ! target.isSymbolicLink() && holdsOnlyArchiveItems (target, layout, false));
+               (target.isDirectory() && ! target.isSymbolicLink() && holdsOnlyArchiveItems (target, layout, {}));
     };
 
     if (! isOurs())
@@ -139,7 +147,8 @@ DemoOutcome installDemoReel (const juce::File& libraryRoot, const juce::String& 
     const auto staging = libraryRoot.getChildFile ("." + name + ".installing");
     const auto replaced = libraryRoot.getChildFile ("." + name + ".replaced");
 
-    if (! clearWorkFolder (staging, layout) || ! clearWorkFolder (replaced, layout) || ! staging.createDirectory())
+    if (! clearWorkFolder (staging, layout, written) || ! clearWorkFolder (replaced, layout, written) ||
+        ! staging.createDirectory())
         return DemoOutcome::failed;
 
     const auto giveUp = [&]
@@ -149,6 +158,13 @@ DemoOutcome installDemoReel (const juce::File& libraryRoot, const juce::String& 
     };
 
     if (reader.unpackTo (staging, nullptr, shouldStop).failed())
+        return giveUp();
+
+    // Installed whole, as every saved reel is: with its pointer file, so that it opens from
+    // outside the program too.
+    if (const auto pointer = staging.getChildFile (pointerName);
+        ! pointer.existsAsFile() &&
+        ! pointer.replaceWithText (ReelFolderFormat::getPointerFileText(), false, false, nullptr))
         return giveUp();
 
     // Written last: its presence says every file before it was unpacked.

@@ -33,9 +33,10 @@ enum class DemoOutcome
     only when everything in it is something the archive installs (compared by relative path),
     as an interrupted earlier installation leaves it; anything else there (a reel the user
     saved under that name, with its pointer file) is the user's and stays. The archive is
-    unpacked into a hidden folder beside the target, the marker written last, and the folder
-    then renamed into place, so the target is never half-filled by this code. Every file keeps
-    the entry's stored time, which keeps the recovery copy older than the reel.
+    unpacked into a hidden folder beside the target, the reel's pointer file (name + ".reel")
+    added as a saved reel has it, the marker written last, and the folder then renamed into
+    place, so the target is never half-filled by this code. Every unpacked file keeps the
+    entry's stored time, which keeps the recovery copy older than the reel.
 
     The archive must hold a reel folder at its top ("settings.xml" among its top entries).
     It is read in place, not copied. shouldStop, when given, is polled while unpacking. */

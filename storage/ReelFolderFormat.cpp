@@ -19,6 +19,16 @@ juce::File ReelFolderFormat::getSlotFolder (const juce::File& reelFolder, int sl
     return reelFolder;
 }
 
+juce::String ReelFolderFormat::getPointerFileName (const juce::String& reelName)
+{
+    return reelName + StorageIds::pointerExtension;
+}
+
+juce::String ReelFolderFormat::getPointerFileText()
+{
+    return juce::String (StorageIds::pointerText) + "\r\n";
+}
+
 juce::String ReelFolderFormat::getTrackFileName (int index)
 {
     return StorageIds::trackFilePrefix + juce::String (index + 1) + ".wav";
@@ -45,6 +55,19 @@ juce::int64 ReelFolderFormat::getTrackFileSamples (juce::int64 bufferLength, juc
     const auto oneSecond = std::isfinite (sampleRate) && sampleRate > 0.0 ? (juce::int64)sampleRate : 0;
     const auto wanted = juce::jmax (minimumTrackFileSamples, juce::jmin (bufferLength, recordedLength + oneSecond));
     return juce::jlimit ((juce::int64)0, juce::jmax ((juce::int64)0, bufferLength), wanted);
+}
+
+juce::int64 ReelFolderFormat::getRecordedSamples (juce::int64 fileSamples, juce::int64 bufferLength,
+                                                  double sampleRate) noexcept
+{
+    const auto tape = juce::jmax ((juce::int64)0, bufferLength);
+    const auto kept = juce::jlimit ((juce::int64)0, tape, fileSamples);
+    const auto oneSecond = std::isfinite (sampleRate) && sampleRate > 0.0 ? (juce::int64)sampleRate : 0;
+
+    if (kept >= tape || kept < oneSecond)
+        return kept;
+
+    return kept - oneSecond;
 }
 
 juce::int64 ReelFolderFormat::getTrackFileBytes (juce::int64 samples) noexcept

@@ -23,6 +23,13 @@ struct ReelFolderFormat
         is the reel folder itself. */
     static juce::File getSlotFolder (const juce::File& reelFolder, int slot);
 
+    /** The pointer file of a reel's main copy: the reel's name + ".reel". It marks the folder
+        as a reel and lets the reel be opened from outside the program. */
+    static juce::String getPointerFileName (const juce::String& reelName);
+
+    /** What a pointer file holds: the pointer text and CR LF, as 8-bit text. */
+    static juce::String getPointerFileText();
+
     /** "track_" + (index + 1) + ".wav", index counting from 0. */
     static juce::String getTrackFileName (int index);
 
@@ -61,6 +68,14 @@ struct ReelFolderFormat
         never more than the tape. */
     static juce::int64 getTrackFileSamples (juce::int64 bufferLength, juce::int64 recordedLength,
                                             double sampleRate) noexcept;
+
+    /** The recorded part of a track file of fileSamples samples at its rate, read onto a tape
+        of bufferLength samples: the file less the second getTrackFileSamples added, so that
+        a track saved, loaded and saved again keeps the length of its file. A file that fills
+        the tape counts whole (its take may run to the end of the tape), and so does one
+        shorter than that second (no file of ours). */
+    static juce::int64 getRecordedSamples (juce::int64 fileSamples, juce::int64 bufferLength,
+                                           double sampleRate) noexcept;
 
     /** The size of a complete track file of that many samples. */
     static juce::int64 getTrackFileBytes (juce::int64 samples) noexcept;

@@ -63,7 +63,8 @@ bool ReelFolderReader::readTrackFile (const juce::File& file, TapeTrack& track, 
     if (count > 0 && audio.getNumChannels() > 0)
         reader->read (&audio, 0, count, 0, true, false);
 
-    track.recordedLength = count;
+    track.recordedLength =
+        (int)ReelFolderFormat::getRecordedSamples (reader->lengthInSamples, audio.getNumSamples(), reader->sampleRate);
     return true;
 }
 

@@ -30,7 +30,8 @@ struct ReelFolderReader
     static double readStoredSampleRate (const juce::File& settingsFile);
 
     /** Reads the first channel of a WAV file into the start of the track's tape (at most the
-        tape's length, no rate conversion) and sets recordedLength to the count read. False,
+        tape's length, no rate conversion) and sets recordedLength to the recorded part of it
+        (ReelFolderFormat::getRecordedSamples). False,
         leaving the track as it was, when the file is missing or cannot be opened as WAV; for
         a file that is there but refused, problem receives a message naming it. */
     static bool readTrackFile (const juce::File& file, TapeTrack& track, juce::String* problem = nullptr);

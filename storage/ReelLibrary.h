@@ -115,22 +115,24 @@ public:
     /** Writes one copy of the reel. Every file is written whole under a temporary name and
         checked before any old file is replaced, and the old files are then replaced as one
         change (ReelFolderWriter), so a failed save (full or read-only disk, a file that cannot
-        be replaced) or one cut off by a crash leaves the previous copy complete and readable. A track file is written when the
-        track is dirty, when alsoWrite holds true at its index, when the file is missing or
-        when the slot is a snapshot (2..4); slot 0 writes the pointer file when it is
-        missing. progress, when given, runs from 0 to 1 over the track files. shouldStop, when
-        given, is asked after every piece read from the tracks and before the commit: when it
-        answers true the save is abandoned, the previous copy stays as it was, and the result
-        is stoppedMessage. Returns whether the copy was written; the failure message is for
-        the user. */
+        be replaced) or one cut off by a crash leaves the previous copy complete and readable.
+        A track file is written when the track is dirty, when alsoWrite holds true at its
+        index, when the file is missing or when the slot is a snapshot (2..4); slot 0 writes
+        the pointer file when it is missing. "automation.xml" is written from automation, or
+        removed without one, unless keepStoredAutomation holds: the caller knows that the
+        copy's file already holds these lanes, and it is left as it is. progress, when given,
+        runs from 0 to 1 over the track files. shouldStop, when given, is asked after every
+        piece read from the tracks and before the commit: when it answers true the save is
+        abandoned, the previous copy stays as it was, and the result is stoppedMessage.
+        Returns whether the copy was written; the failure message is for the user. */
     juce::Result writeReel (const juce::String& reelName, const std::vector<TapeTrack>& tracks,
                             juce::AudioProcessorValueTreeState& state, double tapePosition, double zeroOffset,
-                            double sampleRate, const juce::XmlElement* rackState,
-                            const juce::XmlElement* automation, int slot, const std::vector<bool>& alsoWrite = {},
-                            std::atomic<double>* progress = nullptr, const std::function<bool()>& shouldStop = {})
+                            double sampleRate, const juce::XmlElement* rackState, const juce::XmlElement* automation,
+                            int slot, const std::vector<bool>& alsoWrite = {}, std::atomic<double>* progress = nullptr,
+                            const std::function<bool()>& shouldStop = {}, bool keepStoredAutomation = false)
     {
         return writeReel (reelName, tracks, state.copyState(), tapePosition, zeroOffset, sampleRate, rackState,
-                          automation, slot, alsoWrite, progress, shouldStop);
+                          automation, slot, alsoWrite, progress, shouldStop, keepStoredAutomation);
     }
 
     /** What writeReel returns when shouldStop ended it. */
@@ -140,9 +142,9 @@ public:
         the message thread, where the tree is changed). */
     juce::Result writeReel (const juce::String& reelName, const std::vector<TapeTrack>& tracks,
                             const juce::ValueTree& parameterState, double tapePosition, double zeroOffset,
-                            double sampleRate, const juce::XmlElement* rackState,
-                            const juce::XmlElement* automation, int slot, const std::vector<bool>& alsoWrite = {},
-                            std::atomic<double>* progress = nullptr, const std::function<bool()>& shouldStop = {});
+                            double sampleRate, const juce::XmlElement* rackState, const juce::XmlElement* automation,
+                            int slot, const std::vector<bool>& alsoWrite = {}, std::atomic<double>* progress = nullptr,
+                            const std::function<bool()>& shouldStop = {}, bool keepStoredAutomation = false);
 
     /** Reads one copy of the reel into the tracks (resized and prepared at the stored rate)
         and the parameter state. Returns false, changing nothing, when the slot's folder does

@@ -15,16 +15,6 @@
 
 namespace
 {
-juce::String pointerFileName (const juce::String& reelName)
-{
-    return reelName + StorageIds::pointerExtension;
-}
-
-juce::String pointerFileText()
-{
-    return juce::String (StorageIds::pointerText) + "\r\n";
-}
-
 /** Seconds of tape of the TAPE_LENGTH choices, for a copy without "settings.xml". */
 double tapeLengthSeconds (int choice)
 {
@@ -37,7 +27,8 @@ juce::Result ReelLibrary::writeReel (const juce::String& reelName, const std::ve
                                      const juce::ValueTree& parameterState, double tapePosition, double zeroOffset,
                                      double sampleRate, const juce::XmlElement* rackState,
                                      const juce::XmlElement* automation, int slot, const std::vector<bool>& alsoWrite,
-                                     std::atomic<double>* progress, const std::function<bool()>& shouldStop)
+                                     std::atomic<double>* progress, const std::function<bool()>& shouldStop,
+                                     bool keepStoredAutomation)
 {
     const auto reelFolder = getReelFolder (reelName);
 
@@ -119,7 +110,7 @@ juce::Result ReelLibrary::writeReel (const juce::String& reelName, const std::ve
     {
         if (automation != nullptr)
             check (writer.addXml (StorageIds::automationFile, *automation));
-        else
+        else if (! keepStoredAutomation)
             writer.removeOnCommit (StorageIds::automationFile);
     }
 
@@ -149,10 +140,10 @@ juce::Result ReelLibrary::writeReel (const juce::String& reelName, const std::ve
         check (writer.addXml (StorageIds::settingsFile, *settings));
     }
 
-    const auto pointer = reelFolder.getChildFile (pointerFileName (reelName));
+    const auto pointer = reelFolder.getChildFile (ReelFolderFormat::getPointerFileName (reelName));
 
     if (result.wasOk() && slot == ReelFolderFormat::mainSlot && ! pointer.existsAsFile())
-        check (writer.addText (pointer.getFileName(), pointerFileText()));
+        check (writer.addText (pointer.getFileName(), ReelFolderFormat::getPointerFileText()));
 
     if (result.wasOk())
         check (writer.addManifest ((int)tracks.size()));
@@ -344,7 +335,8 @@ juce::Result ReelLibrary::createReel (const juce::String& reelName, double lengt
     auto result = writer.addXml (StorageIds::settingsFile, settings);
 
     if (result.wasOk())
-        result = writer.addText (pointerFileName (reelName), pointerFileText());
+        result =
+            writer.addText (ReelFolderFormat::getPointerFileName (reelName), ReelFolderFormat::getPointerFileText());
 
     if (result.wasOk())
         result = writer.commit();

@@ -10,6 +10,7 @@
 #include "engine/tape/TapeTrack.h"
 #include "platform/Platform.h"
 #include "storage/AutomationXml.h"
+#include "storage/RackStateXml.h"
 #include "storage/ReelFolderFormat.h"
 #include "storage/ReelLibrary.h"
 #include "storage/StateXmlIds.h"
@@ -18,6 +19,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <iostream>
 #include <vector>
@@ -244,7 +246,13 @@ juce::File writeDemoReel (const juce::File& workFolder)
                                               TavrelDelayAudioProcessor::createParameterLayout());
 
     for (int i = 0; i < numTracks; ++i)
+    {
         state.state.setProperty (ParameterIds::forTrack (ParameterIds::TrackName_, i + 1), trackNames[i], nullptr);
+
+        // Recorded tracks play their tape, as a take leaves them: PLAY is heard at once.
+        if (auto* monitor = state.getParameter (ParameterIds::forTrack (ParameterIds::MON_, i + 1)))
+            monitor->setValueNotifyingHost (monitor->convertTo0to1 (1.0f)); // "TAPE"
+    }
 
     std::vector<TapeTrack> tracks ((size_t)numTracks);
     using Writer = void (*) (float*, int);
@@ -266,7 +274,8 @@ juce::File writeDemoReel (const juce::File& workFolder)
         track.dirty = true;
     }
 
-    // No automation and an empty rack, as a fresh reel saves them.
+    // No automation, and the rack of a fresh reel: no slots, the built-in reverb and echo on
+    // the aux returns, no inputs and no groups.
     const juce::AudioBuffer<float> noLanes;
     AutomationXml::Modes modes;
 
@@ -274,7 +283,18 @@ juce::File writeDemoReel (const juce::File& workFolder)
         mode = 0;
 
     const auto automation = AutomationXml::create (noLanes, modes, numTracks);
-    const juce::XmlElement rack (StateXmlIds::RACK_STATE);
+    juce::XmlElement rack (StateXmlIds::RACK_STATE);
+    rack.setAttribute (StateXmlIds::aux1BuiltIn, 1);
+    rack.setAttribute (StateXmlIds::aux2BuiltIn, 2);
+
+    std::array<int, RackStateXml::numRoutedTracks> noInputs;
+    noInputs.fill (-1);
+    std::array<std::atomic<int>, AutomationXml::numChannels> noGroups;
+
+    for (auto& group : noGroups)
+        group = 0;
+
+    RackStateXml::writeRouting (rack, noInputs, noGroups);
 
     for (int slot : {ReelFolderFormat::mainSlot, ReelFolderFormat::recoverySlot})
     {
@@ -289,7 +309,8 @@ juce::File writeDemoReel (const juce::File& workFolder)
 }
 
 /** The archive: every file of the reel at the top level (no enclosing folder, no pointer
-    file), the recovery copy stored an hour older than the main copy. */
+    file: the installer writes it under the name the reel is installed as), the recovery copy
+    stored an hour older than the main copy. */
 juce::MemoryBlock packArchive (const juce::File& reelFolder)
 {
     const juce::Time mainTime (2024, 2, 1, 12, 0, 0, 0, false); // 1 March 2024, 12:00 UTC
@@ -304,7 +325,7 @@ juce::MemoryBlock packArchive (const juce::File& reelFolder)
         const auto path = file.getRelativePathFrom (reelFolder).replaceCharacter ('\\', '/');
 
         if (file.getFileExtension() == ".reel")
-            continue; // the writer makes the pointer when the reel is first saved
+            continue; // the installer writes the pointer under the reel's name
 
         const bool recovery = path.startsWith ("Recovery/");
         file.setLastModificationTime (recovery ? recoveryTime : mainTime);

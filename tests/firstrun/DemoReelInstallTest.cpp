@@ -100,7 +100,11 @@ protected:
         const auto marker = demo().getChildFile (".installed_ok");
         EXPECT_TRUE (marker.existsAsFile());
         EXPECT_EQ (marker.getSize(), 0);
-        EXPECT_EQ (snapshot (demo()).size(), entries.size() + 2); // + the marker and the Recovery folder
+
+        // Whole, as every saved reel is: with its pointer file.
+        EXPECT_EQ (demo().getChildFile ("Demo.reel").loadFileAsString(),
+                   juce::String ("Velmora Dravin 8 Session Pointer\r\n"));
+        EXPECT_EQ (snapshot (demo()).size(), entries.size() + 3); // + marker, pointer and the Recovery folder
     }
 
     // Nothing but the library's own folders: no work folder of the installer is left behind.
@@ -222,9 +226,11 @@ TEST_F (DemoReelTest, UnfinishedInstallationIsReplaced)
 
 TEST_F (DemoReelTest, WorkFolderLeftByAnInterruptedRunIsCleared)
 {
+    // Cut off after the pointer file, before the marker.
     const auto staging = root.getChildFile (".Demo.installing");
     staging.getChildFile ("Recovery").createDirectory();
     staging.getChildFile ("settings.xml").replaceWithText ("cut short");
+    staging.getChildFile ("Demo.reel").replaceWithText ("Velmora Dravin 8 Session Pointer\r\n");
 
     EXPECT_EQ (install(), FirstRun::DemoOutcome::installed);
     expectCompleteDemo();

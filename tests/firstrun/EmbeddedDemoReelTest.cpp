@@ -1,9 +1,13 @@
+#include "app/CommandLineFile.h"
+#include "engine/ParameterIds.h"
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "storage/ReelFolderFormat.h"
 #include "storage/ReelLibrary.h"
 #include "tests/firstrun/FirstRunTestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
 
 namespace
 {
@@ -24,6 +28,17 @@ juce::StringArray copyFiles (const juce::String& prefix)
 class EmbeddedDemoReelTest : public FirstRunTest
 {
 protected:
+    /** The processor's first-run job unpacks the demo in the background. */
+    static bool waitForFirstRunDemo (TavrelDelayAudioProcessor& p)
+    {
+        const auto marker = p.reelLibrary.getLibraryRoot().getChildFile ("Demo/.installed_ok");
+
+        for (int i = 0; i < 1200 && ! marker.existsAsFile(); ++i)
+            juce::Thread::sleep (50);
+
+        return marker.existsAsFile();
+    }
+
     void installEmbedded()
     {
         const auto archive = getEmbeddedDemoReelArchive();
@@ -37,9 +52,11 @@ TEST_F (EmbeddedDemoReelTest, UnpacksToACompleteReelWithAnOlderRecoveryCopy)
 {
     installEmbedded();
 
-    // Exactly the main copy, the recovery copy and the marker: no enclosing folder, no pointer.
+    // Exactly the main copy with its pointer file, the recovery copy and the marker: no
+    // enclosing folder.
     auto expected = copyFiles ({});
     expected.addArray (copyFiles ("Recovery/"));
+    expected.add ("Demo.reel");
     expected.add (".installed_ok");
     expected.add ("Recovery");
     expected.sort (false);
@@ -57,6 +74,14 @@ TEST_F (EmbeddedDemoReelTest, UnpacksToACompleteReelWithAnOlderRecoveryCopy)
         EXPECT_LT (demo().getChildFile ("Recovery").getChildFile (path).getLastModificationTime(),
                    demo().getChildFile (path).getLastModificationTime());
     }
+
+    // The pointer file any saved reel has, so the reel opens from outside the program too.
+    juce::MemoryBlock pointer;
+    ASSERT_TRUE (demo().getChildFile ("Demo.reel").loadFileAsData (pointer));
+    EXPECT_EQ (pointer.toString(), "Velmora Dravin 8 Session Pointer\r\n");
+    EXPECT_EQ (CommandLineFile::resolve (demo().getChildFile ("Demo.reel").getFullPathName(), root),
+               demo().getChildFile ("Demo.reel"));
+    EXPECT_EQ (CommandLineFile::findPointerReel (demo().getChildFile ("Demo.reel"), root), "Demo");
 
     // The reel's attributes as the library and the settings file give them.
     ReelLibrary library;
@@ -100,13 +125,7 @@ TEST_F (EmbeddedDemoReelTest, TheProcessorInstallsItOnFirstStartAndLoadsIt)
 {
     TavrelDelayAudioProcessor p;
     p.autoSaveTickMilliseconds = 1 << 30;
-    const auto demoFolder = p.reelLibrary.getLibraryRoot().getChildFile ("Demo");
-
-    // The processor's first-run job unpacks it in the background.
-    for (int i = 0; i < 600 && ! demoFolder.getChildFile (".installed_ok").existsAsFile(); ++i)
-        juce::Thread::sleep (50);
-
-    ASSERT_TRUE (demoFolder.getChildFile (".installed_ok").existsAsFile());
+    ASSERT_TRUE (waitForFirstRunDemo (p));
     ASSERT_TRUE (p.loadReel ("Demo", ReelFolderFormat::mainSlot));
 
     ASSERT_EQ (p.tracks.size(), (size_t)demoTracks);
@@ -118,4 +137,49 @@ TEST_F (EmbeddedDemoReelTest, TheProcessorInstallsItOnFirstStartAndLoadsIt)
         EXPECT_GT (track.recordedLength, 4 * 48000);
         EXPECT_GT (track.getAudio().getRMSLevel (0, 0, track.recordedLength), 0.01f);
     }
+}
+
+TEST_F (EmbeddedDemoReelTest, TheFirstPlayOfTheInstalledDemoIsHeard)
+{
+    TavrelDelayAudioProcessor p;
+    p.autoSaveTickMilliseconds = 1 << 30;
+    constexpr int blockSize = 512;
+    p.setRateAndBufferSizeDetails (48000.0, blockSize);
+    p.prepareToPlay (48000.0, blockSize);
+    ASSERT_TRUE (waitForFirstRunDemo (p));
+    ASSERT_TRUE (p.loadReel ("Demo", ReelFolderFormat::mainSlot));
+    ASSERT_TRUE (p.reelLoadWarning.isEmpty()) << p.reelLoadWarning;
+
+    // Its tracks play what is on the tape, and its returns hold the built-in reverb and echo.
+    for (int t = 1; t <= demoTracks; ++t)
+        EXPECT_EQ (p.parameters.getRawParameterValue (ParameterIds::forTrack (ParameterIds::MON_, t))->load(), 1.0f)
+            << t;
+
+    EXPECT_EQ (p.aux1BuiltIn, 1);
+    EXPECT_EQ (p.aux2BuiltIn, 2);
+
+    // PLAY, with nothing at the inputs: two seconds of the stereo output.
+    p.setTransportState (TavrelDelayAudioProcessor::transportPlay);
+    juce::AudioBuffer<float> buffer (24, blockSize);
+    juce::MidiBuffer midi;
+    double sum = 0.0;
+    int counted = 0;
+
+    for (int b = 0; b < 2 * 48000 / blockSize; ++b)
+    {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+
+        if (b * blockSize < 48000 / 2) // the fade-in and the tape coming up to speed
+            continue;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int s = 0; s < blockSize; ++s)
+                sum += (double)buffer.getSample (ch, s) * buffer.getSample (ch, s);
+
+        counted += 2 * blockSize;
+    }
+
+    EXPECT_GT (std::sqrt (sum / counted), 0.03);
+    p.setTransportState (TavrelDelayAudioProcessor::transportStop);
 }

@@ -182,7 +182,7 @@ TEST_F (ReelTest, AReelComesBackAsItWasSaved)
         const auto& a = saved[t].getAudio();
         const auto& b = p.tracks[t].getAudio();
         ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
-        EXPECT_EQ (p.tracks[t].recordedLength, juce::jmax (saved[t].recordedLength + 48000, 48000));
+        EXPECT_EQ (p.tracks[t].recordedLength, saved[t].recordedLength);
 
         for (int i = 0; i < a.getNumSamples(); i += 97)
             ASSERT_NEAR (a.getSample (0, i), b.getSample (0, i), 1.0f / 32768.0f) << i;
@@ -264,7 +264,7 @@ TEST_F (ReelTest, ADamagedDefectMapLeavesTheMapsEmptyAndTheReelLoads)
         ASSERT_TRUE (p.loadReel ("Song", 0));
         EXPECT_TRUE (p.reelLoadWarning.isNotEmpty());
         EXPECT_EQ (p.tracks[0].getHead().defects[3].lanes[0], 0.0f);
-        EXPECT_EQ (p.tracks[0].recordedLength, 24000 + 48000); // the audio is there
+        EXPECT_EQ (p.tracks[0].recordedLength, 24000); // the audio is there
     }
 
     // Fewer records than tracks is not damage: the rest stay empty. A longer map is cut, a

@@ -30,7 +30,7 @@ TEST_F (ReelTest, ASaveThatFailsHalfWayLeavesTheOldReelAndTheUnsavedState)
     ASSERT_TRUE (p.loadReel ("Song", 2) == false);
     ASSERT_TRUE (p.loadReel ("Song", 0));
     EXPECT_NEAR (raw (p, ParameterIds::MASTER_VOL), 0.2f, 1e-4f);
-    EXPECT_EQ (p.tracks[0].recordedLength, 96000);
+    EXPECT_EQ (p.tracks[0].recordedLength, 48000);
 }
 
 TEST_F (ReelTest, ASaveIntoAPlaceThatCannotBeWrittenFailsAndChangesNothing)
@@ -100,13 +100,13 @@ TEST_F (ReelTest, SaveAsLeavesAScratchReelAndARecoveredReelSavesBackOverItsReel)
     record (1, 0.5);
     ASSERT_TRUE (p.saveReel (-1).wasOk());
     ASSERT_TRUE (p.loadReel ("Song", -1));
-    EXPECT_EQ (p.tracks[1].recordedLength, 72000);
+    EXPECT_EQ (p.tracks[1].recordedLength, 24000);
     ASSERT_TRUE (p.saveReel (0).wasOk());
     EXPECT_EQ (p.reelName, "Song");
     EXPECT_FALSE (reel ("Song").getChildFile ("Recovery").exists());
     EXPECT_FALSE (p.hasUnsavedChanges());
     ASSERT_TRUE (p.loadReel ("Song", 0));
-    EXPECT_EQ (p.tracks[1].recordedLength, 72000 + 48000); // each file carries one second more
+    EXPECT_EQ (p.tracks[1].recordedLength, 24000); // saved again, still the take itself
 
     // Eject: a named reel's folder stays; a scratch one goes with its copies.
     p.ejectReel();

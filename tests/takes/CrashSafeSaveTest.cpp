@@ -109,7 +109,7 @@ struct GenerationReel
         for (int i = 0; i < numTracks; ++i)
         {
             const auto& track = tracks[(size_t)i];
-            EXPECT_EQ (track.recordedLength, 4000 + (int)(generation % 50) + (int)rate) << "track " << i + 1;
+            EXPECT_EQ (track.recordedLength, 4000 + (int)(generation % 50)) << "track " << i + 1;
             EXPECT_NEAR (track.getAudio().getSample (0, 1000), level (generation, i), 1.0e-4f) << "track " << i + 1;
             EXPECT_EQ (track.getHead().defects[7].lanes[2], (float)generation) << "track " << i + 1;
         }

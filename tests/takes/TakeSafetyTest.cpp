@@ -434,6 +434,33 @@ TEST_F (ReelTest, ABlankTapeNeverOverwritesTheRecoveryCopyThatHoldsTheTake)
     EXPECT_EQ (snapshot (recovery), kept);
 }
 
+TEST_F (ReelTest, TheRecoveryCopyOfATapeWithNothingRecordedFollowsEveryChange)
+{
+    // A new reel, nothing recorded yet: its recovery copy holds blank tracks, nothing to keep.
+    p.reelName = "Song";
+    ASSERT_TRUE (p.saveReel (0).wasOk());
+    const auto settings = reel ("Song").getChildFile ("Recovery/settings.xml");
+    const auto storedVolume = [&settings]
+    {
+        if (const auto xml = juce::parseXML (settings))
+            for (auto* parameter : xml->getChildWithTagNameIterator ("PARAM"))
+                if (parameter->getStringAttribute ("id") == ParameterIds::MASTER_VOL)
+                    return (float)parameter->getDoubleAttribute ("value");
+
+        return -1.0f;
+    };
+
+    int lastSlotTick = 0;
+
+    for (const float volume : {0.4f, 0.7f, 0.2f})
+    {
+        SCOPED_TRACE (volume);
+        setParameter (p, ParameterIds::MASTER_VOL, volume);
+        p.runAutoSaveTick (1, lastSlotTick);
+        EXPECT_NEAR (storedVolume(), volume, 1.0e-4f);
+    }
+}
+
 TEST_F (ReelTest, AReelAtARateTheDeviceRefusedKeepsItsAudioWhileTheDeviceKeepsItsRate)
 {
     // A reel recorded at 44.1 kHz.
