@@ -9,6 +9,7 @@
 #include "engine/GlobalMidiMap.h"
 #include "engine/KeyboardNoteQueue.h"
 #include "storage/ReelFolderFormat.h"
+#include "tests/support/Waits.h"
 
 #include <atomic>
 #include <thread>
@@ -31,23 +32,33 @@ using namespace ParameterIds;
 constexpr int volumeKey = 7, learnKey = 30, loopCutKey = 21, clickKey = 22, stopKey = 23;
 
 /** Counts the notifications of one parameter and on which thread they came; the first one on
-    the message thread keeps it (and the parameter's listener lock) for a long while, as a slow
-    attachment might: an audio thread that notified would wait that long. */
+    the message thread keeps it (and the parameter's listener lock), as a slow attachment might,
+    until the audio thread has run more blocks: an audio thread that waited for the notification
+    would keep it there to the end of the wait's far bound. */
 struct WatchingListener : juce::AudioProcessorParameter::Listener
 {
+    explicit WatchingListener (const std::atomic<int>& blocksRun) : blocks (blocksRun) {}
+
     void parameterValueChanged (int, float) override
     {
         ++calls;
 
         if (! juce::MessageManager::existsAndIsCurrentThread())
+        {
             ++callsOffMessageThread;
+        }
         else if (holdCalls.fetch_sub (1) > 0)
-            juce::Thread::sleep (800);
+        {
+            const int before = blocks.load();
+            blocksRanWhileHeld = Waits::waitUntil ([&] { return blocks.load() >= before + 20; });
+        }
     }
 
     void parameterGestureChanged (int, bool) override {}
 
+    const std::atomic<int>& blocks;
     std::atomic<int> calls{0}, callsOffMessageThread{0}, holdCalls{1};
+    std::atomic<bool> blocksRanWhileHeld{false};
 };
 
 bool isSilent (const juce::AudioBuffer<float>& buffer)
@@ -73,7 +84,8 @@ TEST_F (AudioThreadTest, TheBlockCallbackNeverAllocatesWaitsOrFallsSilentWhileTh
     p.loopIn = 0.5;
     p.loopOut = 0.52;
 
-    WatchingListener volumeListener;
+    std::atomic<int> blocks{0};
+    WatchingListener volumeListener (blocks);
     auto* masterVolume = p.parameters.getParameter (MASTER_VOL);
     masterVolume->addListener (&volumeListener);
 
@@ -83,8 +95,7 @@ TEST_F (AudioThreadTest, TheBlockCallbackNeverAllocatesWaitsOrFallsSilentWhileTh
     p.startLatencyMeasurement();
 
     std::atomic<bool> audioDone{false}, saverDone{false};
-    std::atomic<int> allocations{0}, silentBlocks{0}, blocks{0};
-    std::atomic<double> longestBlockMs{0.0};
+    std::atomic<int> allocations{0}, silentBlocks{0};
     std::atomic<juce::int64> punchSamplesFed{0}, punchTapeAdvance{0};
 
     // The audio thread: device input and MIDI of a player, block after block, until the saves
@@ -137,22 +148,17 @@ TEST_F (AudioThreadTest, TheBlockCallbackNeverAllocatesWaitsOrFallsSilentWhileTh
                 // The block runs as the device's player runs it: under the processor's callback
                 // lock, which a suspension takes.
                 bool suspended = false;
-                double elapsed = 0.0;
                 {
                     const juce::ScopedLock callback (p.getCallbackLock());
                     suspended = p.isSuspended();
-                    const auto start = juce::Time::getMillisecondCounterHiRes();
 
                     allocationCount = 0;
                     countingAllocations = true;
                     p.processBlock (buffer, deviceMidi);
                     countingAllocations = false;
-
-                    elapsed = juce::Time::getMillisecondCounterHiRes() - start;
                 }
 
                 allocations += allocationCount;
-                longestBlockMs = juce::jmax (longestBlockMs.load(), elapsed);
 
                 // A deliberate edit on the message thread (the loop cut, the click tape) suspends
                 // processing: only a silence that nothing explains counts.
@@ -207,7 +213,7 @@ TEST_F (AudioThreadTest, TheBlockCallbackNeverAllocatesWaitsOrFallsSilentWhileTh
     EXPECT_EQ (allocations, 0);
 #endif
     EXPECT_EQ (silentBlocks, 0) << "of " << blocks.load();
-    EXPECT_LT (longestBlockMs.load(), 400.0); // far above a loaded machine's jitter, below the hold
+    EXPECT_TRUE (volumeListener.blocksRanWhileHeld) << "the block callback waited for the message thread";
 
     // The recording that started during the save lost nothing: the tape moved on by every
     // sample the device gave it.

@@ -15,6 +15,7 @@
 #include "platform/Platform.h"
 #include "tests/support/AudioTestUtils.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Waits.h"
 #include "ui/deck/TavrelDelayAudioProcessorEditor.h"
 
 #include <gtest/gtest.h>
@@ -145,7 +146,7 @@ TEST_F (ProcessorTest, EveryStartInstallsWhatIsMissingOfTheFactoryPresets)
 {
     TavrelDelayAudioProcessor p;
     ASSERT_NE (p.firstRunJob, nullptr);
-    ASSERT_TRUE (p.firstRunJob->waitForThreadToExit (10000));
+    ASSERT_TRUE (p.firstRunJob->waitForThreadToExit (Waits::patienceMs));
 
     const auto presets = Platform::getUserDataFolder().getChildFile ("Presets");
     EXPECT_TRUE (presets.getChildFile ("MonoBass").isDirectory());

@@ -34,8 +34,8 @@ protected:
     {
         room.reset();
         // Jobs of the room end within their limits; none may outlive the test.
-        EXPECT_TRUE (pumpUntil ([] { return LoungeRoomComponent::getRunningJobs() == 0; }, 20000));
-        pumpUntil ([] { return false; }, 20);
+        EXPECT_TRUE (pumpUntil ([] { return LoungeRoomComponent::getRunningJobs() == 0; }));
+        Waits::runMessages (20);
     }
 
     LoungeRoomComponent& open (bool withServer = true)
@@ -65,7 +65,7 @@ protected:
     void click (const juce::String& id)
     {
         access->button (id).triggerClick();
-        pumpUntil ([] { return false; }, 30);
+        Waits::runMessages (30);
     }
 
     LoopbackHttpServer server;
@@ -359,7 +359,7 @@ TEST_F (LoungeRoomTest, The167thTickAnnouncesTheRoomNameOrGuest)
         for (int i = 0; i < 166; ++i)
             access->tick();
 
-        pumpUntil ([] { return false; }, 150);
+        Waits::runMessages (150);
         EXPECT_EQ (heartbeats(), round - 1);
 
         access->tick();
@@ -453,7 +453,7 @@ TEST_F (LoungeRoomTest, TheRoomPictureIsFetchedWhenMissingOrDamagedAndOnlyWhenWh
 
         open();
         ASSERT_TRUE (pumpUntil ([] { return LoungeRoomComponent::getRunningJobs() == 0; })) << c.name;
-        pumpUntil ([] { return false; }, 30);
+        Waits::runMessages (30);
 
         EXPECT_EQ (access->background().isValid(), c.shown) << c.name;
         EXPECT_EQ (file.getSize(), c.shown ? (juce::int64) picture.getSize() : 0) << c.name;
@@ -503,7 +503,7 @@ TEST_F (LoungeRoomTest, LayoutFollowsTheDesignScaledToTheHeightAndCentred)
     EXPECT_EQ (access->tapeList().getBounds(), juce::Rectangle<int> (0, 0, 400, 100));
 
     access->exitButton().triggerClick();
-    EXPECT_TRUE (pumpUntil ([&] { return ! room->isVisible(); }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! room->isVisible(); }));
 }
 
 TEST (LoungeRoomTime, FormatsMinutesAndSeconds)

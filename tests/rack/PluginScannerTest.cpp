@@ -4,6 +4,7 @@
 #include "rack/PluginScanThread.h"
 #include "tests/rack/TestPlugins.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -301,7 +302,7 @@ TEST_F (PluginScan, CallbacksPostedAfterTheThreadIsGoneAreDropped)
         thread.onProgress = [&] (const juce::String&) { called = true; };
         thread.onFinished = [&] { called = true; };
         thread.startThread();
-        EXPECT_TRUE (thread.waitForThreadToExit (30000));
+        EXPECT_TRUE (thread.waitForThreadToExit (Waits::patienceMs));
     }
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);

@@ -50,7 +50,7 @@ protected:
 
     static bool waitUntilGone (const juce::WeakReference<SafePluginScanner>& scanner)
     {
-        return ShellTest::runMessagesUntil ([&] { return scanner.get() == nullptr; }, 120000);
+        return ShellTest::runMessagesUntil ([&] { return scanner.get() == nullptr; });
     }
 
     juce::TextButton* findButton (const juce::String& text) const
@@ -188,7 +188,7 @@ TEST_F (SafeScan, DeletingAllAtShutdownStopsAScanStillLoadingAFile)
     const auto started = juce::Time::getMillisecondCounterHiRes();
     auto scanner = start ({path (Kind::hang), path (Kind::gain)});
     EXPECT_EQ (SafePluginScanner::getNumRunning(), 1);
-    ASSERT_TRUE (ShellTest::runMessagesUntil ([this] { return shown.size() == 1; }, 10000));
+    ASSERT_TRUE (ShellTest::runMessagesUntil ([this] { return shown.size() == 1; }));
 
     SafePluginScanner::deleteAll();
 
