@@ -248,8 +248,7 @@ TEST_F (PresetMenuTest, TheMenuOpensAtTheButtonAndAChoiceReachesTheEditor)
                               });
     EXPECT_EQ (applied, 0) << "returns before anything is chosen";
 
-    // Looked at at once: other test processes share the display, and a menu of a process
-    // without the focus closes at its next tick.
+    // The menu is on the desktop as soon as the call returns.
     juce::Component* menuWindow = nullptr;
     for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
         if (auto* c = juce::Desktop::getInstance().getComponent (i); c != &button && c->isVisible())
