@@ -578,12 +578,14 @@ TEST_F (ProcessorTest, CallsPostedBeforeShutdownArriveAsNothing)
 
 TEST_F (ProcessorTest, ShutdownStopsTheThreadsPromptly)
 {
+    auto p = std::make_unique<TavrelDelayAudioProcessor>();
+    p->prepareToPlay (44100.0, 512);
+
+    // The destructor gives each thread 4 s before it stops waiting: threads that end when asked
+    // let it finish well before the first of those time-outs.
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    {
-        TavrelDelayAudioProcessor p;
-        p.prepareToPlay (44100.0, 512);
-    }
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0);
+    p.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 4000.0);
 }
 
 //==============================================================================

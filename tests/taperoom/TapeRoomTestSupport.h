@@ -46,7 +46,7 @@ inline void closeAllDialogs()
     {
         juce::Component::SafePointer<juce::Component> gone (dialog);
         dialog->exitModalState (0);
-        runMessagesUntil ([&] { return gone == nullptr; });
+        Waits::runPostedMessages(); // the modal manager deletes a dialog it owns here
         if (gone != nullptr)
             delete gone.getComponent();
     }
