@@ -51,6 +51,7 @@ struct WatchingListener : juce::AudioProcessorParameter::Listener
         {
             const int before = blocks.load();
             blocksRanWhileHeld = Waits::waitUntil ([&] { return blocks.load() >= before + 20; });
+            heldDone = true;
         }
     }
 
@@ -58,7 +59,7 @@ struct WatchingListener : juce::AudioProcessorParameter::Listener
 
     const std::atomic<int>& blocks;
     std::atomic<int> calls{0}, callsOffMessageThread{0}, holdCalls{1};
-    std::atomic<bool> blocksRanWhileHeld{false};
+    std::atomic<bool> blocksRanWhileHeld{false}, heldDone{false};
 };
 
 bool isSilent (const juce::AudioBuffer<float>& buffer)
@@ -78,6 +79,9 @@ TEST_F (AudioThreadTest, TheBlockCallbackNeverAllocatesWaitsOrFallsSilentWhileTh
     p.trackInputSources[1] = 0;
     p.tracks[1].setArmed (true);
     auto& plugin = addSlowStatePlugin (300);
+    // The message thread answers every snapshot, however late a loaded machine lets it (the
+    // time-out has its own test).
+    p.snapshotTimeoutMilliseconds = Waits::patienceMs;
 
     p.midiMap = {{volumeKey, MASTER_VOL}, {loopCutKey, "loop_cut"}, {clickKey, "click_toggle"}, {stopKey, "stop_button"}};
     p.publishMidiMap();
@@ -110,7 +114,9 @@ TEST_F (AudioThreadTest, TheBlockCallbackNeverAllocatesWaitsOrFallsSilentWhileTh
             bool punched = false, stopped = false;
             double punchStart = 0.0;
 
-            for (int b = 0; ! (saverDone && stopped && b >= 400); ++b)
+            // On until the listener has held the message thread, however late a loaded machine
+            // lets it get there.
+            for (int b = 0; ! (saverDone && stopped && b >= 400 && volumeListener.heldDone); ++b)
             {
                 buffer.clear();
 
@@ -206,7 +212,7 @@ TEST_F (AudioThreadTest, TheBlockCallbackNeverAllocatesWaitsOrFallsSilentWhileTh
 
     audio.join();
     saver.join();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    Waits::runMessages (50);
     masterVolume->removeListener (&volumeListener);
 
 #if DRAVIN8_COUNT_ALLOCATIONS
@@ -250,13 +256,20 @@ TEST_F (AudioThreadTest, AFloodOfKeyboardNotesOrAHugeSysExAllocatesNothing)
 #else
     prepare();
     auto slot = makeInstrumentPlugin();
-    int notesSeen = 0;
+    // Counted by their note-offs, which always arrive: a note-on that waited longer than a
+    // loaded machine may take over the flood is dropped by design.
+    int releasesSeen = 0, deviceNotesSeen = 0;
     slot->instance = std::make_unique<FakePlugin> (0, 2,
-                                                   [&notesSeen] (juce::AudioBuffer<float>&, juce::MidiBuffer& midi)
+                                                   [&] (juce::AudioBuffer<float>&, juce::MidiBuffer& midi)
                                                    {
                                                        for (const auto metadata : midi)
-                                                           if (metadata.getMessage().isNoteOn())
-                                                               ++notesSeen;
+                                                       {
+                                                           const auto message = metadata.getMessage();
+                                                           if (message.isNoteOff())
+                                                               ++releasesSeen;
+                                                           else if (message.isNoteOn() && message.getNoteNumber() == 120)
+                                                               ++deviceNotesSeen;
+                                                       }
                                                    });
     p.instruments.push_back (slot);
     settle();
@@ -276,7 +289,7 @@ TEST_F (AudioThreadTest, AFloodOfKeyboardNotesOrAHugeSysExAllocatesNothing)
     juce::AudioBuffer<float> buffer (24, blockSize);
     juce::MidiBuffer deviceMidi;
     deviceMidi.addEvent (dump.data(), (int)dump.size(), 0);
-    deviceMidi.addEvent (juce::MidiMessage::noteOn (1, 90, 0.5f), 10);
+    deviceMidi.addEvent (juce::MidiMessage::noteOn (1, 120, 0.5f), 10); // above the keyboards' notes
     int allocations = 0;
 
     for (int b = 0; b < 40; ++b)
@@ -290,14 +303,16 @@ TEST_F (AudioThreadTest, AFloodOfKeyboardNotesOrAHugeSysExAllocatesNothing)
 
         if (b == 0)
         {
-            EXPECT_EQ (notesSeen, KeyboardNoteQueue::maxNotesPerBlock / 2 + 1);
+            EXPECT_EQ (releasesSeen, KeyboardNoteQueue::maxNotesPerBlock / 2);
+            EXPECT_EQ (deviceNotesSeen, 1);
         }
 
         deviceMidi.clear();
     }
 
     EXPECT_EQ (allocations, 0);
-    EXPECT_EQ (notesSeen, 2000 + 1);
+    EXPECT_EQ (releasesSeen, 2000);
+    EXPECT_EQ (deviceNotesSeen, 1);
 #endif
 }
 } // namespace

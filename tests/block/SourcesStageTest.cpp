@@ -51,7 +51,7 @@ protected:
 
     static void runMessages (int milliseconds = 50)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+        Waits::runMessages (milliseconds);
     }
 };
 

@@ -15,7 +15,7 @@ namespace ConsoleTest
 {
 inline void runMessages (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    Waits::runMessages (milliseconds);
 }
 
 /** Clicks a button as the framework does (a posted click message) and waits until the click has

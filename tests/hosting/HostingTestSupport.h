@@ -38,7 +38,7 @@ protected:
 
     static void runMessages (int milliseconds)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+        Waits::runMessages (milliseconds);
     }
 
     /** Runs the message loop until no creation is pending (see Waits). */

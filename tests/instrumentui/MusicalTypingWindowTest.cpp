@@ -20,7 +20,7 @@ namespace
 
 void pump (int ms = 30)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    Waits::runMessages (ms);
 }
 
 struct NoteLog : juce::MidiKeyboardState::Listener
