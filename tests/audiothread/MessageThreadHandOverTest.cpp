@@ -192,8 +192,7 @@ TEST_F (AudioThreadTest, PlugInsReplacedWhileTheirWindowIsOpenGoOnlyOnceItCloses
     EXPECT_FALSE (instrumentGone);
 
     windows.clear();
-    runMessages (50);
-
+    EXPECT_TRUE (Waits::runMessagesUntil ([&] { return insertGone && removedGone && auxGone && instrumentGone; }));
     EXPECT_TRUE (insertGone);
     EXPECT_TRUE (removedGone);
     EXPECT_TRUE (auxGone);

@@ -138,7 +138,7 @@ TEST (DustCover, ADropDuringALiftReversesItWithoutReportingALift)
     EXPECT_GT (alphaWhenDropped, 0.0f);
 
     cover.drop();
-    EditorTest::runMessages (40);
+    ASSERT_TRUE (EditorTest::runMessagesUntil ([&] { return cover.getCurrentAlpha() != alphaWhenDropped; }));
     EXPECT_GT (cover.getCurrentAlpha(), alphaWhenDropped) << "rises back from where it was";
 
     ASSERT_TRUE (waitUntilSettled (cover, 1.0f));

@@ -53,7 +53,7 @@ protected:
 
     static void runMessageLoop (int milliseconds)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+        Waits::runMessages (milliseconds);
     }
 };
 } // namespace
@@ -581,11 +581,17 @@ TEST_F (ProcessorTest, ShutdownStopsTheThreadsPromptly)
     auto p = std::make_unique<TavrelDelayAudioProcessor>();
     p->prepareToPlay (44100.0, 512);
 
-    // The destructor gives each thread 4 s before it stops waiting: threads that end when asked
-    // let it finish well before the first of those time-outs.
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    // The destructor asks each thread to stop and gives it 4 s before killing it: each must end
+    // when asked. The auto-saver runs again with a tick of a day, so that one that slept its tick
+    // out instead would still be asleep when this far longer wait gave up.
+    auto& saver = *p->autoSaveThread;
+    ASSERT_TRUE (saver.stopThread (Waits::patienceMs));
+    p->autoSaveTickMilliseconds = 24 * 60 * 60 * 1000;
+    ASSERT_TRUE (saver.startThread());
+    runMessageLoop (200); // into its wait
+    EXPECT_TRUE (saver.stopThread (Waits::patienceMs));
+    EXPECT_TRUE (p->liveBounceThread.stopThread (Waits::patienceMs));
     p.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 4000.0);
 }
 
 //==============================================================================

@@ -464,7 +464,15 @@ TEST_F (Fixture, ARecoveredReelIsSavedOverItsOriginalOrAsACopyBesideIt)
     ASSERT_NE (dialog, nullptr);
     EXPECT_TRUE (dialog->getProperties()["bodyText"].toString().contains ("overwrite the original 'Song'"));
     ASSERT_TRUE (answer ("Save Recovered Reel", "Save as Copy"));
-    EXPECT_TRUE (runMessagesUntil ([&] { return editor->saveReelButton.getButtonText() == "SAVED!"; }));
+    // Saved once the save's window has gone (its "SAVED!" flash may be over by the time a loaded
+    // machine looks).
+    EXPECT_TRUE (runMessagesUntil (
+        [&] {
+            return FlowDialog::findOpenDialog ("Save Failed") != nullptr
+                   || (! processor->hasUnsavedChanges()
+                       && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0);
+        }));
+    EXPECT_EQ (FlowDialog::findOpenDialog ("Save Failed"), nullptr);
     EXPECT_EQ (processor->getReelName(), "Song Copy");
     EXPECT_TRUE (root().getChildFile ("Song Copy").getChildFile (StorageIds::settingsFile).existsAsFile());
 
