@@ -204,7 +204,7 @@ TEST_F (MidiMapTest, TheModulationWheelAndSustainPedalCancelLearnAndAreNeverBoun
 
         // Not armed any more: the next controller binds nothing.
         dispatch (p, controller (20, 100));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        Waits::runMessages (10);
         EXPECT_TRUE (p.midiMap.empty());
     }
 
@@ -213,7 +213,7 @@ TEST_F (MidiMapTest, TheModulationWheelAndSustainPedalCancelLearnAndAreNeverBoun
     p.clearMidiLearnTarget();
     EXPECT_FALSE (p.midiLearnArmed);
     dispatch (p, controller (20, 100));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    Waits::runMessages (10);
     EXPECT_TRUE (p.midiMap.empty());
 }
 

@@ -554,8 +554,7 @@ TEST_F (ProcessorTest, TheMeasuredLatencyIsAppliedOnTheMessageThread)
         p.postMeasuredLatency (c.measured);
         EXPECT_TRUE (p.latencyMeasureActive); // set until the result has been applied
 
-        for (int i = 0; i < 200 && p.latencyMeasureActive; ++i)
-            runMessageLoop (10);
+        Waits::runMessagesUntil ([&] { return ! p.latencyMeasureActive; });
 
         EXPECT_FLOAT_EQ (raw (p, ParameterIds::REC_OFFSET), c.expected);
         EXPECT_FALSE (p.latencyMeasureActive);

@@ -2,6 +2,7 @@
 #include "storage/ReelFolderFormat.h"
 #include "storage/ReelLibrary.h"
 #include "tests/firstrun/FirstRunTestSupport.h"
+#include "tests/support/Waits.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -103,8 +104,7 @@ TEST_F (EmbeddedDemoReelTest, TheProcessorInstallsItOnFirstStartAndLoadsIt)
     const auto demoFolder = p.reelLibrary.getLibraryRoot().getChildFile ("Demo");
 
     // The processor's first-run job unpacks it in the background.
-    for (int i = 0; i < 600 && ! demoFolder.getChildFile (".installed_ok").existsAsFile(); ++i)
-        juce::Thread::sleep (50);
+    Waits::waitUntil ([&] { return demoFolder.getChildFile (".installed_ok").existsAsFile(); });
 
     ASSERT_TRUE (demoFolder.getChildFile (".installed_ok").existsAsFile());
     ASSERT_TRUE (p.loadReel ("Demo", ReelFolderFormat::mainSlot));

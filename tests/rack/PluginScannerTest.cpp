@@ -135,7 +135,7 @@ TEST_F (PluginScan, APluginThatHangsIsKilledAtTheTimeOutAndBlocked)
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
 
     EXPECT_GE (elapsed, 1000.0);
-    EXPECT_LT (elapsed, 10000.0);
+    EXPECT_LT (elapsed, (double) Waits::patienceMs) << "killed, not waited for";
     EXPECT_EQ (list.getNumTypes(), 0);
     EXPECT_EQ (blockedText(), TestPlugins::bundleName (Kind::hang) + "\r\n");
     EXPECT_TRUE (log().contains (scanLine (Kind::hang, PluginScanIds::scanTimedOut)));
@@ -150,7 +150,7 @@ TEST_F (PluginScan, CancellingWhileAFileLoadsKillsItsChildAndBlocksNothing)
     scanner.shouldCancel = [start] { return juce::Time::getMillisecondCounterHiRes() - start > 300.0; };
 
     EXPECT_EQ (scanner.scanFile (path (Kind::hang)), Result::cancelled);
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 10000.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, (double) Waits::patienceMs) << "killed, not waited for";
     EXPECT_EQ (blockedText(), "");
     EXPECT_TRUE (log().contains (scanLine (Kind::hang, PluginScanIds::scanCancelled)));
 }
@@ -244,9 +244,7 @@ TEST_F (PluginScan, TheThreadReportsProgressPerFileAndSavesTheList)
         thread.onFinished = [&] { finished = true; };
         thread.startThread();
 
-        for (int i = 0; i < 600 && ! finished; ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-        ASSERT_TRUE (finished);
+        ASSERT_TRUE (Waits::runMessagesUntil ([&] { return finished; }));
     }
 
     ASSERT_EQ (progress.size(), paths.size());
@@ -281,12 +279,10 @@ TEST_F (PluginScan, CancellingTheThreadGivesUpTheFileBeingLoadedAndStartsNoOther
         thread.onFinished = [&] { finished = true; };
         thread.startThread();
 
-        for (int i = 0; i < 300 && ! finished; ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-        ASSERT_TRUE (finished);
+        ASSERT_TRUE (Waits::runMessagesUntil ([&] { return finished; }));
     }
 
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 20000.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, (double) Waits::patienceMs) << "killed, not waited for";
     EXPECT_EQ (progress.size(), 1);
     EXPECT_EQ (list.getNumTypes(), 0);
     EXPECT_EQ (blockedText(), "");

@@ -139,7 +139,7 @@ TEST_F (SafeScan, CancelStopsMidScanGivesUpTheLoadingFileAndStillSavesTheList)
     auto scanner = start ({path (Kind::gain), path (Kind::hang), path (Kind::state)});
 
     ASSERT_TRUE (waitUntilGone (scanner));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 20000.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, (double) Waits::patienceMs);
     ShellTest::runMessages (100);
     EXPECT_EQ (window, nullptr);
 
@@ -195,7 +195,7 @@ TEST_F (SafeScan, DeletingAllAtShutdownStopsAScanStillLoadingAFile)
     EXPECT_EQ (scanner.get(), nullptr);
     EXPECT_EQ (window, nullptr);
     EXPECT_EQ (SafePluginScanner::getNumRunning(), 0);
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 20000.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, (double) Waits::patienceMs);
     ShellTest::runMessages (100); // late messages of the deleted scanner and window find nothing
     EXPECT_EQ (processor->knownPluginList.getNumTypes(), 0);
     EXPECT_EQ (blockedText(), "");
