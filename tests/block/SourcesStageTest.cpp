@@ -636,8 +636,7 @@ TEST_P (LatencyMeasurementTest, TheEchoOfTheBurstSetsTheRecordOffset)
     const auto output = run (8192, echo);
     EXPECT_GT (rms (output, 0, 0, 4000), 0.05); // the burst
     EXPECT_TRUE (p.latencyMeasureActive);       // until the result is applied
-    runMessages();
-    EXPECT_FALSE (p.latencyMeasureActive);
+    EXPECT_TRUE (Waits::runMessagesUntil ([&] { return ! p.latencyMeasureActive.load(); }));
     EXPECT_EQ ((int)p.parameters.getRawParameterValue (REC_OFFSET)->load(), expected);
 }
 
