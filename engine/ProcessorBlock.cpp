@@ -68,6 +68,7 @@ void TavrelDelayAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     renderInstrumentSlots();
     routeTrackInputs (buffer);
     runTapeLoop (buffer);
+    publishTapeMotion();
 
     runTrackInserts();
     mixTracks (buffer);

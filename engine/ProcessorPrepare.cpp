@@ -249,6 +249,8 @@ void TavrelDelayAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
         for (size_t i = 0; i < tracks.size() && i < positions.size(); ++i)
             tracks[i].setPositionSeconds (positions[i]);
 
+    publishTapeMotion();
+
     if (clickTrack != nullptr)
     {
         {
@@ -430,6 +432,7 @@ juce::Result TavrelDelayAudioProcessor::prepareReel (int trackCount, double tape
         sizeBuffer (buffer, 1, blockSize);
 
     reelError = result.failed() ? result.getErrorMessage() : juce::String();
+    publishTapeMotion();
     return result;
 }
 

@@ -505,8 +505,14 @@ void TavrelDelayAudioProcessor::releaseProcessing()
     const juce::ScopedLock sl (holdLock);
     jassert (processingHolds > 0);
 
-    if (processingHolds > 0 && --processingHolds == 0 && ! suspendedBeforeHolds)
-        suspendProcessing (false);
+    if (processingHolds > 0 && --processingHolds == 0)
+    {
+        // The holder may have moved the tape (a locate, a load, a loop cut).
+        publishTapeMotion();
+
+        if (! suspendedBeforeHolds)
+            suspendProcessing (false);
+    }
 }
 
 void TavrelDelayAudioProcessor::ejectReel()

@@ -10,6 +10,8 @@
 
 #include "engine/ParameterIds.h"
 
+#include <cmath>
+
 TavrelDelayAudioProcessor::TransportParameters TavrelDelayAudioProcessor::findTransportParameters()
 {
     TransportParameters found;
@@ -169,6 +171,18 @@ double TavrelDelayAudioProcessor::setZeroPoint()
 
     zeroOffset = tracks.front().getPositionSeconds();
     return zeroOffset;
+}
+
+void TavrelDelayAudioProcessor::publishTapeMotion() noexcept
+{
+    double seconds = 0.0;
+    if (! tracks.empty() && tracks.front().sampleRate > 0.0)
+        seconds = tracks.front().getPositionSeconds();
+
+    tapeMotion.position.store (std::isfinite (seconds) ? seconds : 0.0);
+    tapeMotion.speed.store (tapeMechanics.speed);
+    tapeMotion.armAngle.store (tapeMechanics.armAngle);
+    tapeMotion.reelPhase.store (tapeMechanics.reelPhase);
 }
 
 double TavrelDelayAudioProcessor::getElapsedSinceZero() const

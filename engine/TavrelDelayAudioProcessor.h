@@ -372,9 +372,16 @@ public:
         background saves write a new one again. */
     void discardRecovery();
 
-    /** Counted suspension of processing (see ProcessingHold, the way to use them). */
+    /** Counted suspension of processing (see ProcessingHold, the way to use them). The last
+        release publishes the tape's motion before the audio runs again. */
     void holdProcessing();
     void releaseProcessing();
+
+    /** Stores track 1's position (0 for a reel being rebuilt or without a rate) and the
+        mechanics' speed, arm angle and reel phase into tapeMotion. Called by the thread that moves
+        the tape: the block callback after each block, and whoever changes the tracks while
+        processing is held or the audio lock is taken. */
+    void publishTapeMotion() noexcept;
 
     // Offline mixdown, live bounce, track swap, import.
     OfflineRenderResult renderOfflineMixdown (const juce::File& target, double start, double end,
@@ -473,6 +480,16 @@ public:
     ButtonSoundVoice buttonVoice;
     TapeTransportModel tapeMechanics;
     std::vector<TapeTrack> tracks; // never empty: track 1 is the time reference
+    /** What the deck shows of the moving tape (counter, tape strip, reels, tension arm), stored
+        whole by the thread that moved it (see publishTapeMotion) and read without a lock. */
+    struct TapeMotion
+    {
+        std::atomic<double> position{0.0}; // track 1, in seconds of tape
+        std::atomic<double> speed{0.0};
+        std::atomic<double> armAngle{0.0};
+        std::atomic<double> reelPhase{0.0};
+    };
+    TapeMotion tapeMotion;
     std::atomic<int> transportState{transportStop};
     std::atomic<bool> recordReady{false};
     juce::SmoothedValue<float> speedSmoother;

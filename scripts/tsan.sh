@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the thread tests, the save and auto-save tests and the MIDI map tests with
-# ThreadSanitizer (in build-tsan/, apart from the normal build) and runs them. Any data race
-# ThreadSanitizer reports fails the run. Takes several minutes: JUCE is compiled again with
-# the sanitizer. Not part of scripts/test.sh.
+# Builds the thread tests, the save and auto-save tests, the MIDI map tests and the deck's
+# timers reading a playing tape with ThreadSanitizer (in build-tsan/, apart from the normal
+# build) and runs them. Any data race ThreadSanitizer reports fails the run. Takes several
+# minutes: JUCE is compiled again with the sanitizer. Not part of scripts/test.sh.
 # Extra arguments go to each test executable (for example --gtest_filter=...). TSAN_JOBS sets
 # the build's parallel jobs (default: every core).
 set -euo pipefail
@@ -25,7 +25,7 @@ cmake -S "$root" -B "$build_dir" -G Ninja \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
     -DDRAVIN8_BUILD_TEST_PLUGINS=OFF >/dev/null
 
-targets=(dravin8_tests_audiothread dravin8_tests_takes dravin8_tests_reel dravin8_tests_engine)
+targets=(dravin8_tests_audiothread dravin8_tests_takes dravin8_tests_reel dravin8_tests_engine dravin8_tests_deck)
 cmake --build "$build_dir" -j "${TSAN_JOBS:-$(nproc)}" --target "${targets[@]}"
 
 # halt_on_error: the first race ends the executable with a failure.
@@ -37,6 +37,7 @@ filters=(
     "dravin8_tests_takes:*-CrashSafeSave.KilledSaves*"
     "dravin8_tests_reel:*Save*:*Saving*:*AutoSave*:*Background*"
     "dravin8_tests_engine:MidiMapTest.*"
+    "dravin8_tests_deck:DeckFixture.TheCounterAndTheTapeStripFollowTheTapeTheAudioThreadPlays"
 )
 
 status=0

@@ -7,8 +7,8 @@
 
     The block stage sets targetSpeed and calls advance once per sample before the tracks run;
     every track then moves by getSpeed() for that sample. Audio thread only (or the offline
-    renderer's thread); the editor reads speed, reelPhase and armAngle for display without
-    synchronisation. */
+    renderer's thread); the processor publishes speed, reelPhase and armAngle for the deck's
+    display (TavrelDelayAudioProcessor::publishTapeMotion). */
 class TapeTransportModel
 {
 public:

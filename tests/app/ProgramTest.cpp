@@ -384,7 +384,7 @@ TEST_F (ProgramTest, OpensTheCommandLineReelAndTakesOverASecondStart)
     EXPECT_EQ (secondStart->waitForExit (60000), 0) << log();
     EXPECT_TRUE (opened ("Second Take")) << log();
     // The title follows the newly opened reel a moment later: look again until it settles.
-    EXPECT_TRUE (waitUntil ([&] { return countWindows (program->getPid()) == 1; }, 10000)) << log();
+    EXPECT_TRUE (waitUntil ([&] { return countWindows (program->getPid()) == 1; }, 60000)) << log();
     EXPECT_EQ (countWindows (secondStart->getPid()), 0);
 
     EXPECT_EQ (program->interruptAndWait (60000), 0) << log();

@@ -2,6 +2,7 @@
 
 #include "tests/block/BlockTestFixture.h"
 #include "tests/block/FakePlugin.h"
+#include "tests/support/Waits.h"
 
 #include <atomic>
 
@@ -64,7 +65,7 @@ protected:
 
     static void runMessages (int milliseconds)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+        Waits::runMessages (milliseconds);
     }
 
     juce::StringArray savedReels;

@@ -9,6 +9,7 @@
 #include "engine/GlobalMidiMap.h"
 #include "engine/KeyboardNoteQueue.h"
 #include "storage/ReelFolderFormat.h"
+#include "tests/support/Waits.h"
 
 #include <atomic>
 #include <thread>
@@ -31,23 +32,34 @@ using namespace ParameterIds;
 constexpr int volumeKey = 7, learnKey = 30, loopCutKey = 21, clickKey = 22, stopKey = 23;
 
 /** Counts the notifications of one parameter and on which thread they came; the first one on
-    the message thread keeps it (and the parameter's listener lock) for a long while, as a slow
-    attachment might: an audio thread that notified would wait that long. */
+    the message thread keeps it (and the parameter's listener lock), as a slow attachment might,
+    until the audio thread has run more blocks: an audio thread that waited for the notification
+    would keep it there to the end of the wait's far bound. */
 struct WatchingListener : juce::AudioProcessorParameter::Listener
 {
+    explicit WatchingListener (const std::atomic<int>& blocksRun) : blocks (blocksRun) {}
+
     void parameterValueChanged (int, float) override
     {
         ++calls;
 
         if (! juce::MessageManager::existsAndIsCurrentThread())
+        {
             ++callsOffMessageThread;
+        }
         else if (holdCalls.fetch_sub (1) > 0)
-            juce::Thread::sleep (800);
+        {
+            const int before = blocks.load();
+            blocksRanWhileHeld = Waits::waitUntil ([&] { return blocks.load() >= before + 20; });
+            heldDone = true;
+        }
     }
 
     void parameterGestureChanged (int, bool) override {}
 
+    const std::atomic<int>& blocks;
     std::atomic<int> calls{0}, callsOffMessageThread{0}, holdCalls{1};
+    std::atomic<bool> blocksRanWhileHeld{false}, heldDone{false};
 };
 
 bool isSilent (const juce::AudioBuffer<float>& buffer)
@@ -67,13 +79,17 @@ TEST_F (AudioThreadTest, TheBlockCallbackNeverAllocatesWaitsOrFallsSilentWhileTh
     p.trackInputSources[1] = 0;
     p.tracks[1].setArmed (true);
     auto& plugin = addSlowStatePlugin (300);
+    // The message thread answers every snapshot, however late a loaded machine lets it (the
+    // time-out has its own test).
+    p.snapshotTimeoutMilliseconds = Waits::patienceMs;
 
     p.midiMap = {{volumeKey, MASTER_VOL}, {loopCutKey, "loop_cut"}, {clickKey, "click_toggle"}, {stopKey, "stop_button"}};
     p.publishMidiMap();
     p.loopIn = 0.5;
     p.loopOut = 0.52;
 
-    WatchingListener volumeListener;
+    std::atomic<int> blocks{0};
+    WatchingListener volumeListener (blocks);
     auto* masterVolume = p.parameters.getParameter (MASTER_VOL);
     masterVolume->addListener (&volumeListener);
 
@@ -83,8 +99,7 @@ TEST_F (AudioThreadTest, TheBlockCallbackNeverAllocatesWaitsOrFallsSilentWhileTh
     p.startLatencyMeasurement();
 
     std::atomic<bool> audioDone{false}, saverDone{false};
-    std::atomic<int> allocations{0}, silentBlocks{0}, blocks{0};
-    std::atomic<double> longestBlockMs{0.0};
+    std::atomic<int> allocations{0}, silentBlocks{0};
     std::atomic<juce::int64> punchSamplesFed{0}, punchTapeAdvance{0};
 
     // The audio thread: device input and MIDI of a player, block after block, until the saves
@@ -99,7 +114,9 @@ TEST_F (AudioThreadTest, TheBlockCallbackNeverAllocatesWaitsOrFallsSilentWhileTh
             bool punched = false, stopped = false;
             double punchStart = 0.0;
 
-            for (int b = 0; ! (saverDone && stopped && b >= 400); ++b)
+            // On until the listener has held the message thread, however late a loaded machine
+            // lets it get there.
+            for (int b = 0; ! (saverDone && stopped && b >= 400 && volumeListener.heldDone); ++b)
             {
                 buffer.clear();
 
@@ -137,22 +154,17 @@ TEST_F (AudioThreadTest, TheBlockCallbackNeverAllocatesWaitsOrFallsSilentWhileTh
                 // The block runs as the device's player runs it: under the processor's callback
                 // lock, which a suspension takes.
                 bool suspended = false;
-                double elapsed = 0.0;
                 {
                     const juce::ScopedLock callback (p.getCallbackLock());
                     suspended = p.isSuspended();
-                    const auto start = juce::Time::getMillisecondCounterHiRes();
 
                     allocationCount = 0;
                     countingAllocations = true;
                     p.processBlock (buffer, deviceMidi);
                     countingAllocations = false;
-
-                    elapsed = juce::Time::getMillisecondCounterHiRes() - start;
                 }
 
                 allocations += allocationCount;
-                longestBlockMs = juce::jmax (longestBlockMs.load(), elapsed);
 
                 // A deliberate edit on the message thread (the loop cut, the click tape) suspends
                 // processing: only a silence that nothing explains counts.
@@ -200,14 +212,14 @@ TEST_F (AudioThreadTest, TheBlockCallbackNeverAllocatesWaitsOrFallsSilentWhileTh
 
     audio.join();
     saver.join();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    Waits::runMessages (50);
     masterVolume->removeListener (&volumeListener);
 
 #if DRAVIN8_COUNT_ALLOCATIONS
     EXPECT_EQ (allocations, 0);
 #endif
     EXPECT_EQ (silentBlocks, 0) << "of " << blocks.load();
-    EXPECT_LT (longestBlockMs.load(), 400.0); // far above a loaded machine's jitter, below the hold
+    EXPECT_TRUE (volumeListener.blocksRanWhileHeld) << "the block callback waited for the message thread";
 
     // The recording that started during the save lost nothing: the tape moved on by every
     // sample the device gave it.
@@ -244,13 +256,20 @@ TEST_F (AudioThreadTest, AFloodOfKeyboardNotesOrAHugeSysExAllocatesNothing)
 #else
     prepare();
     auto slot = makeInstrumentPlugin();
-    int notesSeen = 0;
+    // Counted by their note-offs, which always arrive: a note-on that waited longer than a
+    // loaded machine may take over the flood is dropped by design.
+    int releasesSeen = 0, deviceNotesSeen = 0;
     slot->instance = std::make_unique<FakePlugin> (0, 2,
-                                                   [&notesSeen] (juce::AudioBuffer<float>&, juce::MidiBuffer& midi)
+                                                   [&] (juce::AudioBuffer<float>&, juce::MidiBuffer& midi)
                                                    {
                                                        for (const auto metadata : midi)
-                                                           if (metadata.getMessage().isNoteOn())
-                                                               ++notesSeen;
+                                                       {
+                                                           const auto message = metadata.getMessage();
+                                                           if (message.isNoteOff())
+                                                               ++releasesSeen;
+                                                           else if (message.isNoteOn() && message.getNoteNumber() == 120)
+                                                               ++deviceNotesSeen;
+                                                       }
                                                    });
     p.instruments.push_back (slot);
     settle();
@@ -270,7 +289,7 @@ TEST_F (AudioThreadTest, AFloodOfKeyboardNotesOrAHugeSysExAllocatesNothing)
     juce::AudioBuffer<float> buffer (24, blockSize);
     juce::MidiBuffer deviceMidi;
     deviceMidi.addEvent (dump.data(), (int)dump.size(), 0);
-    deviceMidi.addEvent (juce::MidiMessage::noteOn (1, 90, 0.5f), 10);
+    deviceMidi.addEvent (juce::MidiMessage::noteOn (1, 120, 0.5f), 10); // above the keyboards' notes
     int allocations = 0;
 
     for (int b = 0; b < 40; ++b)
@@ -284,14 +303,16 @@ TEST_F (AudioThreadTest, AFloodOfKeyboardNotesOrAHugeSysExAllocatesNothing)
 
         if (b == 0)
         {
-            EXPECT_EQ (notesSeen, KeyboardNoteQueue::maxNotesPerBlock / 2 + 1);
+            EXPECT_EQ (releasesSeen, KeyboardNoteQueue::maxNotesPerBlock / 2);
+            EXPECT_EQ (deviceNotesSeen, 1);
         }
 
         deviceMidi.clear();
     }
 
     EXPECT_EQ (allocations, 0);
-    EXPECT_EQ (notesSeen, 2000 + 1);
+    EXPECT_EQ (releasesSeen, 2000);
+    EXPECT_EQ (deviceNotesSeen, 1);
 #endif
 }
 } // namespace

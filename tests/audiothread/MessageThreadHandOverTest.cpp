@@ -9,6 +9,7 @@
 #include "storage/ReelFolderFormat.h"
 #include "storage/StateXmlIds.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Waits.h"
 
 #include <atomic>
 #include <thread>
@@ -121,7 +122,7 @@ TEST_F (AudioThreadTest, ASaveReportIsNotDeliveredOnceItsThreadObjectIsGone)
         SaveReelThread save (p, 3, {});
         save.onComplete = [reported] (juce::Result) { *reported = true; };
         save.startThread();
-        ASSERT_TRUE (save.waitForThreadToExit (20000));
+        ASSERT_TRUE (save.waitForThreadToExit (Waits::patienceMs));
     }
 
     runMessages (50);
@@ -191,8 +192,7 @@ TEST_F (AudioThreadTest, PlugInsReplacedWhileTheirWindowIsOpenGoOnlyOnceItCloses
     EXPECT_FALSE (instrumentGone);
 
     windows.clear();
-    runMessages (50);
-
+    EXPECT_TRUE (Waits::runMessagesUntil ([&] { return insertGone && removedGone && auxGone && instrumentGone; }));
     EXPECT_TRUE (insertGone);
     EXPECT_TRUE (removedGone);
     EXPECT_TRUE (auxGone);
@@ -205,7 +205,7 @@ struct StallingClient : juce::TimeSliceClient
 {
     int useTimeSlice() override
     {
-        release.wait (10000);
+        release.wait (Waits::patienceMs);
         return 1000;
     }
 

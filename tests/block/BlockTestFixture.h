@@ -28,6 +28,9 @@ public:
     {
         // Five-minute tapes keep the reels small.
         set (ParameterIds::TAPE_LENGTH, 0.0f);
+        // The blocks are the test's: no auto-save falls due in a test a loaded machine runs
+        // for longer than a tick (its snapshot would take the audio lock between blocks).
+        p.autoSaveTickMilliseconds = 1 << 30;
     }
 
     /** Drives a processor the caller owns (and deletes after the rig). */

@@ -10,7 +10,9 @@
 #include "engine/tape/TapeDefectCell.h"
 #include "engine/tape/TapeNoise.h"
 #include "instruments/BuiltInInstruments.h"
+#include "tests/support/Waits.h"
 
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -49,7 +51,7 @@ protected:
 
     static void runMessages (int milliseconds = 50)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+        Waits::runMessages (milliseconds);
     }
 };
 
@@ -634,8 +636,7 @@ TEST_P (LatencyMeasurementTest, TheEchoOfTheBurstSetsTheRecordOffset)
     const auto output = run (8192, echo);
     EXPECT_GT (rms (output, 0, 0, 4000), 0.05); // the burst
     EXPECT_TRUE (p.latencyMeasureActive);       // until the result is applied
-    runMessages();
-    EXPECT_FALSE (p.latencyMeasureActive);
+    EXPECT_TRUE (Waits::runMessagesUntil ([&] { return ! p.latencyMeasureActive.load(); }));
     EXPECT_EQ ((int)p.parameters.getRawParameterValue (REC_OFFSET)->load(), expected);
 }
 
@@ -663,24 +664,25 @@ TEST_F (SourcesTest, ABusyAudioLockGivesASilentBlockWithoutWaiting)
     p.trackInputSources[0] = 0;
     settle (constantOn (0, 1.0f));
 
+    // The holder keeps the lock until the block is done: a block that waited for it would
+    // keep the holder waiting to the end of its (far) bound.
     juce::WaitableEvent held, release;
+    std::atomic<bool> releasedInTime{false};
     std::thread holder (
         [&]
         {
             const juce::ScopedLock lock (p.audioLock);
             held.signal();
-            release.wait (5000);
+            releasedInTime = release.wait (Waits::patienceMs);
         });
     held.wait();
 
-    const auto before = juce::Time::getMillisecondCounterHiRes();
     const auto output = run (blockSize, constantOn (0, 1.0f));
-    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - before;
     release.signal();
     holder.join();
 
     EXPECT_EQ (output.getMagnitude (0, blockSize), 0.0f);
-    EXPECT_LT (elapsed, 100.0);
+    EXPECT_TRUE (releasedInTime) << "the block waited for the audio lock";
 
     // Free again: sound.
     EXPECT_NEAR (last (run (blockSize, constantOn (0, 1.0f)), 0), centre, 1.0e-4f);

@@ -2,6 +2,7 @@
 
 #include "engine/ParameterIds.h"
 #include "engine/TavrelDelayAudioProcessor.h"
+#include "tests/support/Waits.h"
 #include "ui/console/StudioConsoleComponent.h"
 #include "ui/looks/CustomLookAndFeel.h"
 
@@ -14,7 +15,7 @@ namespace ConsoleTest
 {
 inline void runMessages (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    Waits::runMessages (milliseconds);
 }
 
 /** Clicks a button as the framework does (a posted click message) and waits until the click has
@@ -29,9 +30,7 @@ inline bool click (juce::Button& button)
 
     button.addListener (&watcher);
     button.triggerClick();
-    const auto end = juce::Time::getMillisecondCounter() + 10000;
-    while (! watcher.clicked && juce::Time::getMillisecondCounter() < end)
-        runMessages (5);
+    Waits::runMessagesUntil ([&watcher] { return watcher.clicked; });
     // The listener runs just before the button's own handler, within the same message.
     runMessages (1);
     button.removeListener (&watcher);

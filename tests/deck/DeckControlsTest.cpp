@@ -238,8 +238,7 @@ TEST_F (DeckFixture, WindKeysLatchOrWindOnlyWhileHeld)
     ASSERT_TRUE (runMessagesUntil ([&] { return wound; }));
     (void) ff.createComponentSnapshot (ff.getLocalBounds()); // the key shows pressed once painted
     EXPECT_TRUE (runMessagesUntil (
-        [&] { return wound && ! ff.isDown() && processor->transportState.load() == TavrelDelayAudioProcessor::transportStop; },
-        2000));
+        [&] { return wound && ! ff.isDown() && processor->transportState.load() == TavrelDelayAudioProcessor::transportStop; }));
 }
 
 TEST_F (DeckFixture, LoopButtonsSetAndOrderThePoints)
@@ -327,7 +326,7 @@ TEST_F (DeckFixture, UndoOnlyFlashesItsCaption)
     ed().undoButton.triggerClick();
     runMessages (5);
     EXPECT_EQ (ed().undoButton.getButtonText(), "UNDID");
-    EXPECT_TRUE (runMessagesUntil ([&] { return ed().undoButton.getButtonText() == "UNDO"; }, 3000));
+    EXPECT_TRUE (runMessagesUntil ([&] { return ed().undoButton.getButtonText() == "UNDO"; }));
 }
 
 TEST_F (DeckFixture, SetupTogglesTheSettingsOverlayAndItsCloseButtonRemovesIt)

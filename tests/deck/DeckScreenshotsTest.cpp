@@ -46,6 +46,7 @@ void dressDeck (DeckFixture& f)
     p.loopEnabled = true;
     p.tapeMechanics.armAngle = 0.18;
     p.tapeMechanics.reelPhase = 1.1;
+    p.publishTapeMotion();
     p.transportState = TavrelDelayAudioProcessor::transportPlay;
     f.setParameter (ParameterIds::SHOW_WAVE, 1.0f);
     auto* time = p.parameters.getParameter (ParameterIds::TIME);

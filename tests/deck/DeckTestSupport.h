@@ -4,6 +4,7 @@
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "platform/Platform.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Waits.h"
 #include "ui/deck/FlowDialog.h"
 #include "ui/deck/TavrelDelayAudioProcessorEditor.h"
 
@@ -14,18 +15,8 @@
 
 namespace DeckTest
 {
-inline void runMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-template <typename Predicate> bool runMessagesUntil (Predicate done, int timeoutMs = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        runMessages (5);
-    return done();
-}
+using Waits::runMessages;
+using Waits::runMessagesUntil;
 
 inline bool displayAvailable()
 {
@@ -75,7 +66,7 @@ struct DeckFixture : public ::testing::Test
         processor = std::make_unique<TavrelDelayAudioProcessor>();
         if (processor->firstRunJob != nullptr)
         {
-            ASSERT_TRUE (processor->firstRunJob->waitForThreadToExit (60000));
+            ASSERT_TRUE (processor->firstRunJob->waitForThreadToExit (Waits::patienceMs));
         }
         ASSERT_TRUE (processor->prepareReel (8, 600.0, rate).wasOk());
         processor->setRateAndBufferSizeDetails (rate, 512);
@@ -105,11 +96,13 @@ struct DeckFixture : public ::testing::Test
         parameter->setValueNotifyingHost (normalised);
     }
 
-    /** Puts the tape at a time (seconds from the start of the tape) on every track. */
+    /** Puts the tape at a time (seconds from the start of the tape) on every track, as the
+        block callback would: it moves the tracks and then publishes their motion. */
     void putTapeAt (double seconds)
     {
         for (auto& track : processor->tracks)
             track.position = seconds * track.sampleRate;
+        processor->publishTapeMotion();
     }
 
     double tapeSeconds() const { return processor->tracks.front().position / processor->tracks.front().sampleRate; }

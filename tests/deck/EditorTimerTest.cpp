@@ -1,9 +1,14 @@
 #include "DeckTestSupport.h"
 
+#include "ui/deck/DeckControls.h"
 #include "ui/deck/EditorIds.h"
+
+#include <atomic>
+#include <thread>
 
 using DeckTest::DeckFixture;
 using DeckTest::runMessages;
+using DeckTest::runMessagesUntil;
 
 TEST_F (DeckFixture, CounterShowsTheTimeFromTheZeroPoint)
 {
@@ -28,6 +33,7 @@ TEST_F (DeckFixture, NoTrackOrNoRateReadsAsTimeZero)
     putTapeAt (100.0);
     for (auto& track : processor->tracks)
         track.sampleRate = 0.0;
+    processor->publishTapeMotion();
     ed().timerCallback();
     EXPECT_EQ (ed().counterLabel.getText(), "00:00");
     (void) ed().createComponentSnapshot (ed().getLocalBounds(), true, 0.25f);
@@ -36,6 +42,7 @@ TEST_F (DeckFixture, NoTrackOrNoRateReadsAsTimeZero)
 
     auto kept = std::move (processor->tracks);
     processor->tracks.clear();
+    processor->publishTapeMotion();
     processor->zeroOffset = 0.0;
     ed().timerCallback();
     EXPECT_EQ (ed().counterLabel.getText(), "00:00");
@@ -204,4 +211,49 @@ TEST_F (DeckFixture, MidiLearnEndsByItselfOnceAControllerIsBound)
     EXPECT_FALSE (ed().midiLearnButton.getToggleState());
     EXPECT_FALSE (ed().midiGlassPane.isVisible());
     EXPECT_EQ (ed().midiLearnHighlight.get(), nullptr);
+}
+
+// The block callback moves the tape on its own thread while the editor's and the tape strip's
+// timers read where it is on the message thread (scripts/tsan.sh runs this for data races).
+TEST_F (DeckFixture, TheCounterAndTheTapeStripFollowTheTapeTheAudioThreadPlays)
+{
+    processor->prepareToPlay (rate, 512);
+    processor->transportState = TavrelDelayAudioProcessor::transportPlay;
+
+    std::atomic<bool> stop{false};
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (24, 512);
+            juce::MidiBuffer midi;
+            while (! stop)
+            {
+                buffer.clear();
+                {
+                    const juce::ScopedLock callback (processor->getCallbackLock());
+                    processor->processBlock (buffer, midi);
+                }
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
+
+    // The timers run while the message loop waits; the strip is drawn at each look. The
+    // counter shows minutes and seconds.
+    const auto shownSeconds = [this]
+    {
+        const auto text = ed().counterLabel.getText();
+        return text.upToFirstOccurrenceOf (":", false, false).getIntValue() * 60
+               + text.fromFirstOccurrenceOf (":", false, false).getIntValue();
+    };
+    const bool counted = runMessagesUntil (
+        [&]
+        {
+            (void) ed().tapeStrip.createComponentSnapshot (ed().tapeStrip.getLocalBounds());
+            return shownSeconds() >= 2;
+        });
+
+    stop = true;
+    audio.join();
+    EXPECT_TRUE (counted) << ed().counterLabel.getText();
+    EXPECT_DOUBLE_EQ (DeckControls::tapePositionSeconds (*processor), tapeSeconds());
 }

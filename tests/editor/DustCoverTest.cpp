@@ -9,7 +9,7 @@ namespace
 /** Runs the cover's animation to its end (48 ticks of 16 ms, with room to spare). */
 bool waitUntilSettled (DustCoverComponent& cover, float alpha)
 {
-    return EditorTest::runMessagesUntil ([&] { return std::abs (cover.getCurrentAlpha() - alpha) < 0.001f; }, 15000);
+    return EditorTest::runMessagesUntil ([&] { return std::abs (cover.getCurrentAlpha() - alpha) < 0.001f; });
 }
 
 juce::MouseEvent pressAt (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods, int clicks)
@@ -81,7 +81,7 @@ TEST_F (EditorFixture, AClickOnTheDeckPassesBesideTheLidAndLiftsItOnTheLid)
     editor.addToDesktop (0);
     editor.setVisible (true);
     ASSERT_NE (editor.getPeer()->getNativeHandle(), nullptr);
-    ASSERT_TRUE (EditorTest::runMessagesUntil ([&] { return editor.isShowing(); }, 5000));
+    ASSERT_TRUE (EditorTest::runMessagesUntil ([&] { return editor.isShowing(); }));
     EditorTest::runMessages (100);
 
     auto& cover = *editor.dustCover;
@@ -133,12 +133,12 @@ TEST (DustCover, ADropDuringALiftReversesItWithoutReportingALift)
     cover.onLifted = [&] { ++lifts; };
 
     cover.lift();
-    ASSERT_TRUE (EditorTest::runMessagesUntil ([&] { return cover.getCurrentAlpha() < 0.6f; }, 3000));
+    ASSERT_TRUE (EditorTest::runMessagesUntil ([&] { return cover.getCurrentAlpha() < 0.6f; }));
     const float alphaWhenDropped = cover.getCurrentAlpha();
     EXPECT_GT (alphaWhenDropped, 0.0f);
 
     cover.drop();
-    EditorTest::runMessages (40);
+    ASSERT_TRUE (EditorTest::runMessagesUntil ([&] { return cover.getCurrentAlpha() != alphaWhenDropped; }));
     EXPECT_GT (cover.getCurrentAlpha(), alphaWhenDropped) << "rises back from where it was";
 
     ASSERT_TRUE (waitUntilSettled (cover, 1.0f));

@@ -2,6 +2,7 @@
 
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "platform/Platform.h"
+#include "tests/support/Waits.h"
 #include "ui/deck/TavrelDelayAudioProcessorEditor.h"
 
 #include <gtest/gtest.h>
@@ -11,20 +12,8 @@
 
 namespace EditorTest
 {
-inline void runMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-/** Runs the message loop until done() or the time is up; returns done(). */
-template <typename Predicate>
-bool runMessagesUntil (Predicate done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        runMessages (5);
-    return done();
-}
+using Waits::runMessages;
+using Waits::runMessagesUntil;
 
 inline bool displayAvailable()
 {

@@ -348,6 +348,5 @@ TEST_F (HostedPluginElement, PluginsOfADeletedProcessorAreDroppedWithTheirSlots)
 
     // The creations still complete on the message thread; nothing is put anywhere and the
     // slots their completions held are gone with them.
-    runMessages (500);
-    EXPECT_TRUE (slot.expired());
+    EXPECT_TRUE (Waits::runMessagesUntil ([&slot] { return slot.expired(); }));
 }

@@ -1,4 +1,5 @@
 #include "tests/engine/MechanicsProcessorFixture.h"
+#include "tests/support/Waits.h"
 
 #include <thread>
 
@@ -243,8 +244,7 @@ TEST_F (LoopTest, TheMidiLoopCutRunsOnTheMessageThread)
     p.postLoopCut();
     EXPECT_EQ (p.tracks[0].getPositionSeconds(), 20.0);
 
-    for (int i = 0; i < 200 && p.tracks[0].getPositionSeconds() == 20.0; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    Waits::runMessagesUntil ([&] { return p.tracks[0].getPositionSeconds() != 20.0; });
 
     EXPECT_EQ (p.tracks[0].getPositionSeconds(), 18.0);
 }

@@ -8,6 +8,7 @@
 #include "instruments/TannerinEngine.h"
 #include "platform/Platform.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -65,11 +66,10 @@ protected:
     }
 
     /** Runs the message loop until the key learn took has been handed over and bound (its timer
-        looks every few milliseconds; a busy machine may take longer), at most two seconds. */
+        looks every few milliseconds; a busy machine may take longer). */
     static void letLearnFinish (TavrelDelayAudioProcessor& p)
     {
-        for (int i = 0; i < 200 && p.midiLearnTarget.isNotEmpty(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        Waits::runMessagesUntil ([&p] { return p.midiLearnTarget.isEmpty(); });
     }
 
     /** Learns key for target the way the user does: arm, move the control, and let the
@@ -204,7 +204,7 @@ TEST_F (MidiMapTest, TheModulationWheelAndSustainPedalCancelLearnAndAreNeverBoun
 
         // Not armed any more: the next controller binds nothing.
         dispatch (p, controller (20, 100));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        Waits::runMessages (10);
         EXPECT_TRUE (p.midiMap.empty());
     }
 
@@ -213,7 +213,7 @@ TEST_F (MidiMapTest, TheModulationWheelAndSustainPedalCancelLearnAndAreNeverBoun
     p.clearMidiLearnTarget();
     EXPECT_FALSE (p.midiLearnArmed);
     dispatch (p, controller (20, 100));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    Waits::runMessages (10);
     EXPECT_TRUE (p.midiMap.empty());
 }
 
@@ -298,19 +298,13 @@ TEST_F (MidiMapTest, TheClickToggleRunsOnTheMessageThread)
     dispatch (p, controller (40, 127));
     EXPECT_EQ (p.clickTrack, nullptr);
 
-    for (int i = 0; i < 200 && p.clickTrack == nullptr; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-    ASSERT_NE (p.clickTrack, nullptr);
+    ASSERT_TRUE (Waits::runMessagesUntil ([&] { return p.clickTrack != nullptr; }));
     EXPECT_EQ (p.bpm, 120.0);
     EXPECT_EQ (p.timeSigNumerator, 4);
 
     dispatch (p, controller (40, 127));
 
-    for (int i = 0; i < 200 && p.clickTrack != nullptr; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-    EXPECT_EQ (p.clickTrack, nullptr);
+    EXPECT_TRUE (Waits::runMessagesUntil ([&] { return p.clickTrack == nullptr; }));
 }
 
 //==============================================================================

@@ -15,6 +15,7 @@
 #include "platform/Platform.h"
 #include "tests/support/AudioTestUtils.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Waits.h"
 #include "ui/deck/TavrelDelayAudioProcessorEditor.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ protected:
 
     static void runMessageLoop (int milliseconds)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+        Waits::runMessages (milliseconds);
     }
 };
 } // namespace
@@ -145,7 +146,7 @@ TEST_F (ProcessorTest, EveryStartInstallsWhatIsMissingOfTheFactoryPresets)
 {
     TavrelDelayAudioProcessor p;
     ASSERT_NE (p.firstRunJob, nullptr);
-    ASSERT_TRUE (p.firstRunJob->waitForThreadToExit (10000));
+    ASSERT_TRUE (p.firstRunJob->waitForThreadToExit (Waits::patienceMs));
 
     const auto presets = Platform::getUserDataFolder().getChildFile ("Presets");
     EXPECT_TRUE (presets.getChildFile ("MonoBass").isDirectory());
@@ -553,8 +554,7 @@ TEST_F (ProcessorTest, TheMeasuredLatencyIsAppliedOnTheMessageThread)
         p.postMeasuredLatency (c.measured);
         EXPECT_TRUE (p.latencyMeasureActive); // set until the result has been applied
 
-        for (int i = 0; i < 200 && p.latencyMeasureActive; ++i)
-            runMessageLoop (10);
+        Waits::runMessagesUntil ([&] { return ! p.latencyMeasureActive; });
 
         EXPECT_FLOAT_EQ (raw (p, ParameterIds::REC_OFFSET), c.expected);
         EXPECT_FALSE (p.latencyMeasureActive);
@@ -577,12 +577,20 @@ TEST_F (ProcessorTest, CallsPostedBeforeShutdownArriveAsNothing)
 
 TEST_F (ProcessorTest, ShutdownStopsTheThreadsPromptly)
 {
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    {
-        TavrelDelayAudioProcessor p;
-        p.prepareToPlay (44100.0, 512);
-    }
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0);
+    auto p = std::make_unique<TavrelDelayAudioProcessor>();
+    p->prepareToPlay (44100.0, 512);
+
+    // The destructor asks each thread to stop and gives it 4 s before killing it: each must end
+    // when asked. The auto-saver runs again with a tick of a day, so that one that slept its tick
+    // out instead would still be asleep when this far longer wait gave up.
+    auto& saver = *p->autoSaveThread;
+    ASSERT_TRUE (saver.stopThread (Waits::patienceMs));
+    p->autoSaveTickMilliseconds = 24 * 60 * 60 * 1000;
+    ASSERT_TRUE (saver.startThread());
+    runMessageLoop (200); // into its wait
+    EXPECT_TRUE (saver.stopThread (Waits::patienceMs));
+    EXPECT_TRUE (p->liveBounceThread.stopThread (Waits::patienceMs));
+    p.reset();
 }
 
 //==============================================================================

@@ -62,7 +62,7 @@ TEST_F (ExportsFixture, BouncingToAStereoPairPrintsTheOtherTracksThere)
     box->setSelectedItemIndex (5);
     ASSERT_TRUE (answer (*dialog, "BOUNCE"));
 
-    auto* done = waitForDialog ("Bounce Complete", 30000);
+    auto* done = waitForDialog ("Bounce Complete");
     ASSERT_NE (done, nullptr) << (FlowDialog::findOpenDialog() != nullptr ? FlowDialog::findOpenDialog()->getName()
                                                                           : "");
     EXPECT_EQ (dialogText (*done), "Mixdown successfully printed to Track 3 & 4!");

@@ -67,6 +67,7 @@ TEST_F (ExportsFixture, ABatchDropGoesOntoConsecutiveTracksInNameOrder)
 
     // The tape at 12.5 s with the zero point at 2 s: written from 10.5 s.
     processor->tracks.front().setPositionSeconds (12.5);
+    processor->publishTapeMotion();
     processor->zeroOffset = 2.0;
 
     editor->filesDropped (dropped, 0, 0);

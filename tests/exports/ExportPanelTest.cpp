@@ -129,7 +129,7 @@ TEST_F (ExportsFixture, OfflineExportOfAShortReelWritesAReadableWav)
     ASSERT_TRUE (saveAs ("short.mp3"));
     const auto written = ExportPanel::proposedExportFile (*processor).getSiblingFile ("short.wav");
 
-    ASSERT_TRUE (runMessagesUntil ([&] { return written.existsAsFile() && exportPanel() == nullptr; }, 30000));
+    ASSERT_TRUE (runMessagesUntil ([&] { return written.existsAsFile() && exportPanel() == nullptr; }));
 
     // The end is told, with where the file went.
     auto* done = waitForDialog (ExportPanel::exportCompleteTitle);
@@ -197,14 +197,14 @@ TEST_F (ExportsFixture, AnExistingMixIsReplacedOnlyWhenTheUserSaysSoAndTheRender
         ASSERT_NE (panel, nullptr);
         panel->exportToFile (target, 0.0, 1.0, false);
         ASSERT_TRUE (answer (*waitForDialog ("File Exists"), "Replace"));
-        ASSERT_TRUE (runMessagesUntil ([&] { return readAudio (target).audio.getNumSamples() == (int)rate; }, 30000));
+        ASSERT_TRUE (runMessagesUntil ([&] { return readAudio (target).audio.getNumSamples() == (int)rate; }));
         auto* done = waitForDialog (ExportPanel::exportCompleteTitle);
         ASSERT_NE (done, nullptr);
         answer (*done, "OK");
     }
 
     // Nothing half-written is left beside it.
-    runMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 10000);
+    runMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
     EXPECT_EQ (temp.getFile().getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*"), 1);
     EXPECT_EQ (temp.getFile().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
 }

@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "tests/support/AudioTestUtils.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Waits.h"
 #include "ui/deck/EditorIds.h"
 #include "ui/deck/FlowDialog.h"
 #include "ui/deck/TavrelDelayAudioProcessorEditor.h"
@@ -20,18 +21,8 @@
 
 namespace ExportsTest
 {
-inline void runMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-template <typename Predicate> bool runMessagesUntil (Predicate done, int timeoutMs = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        runMessages (5);
-    return done();
-}
+using Waits::runMessages;
+using Waits::runMessagesUntil;
 
 inline bool displayAvailable()
 {
@@ -39,9 +30,9 @@ inline bool displayAvailable()
 }
 
 /** The open dialog with that title, waited for. */
-inline juce::AlertWindow* waitForDialog (const juce::String& title, int timeoutMs = 20000)
+inline juce::AlertWindow* waitForDialog (const juce::String& title)
 {
-    runMessagesUntil ([&] { return FlowDialog::findOpenDialog (title) != nullptr; }, timeoutMs);
+    runMessagesUntil ([&] { return FlowDialog::findOpenDialog (title) != nullptr; });
     return FlowDialog::findOpenDialog (title);
 }
 
@@ -205,7 +196,7 @@ struct ExportsFixture : public ::testing::Test
 
         if (processor->firstRunJob != nullptr)
         {
-            ASSERT_TRUE (processor->firstRunJob->waitForThreadToExit (60000));
+            ASSERT_TRUE (processor->firstRunJob->waitForThreadToExit (Waits::patienceMs));
         }
 
         ASSERT_TRUE (processor->prepareReel (8, reelSeconds, rate).wasOk());
@@ -275,7 +266,7 @@ struct ExportsFixture : public ::testing::Test
     ExportPanel* openExportPanel()
     {
         click (editor->mixdownButton);
-        runMessagesUntil ([this] { return exportPanel() != nullptr; }, 3000);
+        runMessagesUntil ([this] { return exportPanel() != nullptr; });
         return exportPanel();
     }
 };

@@ -83,6 +83,7 @@ TEST_F (ExportsFixture, TheInsertTimeStartsAtTheCounterAndTakesTypedTimes)
     ASSERT_TRUE (writeTone (mono, 1, 0.5, 441.0));
 
     processor->tracks.front().setPositionSeconds (12.0);
+    processor->publishTapeMotion();
     processor->zeroOffset = 2.0;
     {
         ImportPanel panel (*processor, mono.getFullPathName(), {});

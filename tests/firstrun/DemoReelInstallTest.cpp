@@ -1,6 +1,7 @@
 #include "storage/FirstRunThread.h"
 #include "storage/ReelLibrary.h"
 #include "tests/firstrun/FirstRunTestSupport.h"
+#include "tests/support/Waits.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -320,7 +321,7 @@ TEST_F (DemoReelTest, ThreadRunsTheJobAndStopsWhenDestroyedEarly)
     {
         FirstRunThread job (root, userFolder, bytesOf (archive));
         ASSERT_TRUE (job.start());
-        EXPECT_TRUE (job.waitForThreadToExit (20000));
+        EXPECT_TRUE (job.waitForThreadToExit (Waits::patienceMs));
     }
 
     expectCompleteDemo();

@@ -4,6 +4,7 @@
 #include "storage/ReelFolderFormat.h"
 #include "storage/ReelLibrary.h"
 #include "tests/firstrun/FirstRunTestSupport.h"
+#include "tests/support/Waits.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -33,10 +34,8 @@ protected:
     {
         const auto marker = p.reelLibrary.getLibraryRoot().getChildFile ("Demo/.installed_ok");
 
-        for (int i = 0; i < 1200 && ! marker.existsAsFile(); ++i)
-            juce::Thread::sleep (50);
-
-        return marker.existsAsFile();
+        // The processor's first-run job unpacks it in the background.
+        return Waits::waitUntil ([&] { return marker.existsAsFile(); });
     }
 
     void installEmbedded()

@@ -5,6 +5,7 @@
 #include "storage/ReelFolderWriter.h"
 #include "storage/StorageIds.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Waits.h"
 #include "ui/deck/FlowDialog.h"
 #include "ui/deck/TavrelDelayAudioProcessorEditor.h"
 
@@ -15,23 +16,13 @@
 
 namespace FlowsTest
 {
-inline void runMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+using Waits::runMessages;
+using Waits::runMessagesUntil;
 
-template <typename Predicate> bool runMessagesUntil (Predicate done, int timeoutMs = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        runMessages (5);
-    return done();
-}
-
-/** The open dialog with that title, waited for a little. */
+/** The open dialog with that title, waited for. */
 inline juce::AlertWindow* waitForDialog (const juce::String& title)
 {
-    runMessagesUntil ([&] { return FlowDialog::findOpenDialog (title) != nullptr; }, 10000);
+    runMessagesUntil ([&] { return FlowDialog::findOpenDialog (title) != nullptr; });
     return FlowDialog::findOpenDialog (title);
 }
 
@@ -105,7 +96,7 @@ struct FlowsFixture : public ::testing::Test
         // The first-run job installs the demo reel: let it finish, then take it away.
         if (processor->firstRunJob != nullptr)
         {
-            ASSERT_TRUE (processor->firstRunJob->waitForThreadToExit (60000));
+            ASSERT_TRUE (processor->firstRunJob->waitForThreadToExit (Waits::patienceMs));
         }
         root().getChildFile ("Demo").deleteRecursively();
 

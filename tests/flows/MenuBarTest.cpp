@@ -128,7 +128,7 @@ TEST_F (MenuBarFixture, TheWindowTitleFollowsTheOpenReel)
 
     // The timer keeps it current on its own.
     processor->unsavedChanges = true;
-    EXPECT_TRUE (runMessagesUntil ([&] { return window->getName().endsWith ("*"); }, 2000));
+    EXPECT_TRUE (runMessagesUntil ([&] { return window->getName().endsWith ("*"); }));
 }
 
 TEST_F (MenuBarFixture, TheShortBarWithoutAReelAndTheFullBarWithOne)
@@ -291,7 +291,7 @@ TEST_F (MenuBarFixture, PluginManagerChangesForgetAtOnceOrScanNewFiles)
     listFile.deleteFile();
     bar->applyPluginManagerChanges ({"/plugins/Keep.vst3", "/plugins/New.vst3"}, {});
     EXPECT_EQ (SafePluginScanner::getNumRunning(), 1);
-    EXPECT_TRUE (runMessagesUntil ([] { return SafePluginScanner::getNumRunning() == 0; }, 20000));
+    EXPECT_TRUE (runMessagesUntil ([] { return SafePluginScanner::getNumRunning() == 0; }));
 }
 
 //==============================================================================

@@ -174,7 +174,7 @@ TEST_F (ReorderFixture, FollowsTheOpenReelAndNeverSwapsATrackItDoesNotHave)
 
     // Ejecting closes it.
     processor->ejectReel();
-    EXPECT_TRUE (runMessagesUntil ([&] { return window == nullptr; }, 2000));
+    EXPECT_TRUE (runMessagesUntil ([&] { return window == nullptr; }));
 }
 
 TEST_F (ReorderFixture, EscapeClosesIt)
@@ -198,7 +198,7 @@ TEST_F (Fixture, AColourChangeIsStoredShownAndSavedAtOnce)
         ThemeEditorWindow::ColorChangeListener listener (editor->modernLook.cAccent, accentSwatch, *window);
         selector.addChangeListener (&listener);
         selector.setCurrentColour (juce::Colour (0x801abc9cu)); // the alpha slider at half
-        runMessagesUntil ([&] { return editor->modernLook.cAccent == 0x801abc9cu; }, 2000);
+        runMessagesUntil ([&] { return editor->modernLook.cAccent == 0x801abc9cu; });
         selector.removeChangeListener (&listener);
     }
 

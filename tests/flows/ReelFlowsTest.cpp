@@ -178,14 +178,14 @@ TEST_F (Fixture, SaveReelWithoutATapeSaysSoAndRevertsAfterAMoment)
 {
     editor->saveReelClicked();
     EXPECT_EQ (editor->saveReelButton.getButtonText(), "NO TAPE!");
-    EXPECT_TRUE (runMessagesUntil ([&] { return editor->saveReelButton.getButtonText() == "SAVE REEL"; }, 3000));
+    EXPECT_TRUE (runMessagesUntil ([&] { return editor->saveReelButton.getButtonText() == "SAVE REEL"; }));
 }
 
 TEST_F (Fixture, SaveReelSavesBehindTheProgressWindowAndSaysSaved)
 {
     openChangedReel ("Song");
     editor->saveReelClicked();
-    EXPECT_TRUE (runMessagesUntil ([&] { return editor->saveReelButton.getButtonText() == "SAVED!"; }, 10000));
+    EXPECT_TRUE (runMessagesUntil ([&] { return editor->saveReelButton.getButtonText() == "SAVED!"; }));
     EXPECT_FALSE (processor->hasUnsavedChanges());
 }
 
@@ -505,7 +505,7 @@ TEST_F (DeviceFixture, ALowRateDeviceIsOfferedFortyEightKilohertzWithoutItsMicro
     EXPECT_EQ (manager.getCurrentAudioDevice()->getCurrentSampleRate(), 48000.0);
     EXPECT_EQ (manager.getCurrentAudioDevice()->getActiveInputChannels().countNumberOfSetBits(), 0);
     EXPECT_TRUE (editor->tapeRoomShowing);
-    EXPECT_TRUE (runMessagesUntil ([&] { return processor->getReelName() == "Song"; }, 3000));
+    EXPECT_TRUE (runMessagesUntil ([&] { return processor->getReelName() == "Song"; }));
     EXPECT_FALSE (editor->tapeRoomShowing);
 }
 
@@ -524,7 +524,15 @@ TEST_F (Fixture, ARecoveredReelIsSavedOverItsOriginalOrAsACopyBesideIt)
     ASSERT_NE (dialog, nullptr);
     EXPECT_TRUE (dialog->getProperties()["bodyText"].toString().contains ("overwrite the original 'Song'"));
     ASSERT_TRUE (answer ("Save Recovered Reel", "Save as Copy"));
-    EXPECT_TRUE (runMessagesUntil ([&] { return editor->saveReelButton.getButtonText() == "SAVED!"; }, 10000));
+    // Saved once the save's window has gone (its "SAVED!" flash may be over by the time a loaded
+    // machine looks).
+    EXPECT_TRUE (runMessagesUntil (
+        [&] {
+            return FlowDialog::findOpenDialog ("Save Failed") != nullptr
+                   || (! processor->hasUnsavedChanges()
+                       && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0);
+        }));
+    EXPECT_EQ (FlowDialog::findOpenDialog ("Save Failed"), nullptr);
     EXPECT_EQ (processor->getReelName(), "Song Copy");
     EXPECT_TRUE (root().getChildFile ("Song Copy").getChildFile (StorageIds::settingsFile).existsAsFile());
 
@@ -533,11 +541,10 @@ TEST_F (Fixture, ARecoveredReelIsSavedOverItsOriginalOrAsACopyBesideIt)
     editor->saveReelClicked();
     ASSERT_TRUE (answer ("Save Recovered Reel", "Overwrite Original"));
     EXPECT_TRUE (runMessagesUntil (
-        [&] { return processor->getReelName() == "Song" && ! processor->hasUnsavedChanges(); }, 10000));
+        [&] { return processor->getReelName() == "Song" && ! processor->hasUnsavedChanges(); }));
 
     // The save's thread ends after the reel counts as saved: the processor must outlive it.
-    EXPECT_TRUE (runMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; },
-                                   10000));
+    EXPECT_TRUE (runMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
     EXPECT_EQ (FlowDialog::findOpenDialog ("Save Failed"), nullptr);
 }
 

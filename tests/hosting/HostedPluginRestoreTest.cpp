@@ -281,8 +281,7 @@ TEST_F (HostedPluginRestore, APluginArrivingForARemovedSlotIsDiscardedWithIt)
 
     ASSERT_TRUE (waitForCreations());
     EXPECT_EQ (calls, 1);
-    runMessages (20);
-    EXPECT_TRUE (slot.expired());
+    EXPECT_TRUE (Waits::runMessagesUntil ([&] { return slot.expired(); }));
     EXPECT_TRUE (processor->instruments.empty());
 }
 

@@ -5,6 +5,7 @@
 #include "rack/PluginScanIds.h"
 #include "tests/rack/TestPlugins.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -37,18 +38,13 @@ protected:
 
     static void runMessages (int milliseconds)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+        Waits::runMessages (milliseconds);
     }
 
-    /** Runs the message loop until no creation is pending (false after 20 s). */
+    /** Runs the message loop until no creation is pending (see Waits). */
     static bool waitForCreations (TavrelDelayAudioProcessor& p)
     {
-        const auto end = juce::Time::getMillisecondCounter() + 20000;
-
-        while (p.pendingPluginCreations > 0 && juce::Time::getMillisecondCounter() < end)
-            runMessages (5);
-
-        return p.pendingPluginCreations == 0;
+        return Waits::runMessagesUntil ([&p] { return p.pendingPluginCreations == 0; });
     }
 
     bool waitForCreations() { return waitForCreations (*processor); }

@@ -1,4 +1,5 @@
 #include "engine/TavrelDelayAudioProcessor.h"
+#include "tests/support/Waits.h"
 #include "ui/instruments/EmbeddedInstrumentKeyboard.h"
 #include "ui/instruments/InstrumentUiState.h"
 #include "ui/looks/ModernLookAndFeel.h"
@@ -25,17 +26,10 @@ bool displayAvailable()
 
 void pump (int ms = 30)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    Waits::runMessages (ms);
 }
 
-/** Other test processes share the display and may hold the focus for a moment. */
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        pump (10);
-    return done();
-}
+using Waits::runMessagesUntil;
 
 /** Counts note-ons as the processor's keyboard state hands them on. */
 struct NoteLog : juce::MidiKeyboardState::Listener
@@ -343,9 +337,7 @@ struct StripWindowTest : StripTest
     {
         STRIP_REQUIRE_DISPLAY();
         strip = makeStrip (1);
-        // Bottom right, away from the centred windows of the other tests.
-        host.setBounds (1920 - 1000, 1080 - 360, 1000, 320 + 40);
-        host.setAlwaysOnTop (true);
+        host.setBounds (100, 100, 1000, 320 + 40);
         host.addAndMakeVisible (*strip);
         host.addAndMakeVisible (elsewhere);
         strip->setTopLeftPosition (0, 0);
@@ -366,15 +358,6 @@ struct StripWindowTest : StripTest
     {
         auto* peer = host.getPeer();
         ASSERT_NE (peer, nullptr);
-        // Windows of other test processes on the same display may lie over the point, and a
-        // click there would reach them: raise the host until the point is its own.
-        ASSERT_TRUE (pumpUntil (
-            [&]
-            {
-                host.toFront (false);
-                return peer->contains (position.roundToInt(), true);
-            },
-            5000));
         static juce::int64 now = juce::Time::currentTimeMillis();
         now += 5000;
         const auto source = juce::MouseInputSource::InputSourceType::mouse;
@@ -415,51 +398,30 @@ TEST_F (StripWindowTest, AClickOnAPianoKeyPlaysItForThisSlotOnly)
     // The click leaves the focus with the strip, not the piano: typing then plays at the
     // strip's octave (the piano's own key map would play "a" two octaves higher).
     EXPECT_NE (juce::Component::getCurrentlyFocusedComponent(), &keys);
-    if (strip->hasKeyboardFocus (false)) // unless another test process took the focus meanwhile
-    {
-        host.getPeer()->handleKeyPress (key ('a'));
-        EXPECT_TRUE (processor.keyboardState.isNoteOn (1, 60));
-        EXPECT_FALSE (processor.keyboardState.isNoteOn (1, 72));
-    }
+    ASSERT_TRUE (strip->hasKeyboardFocus (false));
+    host.getPeer()->handleKeyPress (key ('a'));
+    EXPECT_TRUE (processor.keyboardState.isNoteOn (1, 60));
+    EXPECT_FALSE (processor.keyboardState.isNoteOn (1, 72));
 }
 
 TEST_F (StripWindowTest, AClickOnTheToolbarTakesFocusAndFocusLeavingEndsTypedNotes)
 {
-    // Other test processes share the display and may take the focus at any moment: the steps
-    // that need it are tried again, after a pause that lets a busy display settle, when the
-    // focus went elsewhere meanwhile.
-    bool tookFocus = false, released = false;
-    for (int attempt = 0; attempt < 20 && ! (tookFocus && released); ++attempt)
-    {
-        if (attempt > 0)
-            pump (100);
+    elsewhere.grabKeyboardFocus();
+    processor.keyboardTargetSlot = 0;
+    click ({300.0f, 15.0f}); // the toolbar's empty left part
+    release ({300.0f, 15.0f});
+    EXPECT_EQ (processor.keyboardTargetSlot.load(), 1);
+    ASSERT_TRUE (strip->hasKeyboardFocus (false));
 
-        elsewhere.grabKeyboardFocus();
-        processor.keyboardTargetSlot = 0;
-        click ({300.0f, 15.0f}); // the toolbar's empty left part
-        release ({300.0f, 15.0f});
-        EXPECT_EQ (processor.keyboardTargetSlot.load(), 1);
-        tookFocus = strip->hasKeyboardFocus (false);
-        if (! tookFocus)
-            continue;
-
-        keysDown = {'a'};
-        strip->keyPressed (key ('a'));
-        if (! strip->hasKeyboardFocus (false))
-        {
-            strip->focusLost (juce::Component::focusChangedDirectly);
-            continue;
-        }
-        elsewhere.grabKeyboardFocus();
-        released = ! processor.keyboardState.isNoteOn (1, 60);
-    }
-    EXPECT_TRUE (tookFocus);
-    EXPECT_TRUE (released);
+    keysDown = {'a'};
+    strip->keyPressed (key ('a'));
+    ASSERT_TRUE (processor.keyboardState.isNoteOn (1, 60));
+    elsewhere.grabKeyboardFocus();
+    EXPECT_FALSE (processor.keyboardState.isNoteOn (1, 60));
 }
 
 TEST_F (StripWindowTest, TheLockKeepsTheWindowOnTopModalAndFocusedUntilUnlocked)
 {
-    host.setAlwaysOnTop (false); // unlocking gives the window back its own setting
     auto& lock = child<juce::TextButton> (*strip, EmbeddedInstrumentKeyboard::lockButtonId);
     EXPECT_EQ (lock.getButtonText(), juce::String::fromUTF8 ("\xf0\x9f\x94\x93"));
     EXPECT_EQ (lock.getTooltip(), "Lock Keyboard Focus");
@@ -470,12 +432,12 @@ TEST_F (StripWindowTest, TheLockKeepsTheWindowOnTopModalAndFocusedUntilUnlocked)
     EXPECT_EQ (lock.getButtonText(), juce::String::fromUTF8 ("\xf0\x9f\x94\x92"));
     EXPECT_TRUE (host.isAlwaysOnTop());
     EXPECT_TRUE (host.isCurrentlyModal (false));
-    EXPECT_TRUE (pumpUntil ([&] { return strip->hasKeyboardFocus (false); }));
+    EXPECT_TRUE (runMessagesUntil ([&] { return strip->hasKeyboardFocus (false); }));
 
     // Focus wandering off comes back within a tick or two.
     elsewhere.grabKeyboardFocus();
     EXPECT_FALSE (strip->hasKeyboardFocus (false));
-    EXPECT_TRUE (pumpUntil ([&] { return strip->hasKeyboardFocus (false); }));
+    EXPECT_TRUE (runMessagesUntil ([&] { return strip->hasKeyboardFocus (false); }));
 
     lock.triggerClick();
     pump();

@@ -1,5 +1,6 @@
 #include "ui/instruments/InstrumentPresetMenu.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ struct PresetMenuTest : ::testing::Test
         return result;
     }
 
-    static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+    static void pump() { Waits::runMessages (30); }
 };
 
 TEST_F (PresetMenuTest, ListsTheFolderAndTicksTheCurrentPreset)
@@ -248,8 +249,7 @@ TEST_F (PresetMenuTest, TheMenuOpensAtTheButtonAndAChoiceReachesTheEditor)
                               });
     EXPECT_EQ (applied, 0) << "returns before anything is chosen";
 
-    // Looked at at once: other test processes share the display, and a menu of a process
-    // without the focus closes at its next tick.
+    // The menu is on the desktop as soon as the call returns.
     juce::Component* menuWindow = nullptr;
     for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
         if (auto* c = juce::Desktop::getInstance().getComponent (i); c != &button && c->isVisible())
@@ -262,7 +262,7 @@ TEST_F (PresetMenuTest, TheMenuOpensAtTheButtonAndAChoiceReachesTheEditor)
     for (int i = 0; i < 3; ++i)
         menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    Waits::runMessagesUntil ([&] { return applied > 0; });
 
     EXPECT_EQ (applied, 1);
     EXPECT_EQ (cutoff, 90.0);

@@ -224,11 +224,11 @@ TEST_F (InstrumentWindowTest, ASlotReplacedUnderTheWindowClosesItAndOutlivesItsE
     {
         editorOutlivedSlot = editorOutlivedSlot || (window != nullptr && slot.expired());
         return window == nullptr;
-    }, 3000);
+    });
 
     EXPECT_EQ (window.getComponent(), nullptr);
     EXPECT_FALSE (editorOutlivedSlot);
-    RackUiTest::pumpUntil ([&] { return slot.expired(); }, 3000);
+    RackUiTest::pumpUntil ([&] { return slot.expired(); });
     EXPECT_TRUE (slot.expired()) << "the slot goes once the window has";
 }
 

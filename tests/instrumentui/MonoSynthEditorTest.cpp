@@ -412,6 +412,10 @@ TEST_F (MonoEditorTest, ThePresetButtonOpensTheMenuOfItsInstrumentsPresets)
     editor->addToDesktop (0);
     editor->setVisible (true);
     ASSERT_TRUE (RackUiTest::hasNativeWindow (*editor));
+    // A menu closes itself when no window of the program has the focus: the user's window has
+    // it, as their click gave it. The activation comes back from the X server.
+    editor->toFront (true);
+    ASSERT_TRUE (RackUiTest::pumpUntil ([] { return juce::Process::isForegroundProcess(); }));
 
     const auto folder = Platform::getUserDataFolder().getChildFile ("Presets/MonoBass");
     folder.deleteRecursively();

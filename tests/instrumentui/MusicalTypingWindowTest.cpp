@@ -20,7 +20,7 @@ namespace
 
 void pump (int ms = 30)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    Waits::runMessages (ms);
 }
 
 struct NoteLog : juce::MidiKeyboardState::Listener
@@ -212,15 +212,9 @@ TEST_F (TypingWindowTest, EscapeClosesTheWindowAndEndsItsHeldNotes)
 TEST_F (TypingWindowTest, SwitchingToAnotherWindowReleasesTypedNotes)
 {
     auto& w = open();
-    // Other test processes share the display: wait until this window is the active one.
-    ASSERT_TRUE (EditorTest::runMessagesUntil (
-        [&]
-        {
-            if (! w.isActiveWindow())
-                w.toFront (true);
-            return w.isActiveWindow();
-        },
-        5000));
+    w.toFront (true);
+    // The activation comes back from the X server.
+    ASSERT_TRUE (EditorTest::runMessagesUntil ([&] { return w.isActiveWindow(); }));
     keysDown = {'a'};
     w.keyPressed (key ('a'));
 
@@ -228,7 +222,7 @@ TEST_F (TypingWindowTest, SwitchingToAnotherWindowReleasesTypedNotes)
     other.setBounds (0, 0, 200, 100);
     other.setVisible (true);
     other.toFront (true);
-    EXPECT_TRUE (EditorTest::runMessagesUntil ([&] { return ! w.isActiveWindow(); }, 3000));
+    EXPECT_TRUE (EditorTest::runMessagesUntil ([&] { return ! w.isActiveWindow(); }));
     EXPECT_FALSE (processor.keyboardState.isNoteOn (1, 60));
     EXPECT_TRUE (w.getHeldNotes().isEmpty());
 }
@@ -313,7 +307,7 @@ TEST_F (TypingWindowTest, TheOutputChoiceFollowsTheSlotsAndSetsTheTarget)
         processor.instruments.back()->name = name;
     }
     // The list refreshes about once a second.
-    EXPECT_TRUE (EditorTest::runMessagesUntil ([&] { return box.getNumItems() == 4; }, 3000));
+    EXPECT_TRUE (EditorTest::runMessagesUntil ([&] { return box.getNumItems() == 4; }));
     EXPECT_EQ (box.getItemText (1), "Bass");
     EXPECT_EQ (box.getItemText (2), "Instrument 2");
 
@@ -365,7 +359,7 @@ TEST_F (TypingWindowTest, TheFocusLockMakesTheWindowModalUntilUnlockedAndIsRemem
     other.setVisible (true);
     other.setWantsKeyboardFocus (true);
     other.grabKeyboardFocus();
-    EXPECT_TRUE (EditorTest::runMessagesUntil ([&] { return w.getContentComponent()->hasKeyboardFocus (true); }, 3000));
+    EXPECT_TRUE (EditorTest::runMessagesUntil ([&] { return w.getContentComponent()->hasKeyboardFocus (true); }));
 
     // Reopened in the same run: locked, modal again.
     delete window.getComponent();

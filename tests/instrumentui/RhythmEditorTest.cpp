@@ -336,6 +336,7 @@ TEST_F (RhythmEditorTest, DroppedSampleLoadsOnTheButtonItLandsOn)
     tick();
     EXPECT_EQ (editor->sampleButtons[2]->findColour (juce::TextButton::textColourOffId), juce::Colour (0xffffa500));
 
+    editor->voiceLengthKnobs[2].setValue (0.3, juce::sendNotificationSync);
     processor.unsavedChanges = false;
     editor->filesDropped ({kick.getFullPathName()}, sn2.x, sn2.y);
     EXPECT_EQ (editor->dropVoice, -1);
@@ -344,8 +345,11 @@ TEST_F (RhythmEditorTest, DroppedSampleLoadsOnTheButtonItLandsOn)
     EXPECT_TRUE (processor.unsavedChanges);
     EXPECT_FALSE (processor.isSuspended());
 
-    // The length knob goes to 1.0 through an asynchronous change, and the engine follows.
-    ASSERT_TRUE (pumpUntil ([&] { return engine.voiceLength[2] == 1.0f; }));
+    // The sample plays whole: knob and engine at full length, even when the editor's timer
+    // copies the engine into the knobs before anything the drop posted has arrived.
+    tick();
+    ASSERT_TRUE (Waits::runPostedMessages());
+    EXPECT_FLOAT_EQ (engine.voiceLength[2], 1.0f);
     EXPECT_DOUBLE_EQ (editor->voiceLengthKnobs[2].getValue(), 1.0);
     tick();
     EXPECT_EQ (editor->sampleButtons[2]->getButtonText(), "KICK");
@@ -412,7 +416,7 @@ TEST_F (RhythmEditorTest, AFileThatIsNotAudioIsReportedAndChangesNothing)
     const auto good = dir.getFile().getChildFile ("rim.wav");
     writeWav (good, 500);
     ASSERT_TRUE (editor->loadSample (3, good));
-    ASSERT_TRUE (pumpUntil ([&] { return engine.voiceLength[3] == 1.0f; }));
+    ASSERT_FLOAT_EQ (engine.voiceLength[3], 1.0f);
     editor->voiceLengthKnobs[3].setValue (0.3, juce::sendNotificationSync);
 
     const auto bad = dir.getFile().getChildFile ("notes.wav");

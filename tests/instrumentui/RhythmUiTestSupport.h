@@ -3,6 +3,7 @@
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "instruments/BuiltInInstruments.h"
 #include "instruments/RhythmEngine.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,19 +33,13 @@ inline bool displayAvailable()
 
 inline void pump (int ms = 20)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    Waits::runMessages (ms);
 }
 
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
+/** Runs the message loop until the condition holds (see Waits). */
+inline bool pumpUntil (const std::function<bool()>& condition)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        pump (5);
-    }
-    return true;
+    return Waits::runMessagesUntil (condition);
 }
 
 /** Clicks a button the framework's way (a posted click) and waits until its handler has run. */
@@ -72,8 +67,7 @@ inline bool hasNativeWindow (juce::Component& window)
 
 /** A mouse press (and, with release, the release) at a point of an on-screen component, sent
     through its window's peer so the framework's own hit testing picks the component hit. The
-    events arrive at once; pumpAfter then lets the message loop run, where the real pointer of a
-    display shared with other tests may move in and end a held press. */
+    events arrive at once; pumpAfter then lets the message loop run. */
 inline void mouseAt (juce::Component& component, juce::Point<int> local, bool press, bool release,
                      bool pumpAfter = true)
 {

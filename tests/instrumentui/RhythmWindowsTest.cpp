@@ -193,8 +193,7 @@ TEST_F (RhythmWindowsTest, ClickingAPadPlaysItsNoteOnTheSlotAtThePadVelocity)
     NoteRecorder notes (processor.keyboardState);
     processor.keyboardTargetSlot = -1;
 
-    // Checked before the message loop runs: on a display shared with other tests, the real
-    // pointer may pass over the window and end the held press.
+    // Checked while the press is held, before the message loop runs.
     auto& kick = *pads.pads[5];
     mouseAt (kick, kick.getLocalBounds().getCentre(), true, false, false);
     EXPECT_EQ (processor.keyboardTargetSlot.load(), 1);

@@ -4,6 +4,7 @@
 #include "lounge/LoungeIds.h"
 #include "lounge/LoungeLibrary.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,7 @@ TEST (LoungeFetch, EveryReadIsCappedTimedAndCheckedForCompleteness)
 
     respond ("whole", -1, 0);
     respond ("cut", 3000, 0);
-    respond ("stalled", -1, 6000);
+    respond ("stalled", -1, Waits::patienceMs);
     respond ("unannounced", -1, 0, false);
 
     LoungeFetch::Limits limits;
@@ -157,7 +158,7 @@ TEST (LoungeFetch, EveryReadIsCappedTimedAndCheckedForCompleteness)
     const auto stalled = LoungeFetch (juce::URL (server.getAddress() + "stalled"), false, limits).readInto (out);
     const auto took = juce::Time::getMillisecondCounterHiRes() - started;
     EXPECT_FALSE (stalled.ok());
-    EXPECT_LT (took, 5000.0);
+    EXPECT_LT (took, (double) Waits::patienceMs) << "gave up on its own rather than waiting for the server";
 
     // Nobody listening on a port: no connection, at once.
     int port = 0;

@@ -9,8 +9,11 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/LoungeRoomTestAccess.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -34,8 +37,8 @@ protected:
     {
         room.reset();
         // Jobs of the room end within their limits; none may outlive the test.
-        EXPECT_TRUE (pumpUntil ([] { return LoungeRoomComponent::getRunningJobs() == 0; }, 20000));
-        pumpUntil ([] { return false; }, 20);
+        EXPECT_TRUE (pumpUntil ([] { return LoungeRoomComponent::getRunningJobs() == 0; }));
+        Waits::runMessages (20);
     }
 
     LoungeRoomComponent& open (bool withServer = true)
@@ -65,7 +68,7 @@ protected:
     void click (const juce::String& id)
     {
         access->button (id).triggerClick();
-        pumpUntil ([] { return false; }, 30);
+        Waits::runMessages (30);
     }
 
     LoopbackHttpServer server;
@@ -301,7 +304,8 @@ TEST_F (LoungeRoomTest, StopReturnsAtOnceWhileTheDeviceRuns)
     ASSERT_TRUE (LoungeTestFiles::writeWav (file, 48000 * 10, 0.5f));
     room->playFile (file);
 
-    // A device calling the room every 10 ms, as the console stage does.
+    // A device calling the room every 10 ms, as the console stage does. It notes the first block
+    // that fades the player out (loud at its start, near silent at its end).
     struct Device : juce::Thread
     {
         explicit Device (LoungeRoomComponent& r) : juce::Thread ("device"), room (r) {}
@@ -310,23 +314,32 @@ TEST_F (LoungeRoomTest, StopReturnsAtOnceWhileTheDeviceRuns)
             juce::AudioBuffer<float> buffer (2, 512);
             while (! threadShouldExit())
             {
+                const int block = blocksStarted++;
+                buffer.clear();
                 room.mixIntoOutput (buffer);
+                const auto first = std::abs (buffer.getSample (0, 0));
+                const auto last = std::abs (buffer.getSample (0, buffer.getNumSamples() - 1));
+                if (fadeBlock < 0 && first > 0.01f && last < first * 0.1f)
+                    fadeBlock = block;
                 sleep (10);
             }
         }
         LoungeRoomComponent& room;
+        std::atomic<int> blocksStarted{0}, fadeBlock{-1};
     } device (*room);
 
     device.startThread();
-    juce::Thread::sleep (100);
+    ASSERT_TRUE (Waits::waitUntil ([&] { return device.blocksStarted > 10; }));
 
-    const auto started = juce::Time::getMillisecondCounterHiRes();
+    // The stop comes back once the device's next block has faded the player out, not after its
+    // own time-out of a second: the fading block began before it returned.
     access->button (LoungeIds::stopButtonId).onClick();
-    const auto took = juce::Time::getMillisecondCounterHiRes() - started;
-    device.stopThread (1000);
+    const int startedWhenStopReturned = device.blocksStarted;
+    EXPECT_TRUE (Waits::waitUntil ([&] { return device.fadeBlock >= 0; })) << "the player was faded out";
+    device.stopThread (Waits::patienceMs);
 
     EXPECT_FALSE (access->isPlaying());
-    EXPECT_LT (took, 600.0) << "the player waits for a block that fades it out (a second when none comes)";
+    EXPECT_LT (device.fadeBlock.load(), startedWhenStopReturned) << "the stop waited for a block that fades it out";
     EXPECT_GT (access->position(), 0.05) << "stop keeps the place";
 }
 
@@ -359,7 +372,7 @@ TEST_F (LoungeRoomTest, The167thTickAnnouncesTheRoomNameOrGuest)
         for (int i = 0; i < 166; ++i)
             access->tick();
 
-        pumpUntil ([] { return false; }, 150);
+        Waits::runMessages (150);
         EXPECT_EQ (heartbeats(), round - 1);
 
         access->tick();
@@ -453,7 +466,7 @@ TEST_F (LoungeRoomTest, TheRoomPictureIsFetchedWhenMissingOrDamagedAndOnlyWhenWh
 
         open();
         ASSERT_TRUE (pumpUntil ([] { return LoungeRoomComponent::getRunningJobs() == 0; })) << c.name;
-        pumpUntil ([] { return false; }, 30);
+        Waits::runMessages (30);
 
         EXPECT_EQ (access->background().isValid(), c.shown) << c.name;
         EXPECT_EQ (file.getSize(), c.shown ? (juce::int64) picture.getSize() : 0) << c.name;
@@ -503,7 +516,7 @@ TEST_F (LoungeRoomTest, LayoutFollowsTheDesignScaledToTheHeightAndCentred)
     EXPECT_EQ (access->tapeList().getBounds(), juce::Rectangle<int> (0, 0, 400, 100));
 
     access->exitButton().triggerClick();
-    EXPECT_TRUE (pumpUntil ([&] { return ! room->isVisible(); }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! room->isVisible(); }));
 }
 
 TEST (LoungeRoomTime, FormatsMinutesAndSeconds)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/Waits.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
@@ -88,14 +90,9 @@ inline juce::MemoryBlock roomPicture (int width = 320, int height = 180)
     return out.getMemoryBlock();
 }
 
-/** Runs the message loop until done() or the time-out; returns done(). */
-inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
+/** Runs the message loop until done() (see Waits). */
+inline bool pumpUntil (const std::function<bool()>& done)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-    return done();
+    return Waits::runMessagesUntil (done);
 }
 } // namespace LoungeTestFiles

@@ -59,7 +59,7 @@ TEST (LoungeWorker, AHeartbeatAnnouncesTheUserAndTakesTheUsersPresent)
     juce::Thread::sleep (200);
     EXPECT_EQ (worker.getOnlineUsers().size(), 2u);
 
-    EXPECT_TRUE (worker.stopThread (2000));
+    EXPECT_TRUE (worker.stopThread (Waits::patienceMs));
 }
 
 TEST (LoungeWorker, AnUploadSendsTheFileAndReportsOnceOnTheMessageThread)
@@ -91,7 +91,7 @@ TEST (LoungeWorker, AnUploadSendsTheFileAndReportsOnceOnTheMessageThread)
             outcome.onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
         });
         LoungeTestFiles::pumpUntil ([&] { return outcome.calls > 0; });
-        LoungeTestFiles::pumpUntil ([] { return false; }, 100); // no second call
+        Waits::runMessages (100); // no second call
     };
 
     server.serveText (LoungeIds::uploadRequest, R"({"ok":true,"message":"Thanks, Ann!"})");
@@ -124,15 +124,15 @@ TEST (LoungeWorker, AnUploadSendsTheFileAndReportsOnceOnTheMessageThread)
     EXPECT_FALSE (missing.success);
     EXPECT_TRUE (missing.message.isNotEmpty());
 
-    EXPECT_TRUE (worker.stopThread (2000));
+    EXPECT_TRUE (worker.stopThread (Waits::patienceMs));
 }
 
-TEST (LoungeWorker, StopsWithinTwoSecondsWhileTheServerStalls)
+TEST (LoungeWorker, StopsWithoutWaitingForAStalledServer)
 {
     LoopbackHttpServer server;
     ASSERT_TRUE (server.isListening());
     LoopbackHttpServer::Response stalled;
-    stalled.stallMs = 20000;
+    stalled.stallMs = 2 * Waits::patienceMs; // ends when the server goes
     server.serve (LoungeIds::heartbeatRequest, stalled);
 
     LoungeWorkerThread worker;
@@ -141,7 +141,5 @@ TEST (LoungeWorker, StopsWithinTwoSecondsWhileTheServerStalls)
     worker.requestHeartbeat ("Guest", "Mac");
     ASSERT_TRUE (LoungeTestFiles::pumpUntil ([&] { return server.countRequests (LoungeIds::heartbeatRequest) == 1; }));
 
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_TRUE (worker.stopThread (2000));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 2000.0);
+    EXPECT_TRUE (worker.stopThread (Waits::patienceMs));
 }

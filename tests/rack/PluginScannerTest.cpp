@@ -4,6 +4,7 @@
 #include "rack/PluginScanThread.h"
 #include "tests/rack/TestPlugins.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -134,7 +135,7 @@ TEST_F (PluginScan, APluginThatHangsIsKilledAtTheTimeOutAndBlocked)
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
 
     EXPECT_GE (elapsed, 1000.0);
-    EXPECT_LT (elapsed, 10000.0);
+    EXPECT_LT (elapsed, (double) Waits::patienceMs) << "killed, not waited for";
     EXPECT_EQ (list.getNumTypes(), 0);
     EXPECT_EQ (blockedText(), TestPlugins::bundleName (Kind::hang) + "\r\n");
     EXPECT_TRUE (log().contains (scanLine (Kind::hang, PluginScanIds::scanTimedOut)));
@@ -149,7 +150,7 @@ TEST_F (PluginScan, CancellingWhileAFileLoadsKillsItsChildAndBlocksNothing)
     scanner.shouldCancel = [start] { return juce::Time::getMillisecondCounterHiRes() - start > 300.0; };
 
     EXPECT_EQ (scanner.scanFile (path (Kind::hang)), Result::cancelled);
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 10000.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, (double) Waits::patienceMs) << "killed, not waited for";
     EXPECT_EQ (blockedText(), "");
     EXPECT_TRUE (log().contains (scanLine (Kind::hang, PluginScanIds::scanCancelled)));
 }
@@ -243,9 +244,7 @@ TEST_F (PluginScan, TheThreadReportsProgressPerFileAndSavesTheList)
         thread.onFinished = [&] { finished = true; };
         thread.startThread();
 
-        for (int i = 0; i < 600 && ! finished; ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-        ASSERT_TRUE (finished);
+        ASSERT_TRUE (Waits::runMessagesUntil ([&] { return finished; }));
     }
 
     ASSERT_EQ (progress.size(), paths.size());
@@ -280,12 +279,10 @@ TEST_F (PluginScan, CancellingTheThreadGivesUpTheFileBeingLoadedAndStartsNoOther
         thread.onFinished = [&] { finished = true; };
         thread.startThread();
 
-        for (int i = 0; i < 300 && ! finished; ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-        ASSERT_TRUE (finished);
+        ASSERT_TRUE (Waits::runMessagesUntil ([&] { return finished; }));
     }
 
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 20000.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, (double) Waits::patienceMs) << "killed, not waited for";
     EXPECT_EQ (progress.size(), 1);
     EXPECT_EQ (list.getNumTypes(), 0);
     EXPECT_EQ (blockedText(), "");
@@ -301,7 +298,7 @@ TEST_F (PluginScan, CallbacksPostedAfterTheThreadIsGoneAreDropped)
         thread.onProgress = [&] (const juce::String&) { called = true; };
         thread.onFinished = [&] { called = true; };
         thread.startThread();
-        EXPECT_TRUE (thread.waitForThreadToExit (30000));
+        EXPECT_TRUE (thread.waitForThreadToExit (Waits::patienceMs));
     }
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);

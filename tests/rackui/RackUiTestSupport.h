@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/Waits.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,23 +33,15 @@ inline bool hasNativeWindow (juce::Component& window)
     return peer != nullptr && peer->getNativeHandle() != nullptr;
 }
 
-/** Runs the message loop until the condition holds, for at most the given time (generous: the
-    machine may be loaded). */
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
+/** Runs the message loop until the condition holds (see Waits). */
+inline bool pumpUntil (const std::function<bool()>& condition)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return true;
+    return Waits::runMessagesUntil (condition);
 }
 
 inline void pump (int ms = 50)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    Waits::runMessages (ms);
 }
 
 /** A mouse event on a component, with the given modifiers. */

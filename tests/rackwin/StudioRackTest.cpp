@@ -531,7 +531,9 @@ TEST_F (StudioRack, AWaitForAPluginGivesUpAfterItsTimeOut)
     StudioRackComponent::waitForPluginLoad (&r, RackIds::instrumentTarget, pending,
                                             [&] (int, std::function<void()>) { routed = true; });
 
-    runMessages (1000);
+    // Given up once its time-out has passed.
+    ASSERT_TRUE (Waits::runMessagesUntil (
+        [before] { return StudioRackComponent::getNumWaitingLoads() <= juce::jmax (0, before - 1); }));
     // A late answer finds nobody waiting.
     pending->done = true;
     runMessages (300);

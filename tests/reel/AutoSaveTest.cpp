@@ -1,4 +1,5 @@
 #include "tests/reel/ReelTestSupport.h"
+#include "tests/support/Waits.h"
 
 TEST_F (ReelTest, AutoSaveTicksWriteRecoveryAndTheAutoSaveSlotButNeverWhileRecording)
 {
@@ -84,6 +85,7 @@ TEST_F (ReelTest, BackgroundSavesAndReelResizingDoNotOverlap)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
     }
 
-    p.autoSaveThread->stopThread (4000);
+    // A save under way finishes, however slowly a loaded machine writes it.
+    EXPECT_TRUE (p.autoSaveThread->stopThread (Waits::patienceMs));
     EXPECT_TRUE (reel ("Song").getChildFile ("Recovery/settings.xml").existsAsFile());
 }

@@ -108,7 +108,7 @@ TEST_F (PanelFixture, TheAudioPageFollowsTheDeviceAndOpensTheDeviceWindow)
 
     // The 500-ms poll picks up a device that opens later.
     ASSERT_EQ (fake.open (48000.0, 480), "");
-    EXPECT_TRUE (runMessagesUntil ([&] { return audio.statusText.getText().endsWith ("(10.0ms)"); }, 2000));
+    EXPECT_TRUE (runMessagesUntil ([&] { return audio.statusText.getText().endsWith ("(10.0ms)"); }));
 
     if (displayAvailable())
     {

@@ -3,6 +3,7 @@
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "platform/Platform.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Waits.h"
 #include "ui/deck/FlowDialog.h"
 #include "ui/deck/TavrelDelayAudioProcessorEditor.h"
 
@@ -16,18 +17,8 @@
 
 namespace SettingsTest
 {
-inline void runMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-template <typename Predicate> bool runMessagesUntil (Predicate done, int timeoutMs = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        runMessages (5);
-    return done();
-}
+using Waits::runMessages;
+using Waits::runMessagesUntil;
 
 inline bool displayAvailable()
 {
@@ -176,7 +167,7 @@ struct SettingsFixture : public ::testing::Test
         processor->autoSaveTickMilliseconds = 1 << 30;
         if (processor->firstRunJob != nullptr)
         {
-            ASSERT_TRUE (processor->firstRunJob->waitForThreadToExit (60000));
+            ASSERT_TRUE (processor->firstRunJob->waitForThreadToExit (Waits::patienceMs));
         }
         makeEditor();
     }

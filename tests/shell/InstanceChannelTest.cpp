@@ -39,13 +39,13 @@ TEST_F (InstanceChannelTest, SecondStartHandsItsCommandLineToTheFirst)
     EXPECT_EQ (second.claim ({"\"My Song.reel\"", elsewhere}, collect()), InstanceChannel::Outcome::handedOver);
     EXPECT_FALSE (second.isListening());
 
-    ASSERT_TRUE (ShellTest::runMessagesUntil ([this] { return received.size() == 1; }, 3000));
+    ASSERT_TRUE (ShellTest::runMessagesUntil ([this] { return received.size() == 1; }));
     EXPECT_EQ (received[0].commandLine, "\"My Song.reel\"");
     EXPECT_EQ (received[0].workingDirectory, elsewhere);
 
     // An empty command line arrives too (it brings the window to the front).
     EXPECT_TRUE (InstanceChannel::send (socketFile(), {"", elsewhere}));
-    EXPECT_TRUE (ShellTest::runMessagesUntil ([this] { return received.size() == 2; }, 3000));
+    EXPECT_TRUE (ShellTest::runMessagesUntil ([this] { return received.size() == 2; }));
 }
 
 TEST_F (InstanceChannelTest, StaleSocketOfACrashedRunIsTakenOver)

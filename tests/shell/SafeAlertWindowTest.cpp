@@ -52,14 +52,13 @@ TEST (SafeAlertWindow, IsARealAlwaysOnTopWindowThatCentresAgainKeepingItsSizeWhe
     EXPECT_EQ (window->getLastUserArea(), moved.userArea);
 
     // The timer compares with the framework's main display: the next tick centres it there again.
-    ShellTest::runMessages (400);
     const auto realArea = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
-    EXPECT_EQ (window->getLastUserArea(), realArea);
+    EXPECT_TRUE (ShellTest::runMessagesUntil ([&] { return window->getLastUserArea() == realArea; }));
     EXPECT_EQ (window->getBounds(), juce::Rectangle<int> (realArea.getCentreX() - size.x / 2,
                                                           realArea.getCentreY() - size.y / 2, size.x, size.y));
 
     ShellTest::pressKey (*window, juce::KeyPress::escapeKey);
-    ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return result != -1; }, 2000));
+    ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return result != -1; }));
     EXPECT_EQ (result, 0);
 }
 
@@ -75,7 +74,7 @@ TEST (SafeAlertWindow, ReturnAndEscapeGiveTheirButtonsResults)
         int result = -1;
         auto window = openQuestion (result);
         ShellTest::pressKey (*window, key);
-        ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return result != -1; }, 2000));
+        ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return result != -1; }));
         EXPECT_EQ (result, expected);
         EXPECT_FALSE (window->isCurrentlyModal());
     }

@@ -50,7 +50,7 @@ protected:
 
     static bool waitUntilGone (const juce::WeakReference<SafePluginScanner>& scanner)
     {
-        return ShellTest::runMessagesUntil ([&] { return scanner.get() == nullptr; }, 120000);
+        return ShellTest::runMessagesUntil ([&] { return scanner.get() == nullptr; });
     }
 
     juce::TextButton* findButton (const juce::String& text) const
@@ -139,7 +139,7 @@ TEST_F (SafeScan, CancelStopsMidScanGivesUpTheLoadingFileAndStillSavesTheList)
     auto scanner = start ({path (Kind::gain), path (Kind::hang), path (Kind::state)});
 
     ASSERT_TRUE (waitUntilGone (scanner));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 20000.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, (double) Waits::patienceMs);
     ShellTest::runMessages (100);
     EXPECT_EQ (window, nullptr);
 
@@ -188,14 +188,14 @@ TEST_F (SafeScan, DeletingAllAtShutdownStopsAScanStillLoadingAFile)
     const auto started = juce::Time::getMillisecondCounterHiRes();
     auto scanner = start ({path (Kind::hang), path (Kind::gain)});
     EXPECT_EQ (SafePluginScanner::getNumRunning(), 1);
-    ASSERT_TRUE (ShellTest::runMessagesUntil ([this] { return shown.size() == 1; }, 10000));
+    ASSERT_TRUE (ShellTest::runMessagesUntil ([this] { return shown.size() == 1; }));
 
     SafePluginScanner::deleteAll();
 
     EXPECT_EQ (scanner.get(), nullptr);
     EXPECT_EQ (window, nullptr);
     EXPECT_EQ (SafePluginScanner::getNumRunning(), 0);
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 20000.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, (double) Waits::patienceMs);
     ShellTest::runMessages (100); // late messages of the deleted scanner and window find nothing
     EXPECT_EQ (processor->knownPluginList.getNumTypes(), 0);
     EXPECT_EQ (blockedText(), "");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/Waits.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,21 +19,8 @@ inline bool displayRequired()
     return juce::SystemStats::getEnvironmentVariable ("DRAVIN8_REQUIRE_DISPLAY", {}) == "1";
 }
 
-inline void runMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-/** Runs the message loop until done() or the time is up; returns done(). */
-template <typename Predicate> bool runMessagesUntil (Predicate done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        runMessages (5);
-
-    return done();
-}
+using Waits::runMessages;
+using Waits::runMessagesUntil;
 
 /** True when the component is on the desktop in a real native window: without a display the
     peer exists but has no native window. */

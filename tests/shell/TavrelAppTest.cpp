@@ -100,13 +100,12 @@ protected:
 
     bool waitForAlert (const juce::String& title)
     {
-        return ShellTest::runMessagesUntil ([&] { return modalAlert() != nullptr && modalAlert()->getName() == title; },
-                                            5000);
+        return ShellTest::runMessagesUntil ([&] { return modalAlert() != nullptr && modalAlert()->getName() == title; });
     }
 
     bool waitForReel (const juce::String& name)
     {
-        return ShellTest::runMessagesUntil ([&] { return processor().getReelName() == name; }, 5000);
+        return ShellTest::runMessagesUntil ([&] { return processor().getReelName() == name; });
     }
 
     TempDir sandbox{"dravin8-app"};
@@ -137,7 +136,7 @@ TEST_F (TavrelAppTest, StartsWithTheEditorInTheMainWindowAndEveryInputOn)
     EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 8);
 
     // The player runs the processor: it has been prepared at the device's rate.
-    EXPECT_TRUE (ShellTest::runMessagesUntil ([&] { return processor().getSampleRate() > 0.0; }, 3000));
+    EXPECT_TRUE (ShellTest::runMessagesUntil ([&] { return processor().getSampleRate() > 0.0; }));
 }
 
 TEST_F (TavrelAppTest, QuitsAtOnceWithoutANamedChangedReel)
@@ -172,14 +171,14 @@ TEST_F (TavrelAppTest, SaveChangesPromptCancelsAndDontSaveDropsTheRecoveryCopy)
     EXPECT_EQ (modalAlert(), prompt);
 
     ShellTest::pressKey (*prompt, juce::KeyPress::escapeKey); // Cancel
-    ASSERT_TRUE (ShellTest::runMessagesUntil ([] { return modalAlert() == nullptr; }, 3000));
+    ASSERT_TRUE (ShellTest::runMessagesUntil ([] { return modalAlert() == nullptr; }));
     EXPECT_EQ (quitRequests, 0);
     EXPECT_EQ (app->getQuitState(), TavrelApp::QuitState::running);
 
     app->systemRequestedQuit();
     ASSERT_NE (modalAlert(), nullptr);
     ASSERT_TRUE (clickButton (*modalAlert(), "Don't Save"));
-    ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return quitRequests == 1; }, 3000));
+    ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return quitRequests == 1; }));
     EXPECT_FALSE (recovery.exists());
     EXPECT_TRUE (library().getReelFolder ("Song").getChildFile ("settings.xml").existsAsFile());
 }
@@ -196,7 +195,7 @@ TEST_F (TavrelAppTest, SaveBeforeQuitSavesThenQuits)
     ASSERT_NE (modalAlert(), nullptr);
     ShellTest::pressKey (*modalAlert(), juce::KeyPress::returnKey); // Save
 
-    ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return quitRequests == 1; }, 20000));
+    ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return quitRequests == 1; }));
     EXPECT_FALSE (processor().hasUnsavedChanges());
     EXPECT_TRUE (library().getReelFolder ("Song").getChildFile ("track_1.wav").existsAsFile());
 }
@@ -226,7 +225,7 @@ TEST_F (TavrelAppTest, AQuitDuringAUserSaveWaitsForTheSaveAndThenQuits)
     }
 
     // The save writes the reel, and the quit it held back follows without asking.
-    ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return quitRequests == 1; }, 20000));
+    ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return quitRequests == 1; }));
     EXPECT_EQ (processor().userSavesUnderWay.load(), 0);
     EXPECT_FALSE (processor().hasUnsavedChanges());
     EXPECT_TRUE (library().getReelFolder ("Song").getChildFile ("track_1.wav").existsAsFile());

@@ -161,7 +161,7 @@ TEST (UpdateCheckProcessor, NotesReachALivingProcessorOnly)
 
     {
         TavrelDelayAudioProcessor processor;
-        ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return processor.updateAvailable.load(); }, 10000));
+        ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return processor.updateAvailable.load(); }));
         EXPECT_EQ (processor.updateNotes, "New in this version:\n\nFaster tape");
     }
 

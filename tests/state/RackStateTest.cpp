@@ -4,6 +4,7 @@
 #include "storage/RackStateXml.h"
 #include "storage/StateXmlIds.h"
 #include "tests/state/StateTestSupport.h"
+#include "tests/support/Waits.h"
 
 #include <thread>
 
@@ -342,7 +343,7 @@ TEST_F (RackStateTest, TheWriterNeverWaitsForTheAudioLock)
         {
             const juce::ScopedLock lock (processor.audioLock);
             held.signal();
-            releasedInTime = release.wait (2000);
+            releasedInTime = release.wait (Waits::patienceMs);
         });
     held.wait();
 

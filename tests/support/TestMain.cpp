@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 #include "rack/PluginScanChild.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestDisplay.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -27,6 +28,9 @@ int main (int argc, char** argv)
 
     // Tests never reach the update server; the update check's own tests serve it locally.
     ::setenv ("DRAVIN8_UPDATE_URL", "", 1);
+
+    // Set before JUCE opens the display.
+    TestDisplay::useAllotted();
 
     juce::JUCEApplicationBase::createInstance = &createNoApplication;
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;

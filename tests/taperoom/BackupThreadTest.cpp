@@ -10,11 +10,12 @@ using TapeRoomTest::modalDialog;
 
 namespace
 {
-/** A worker that runs until asked to stop and then takes its time to clean up. */
+/** A worker that runs until asked to stop and then cleans up until the test lets it finish. */
 struct SlowWorker : public ProgressWindowThread
 {
-    SlowWorker (std::atomic<bool>& cleanedUp, std::function<void (bool)> done)
-        : ProgressWindowThread ("Working...", true, true), cleaned (cleanedUp), onDone (std::move (done))
+    SlowWorker (std::atomic<bool>& cleanedUp, std::atomic<bool>& mayFinishCleaning, std::function<void (bool)> done)
+        : ProgressWindowThread ("Working...", true, true), cleaned (cleanedUp), mayFinish (mayFinishCleaning),
+          onDone (std::move (done))
     {
     }
 
@@ -23,7 +24,7 @@ struct SlowWorker : public ProgressWindowThread
         while (! threadShouldExit())
             wait (5);
 
-        juce::Thread::sleep (300);
+        Waits::waitUntil ([this] { return mayFinish.load(); });
         cleaned = true;
     }
 
@@ -35,6 +36,7 @@ struct SlowWorker : public ProgressWindowThread
     }
 
     std::atomic<bool>& cleaned;
+    std::atomic<bool>& mayFinish;
     std::function<void (bool)> onDone;
 };
 
@@ -59,9 +61,9 @@ TEST (ProgressWindowThread, CancelWaitsForTheWorkerWithoutBlockingOrKillingIt)
     if (! TapeRoomTest::displayAvailable())
         GTEST_SKIP() << "needs a display";
 
-    std::atomic<bool> cleanedUp{false};
+    std::atomic<bool> cleanedUp{false}, mayFinish{false};
     bool finished = false, reportedCancel = false, cleanedBeforeReport = false;
-    auto* worker = new SlowWorker (cleanedUp, [&] (bool cancelled) {
+    auto* worker = new SlowWorker (cleanedUp, mayFinish, [&] (bool cancelled) {
         finished = true;
         reportedCancel = cancelled;
         cleanedBeforeReport = cleanedUp;
@@ -71,16 +73,17 @@ TEST (ProgressWindowThread, CancelWaitsForTheWorkerWithoutBlockingOrKillingIt)
     TapeRoomTest::runMessages (150);
 
     window->triggerButtonClick ("Cancel");
-    ASSERT_TRUE (TapeRoomTest::runMessagesUntil ([&] { return window->getProperties()["bodyText"] == "Cancelling..."; }, 2000));
+    ASSERT_TRUE (TapeRoomTest::runMessagesUntil ([&] { return window->getProperties()["bodyText"] == "Cancelling..."; }));
     EXPECT_TRUE (window->isCurrentlyModal()); // still up while the worker cleans up
 
     // The message loop runs on meanwhile.
     bool messageDelivered = false;
     juce::MessageManager::callAsync ([&] { messageDelivered = true; });
-    EXPECT_TRUE (TapeRoomTest::runMessagesUntil ([&] { return messageDelivered; }, 200));
+    EXPECT_TRUE (TapeRoomTest::runMessagesUntil ([&] { return messageDelivered; }));
     EXPECT_FALSE (finished);
 
-    ASSERT_TRUE (TapeRoomTest::runMessagesUntil ([&] { return finished; }, 5000));
+    mayFinish = true;
+    ASSERT_TRUE (TapeRoomTest::runMessagesUntil ([&] { return finished; }));
     EXPECT_TRUE (reportedCancel);
     EXPECT_TRUE (cleanedBeforeReport);
 }
@@ -137,7 +140,7 @@ TEST_F (TapeRoomFixture, CancelledBackupLeavesNoArchiveKeepsTheOldOneAndSaysSo)
     ASSERT_TRUE (TapeRoomTest::runMessagesUntil ([&] { return backup->progressValue.load() > 0.0; }));
     window->triggerButtonClick ("Cancel");
 
-    ASSERT_TRUE (TapeRoomTest::runMessagesUntil ([&] { return finished; }, 20000));
+    ASSERT_TRUE (TapeRoomTest::runMessagesUntil ([&] { return finished; }));
     EXPECT_EQ (outcome.getErrorMessage(), "The backup was cancelled."); // the writer returned by itself
     auto* notice = modalDialog();
     ASSERT_NE (notice, nullptr);

@@ -29,11 +29,11 @@ TEST_F (EditorFixture, ExportThatCannotRenderSkipsItsCallbackAndSaysWhy)
     EXPECT_EQ (thread->getAlertWindow()->getName(), "Exporting Tape...");
     thread->launchThread();
 
-    ASSERT_TRUE (TapeRoomTest::runMessagesUntil ([&] { return finished; }, 20000));
+    ASSERT_TRUE (TapeRoomTest::runMessagesUntil ([&] { return finished; }));
     EXPECT_TRUE (outcome.failed());
     EXPECT_FALSE (completed);
     EXPECT_FALSE ((folder / "Mix.wav").exists());
-    ASSERT_TRUE (TapeRoomTest::runMessagesUntil ([] { return modalDialog() != nullptr; }, 2000));
+    ASSERT_TRUE (TapeRoomTest::runMessagesUntil ([] { return modalDialog() != nullptr; }));
     EXPECT_EQ (modalDialog()->getName(), "Export Failed");
     TapeRoomTest::closeAllDialogs();
 }

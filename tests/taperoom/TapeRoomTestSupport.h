@@ -17,12 +17,7 @@ namespace TapeRoomTest
 {
 using EditorTest::displayAvailable;
 using EditorTest::runMessages;
-
-template <typename Predicate>
-bool runMessagesUntil (Predicate done, int timeoutMs = 5000)
-{
-    return EditorTest::runMessagesUntil (done, timeoutMs);
-}
+using EditorTest::runMessagesUntil;
 
 /** The alert window that is modal now (the top one), or null. */
 inline juce::AlertWindow* modalDialog()
@@ -51,7 +46,7 @@ inline void closeAllDialogs()
     {
         juce::Component::SafePointer<juce::Component> gone (dialog);
         dialog->exitModalState (0);
-        runMessagesUntil ([&] { return gone == nullptr; }, 2000);
+        Waits::runPostedMessages(); // the modal manager deletes a dialog it owns here
         if (gone != nullptr)
             delete gone.getComponent();
     }

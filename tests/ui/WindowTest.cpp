@@ -1,3 +1,5 @@
+#include "tests/support/Waits.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
@@ -51,9 +53,7 @@ TEST (Window, OpensARealNativeWindowAndPaints)
     // Without a display the peer exists but has no native window: this is what proves it is real.
     ASSERT_NE (peer->getNativeHandle(), nullptr);
 
-    for (int i = 0; i < 50 && content->paints == 0; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_GT (content->paints, 0);
+    EXPECT_TRUE (Waits::runMessagesUntil ([&] { return content->paints > 0; }));
 
     const auto snapshot = content->createComponentSnapshot (content->getLocalBounds());
     EXPECT_EQ (snapshot.getPixelAt (30, 30), juce::Colours::orange);

@@ -49,17 +49,8 @@ double wholeNumber (const juce::String& digits)
 
 double DeckControls::tapePositionSeconds (const TavrelDelayAudioProcessor& processor)
 {
-    // Track 1 is the deck's clock; a reel being rebuilt, or one without a rate, reads as the
-    // start of the tape rather than as a division by zero.
-    if (processor.tracks.empty())
-        return 0.0;
-
-    const auto& first = processor.tracks.front();
-    if (! (first.sampleRate > 0.0))
-        return 0.0;
-
-    const double seconds = first.position / first.sampleRate;
-    return std::isfinite (seconds) ? seconds : 0.0;
+    // The audio thread moves the tape: the position is read as the processor publishes it.
+    return processor.tapeMotion.position.load();
 }
 
 double DeckControls::counterSeconds (const TavrelDelayAudioProcessor& processor)

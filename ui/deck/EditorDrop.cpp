@@ -6,6 +6,7 @@
 
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "storage/GuardedAudioReader.h"
+#include "ui/deck/DeckControls.h"
 #include "ui/deck/EditorIds.h"
 #include "ui/deck/FlowDialog.h"
 #include "ui/panels/ImportPanel.h"
@@ -22,7 +23,7 @@ int reelTrackCount (TavrelDelayAudioProcessor& processor)
 /** The tape time under the head as the counter shows it; never before the tape's start. */
 double dropTime (TavrelDelayAudioProcessor& processor)
 {
-    return juce::jmax (0.0, processor.tracks.front().getPositionSeconds() - processor.zeroOffset.load());
+    return juce::jmax (0.0, DeckControls::counterSeconds (processor));
 }
 
 void removeImportPanel (juce::Component& deckPanel)

@@ -137,7 +137,7 @@ void TavrelDelayAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
     // The arm, as a band 40 either side of its axis, from 30 behind the pivot to 120 along it.
     const float dx = point.x - (mid - armPivotOffset);
     const float dy = point.y - armPivotY;
-    const float turn = -((float) audioProcessor.tapeMechanics.armAngle + 0.5f);
+    const float turn = -((float) audioProcessor.tapeMotion.armAngle.load() + 0.5f);
     const float along = std::cos (turn) * dy + std::sin (turn) * dx;
     const float across = std::cos (turn) * dx - std::sin (turn) * dy;
     if (std::abs (across) < 40.0f && along > -30.0f && along < 120.0f)

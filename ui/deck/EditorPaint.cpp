@@ -314,7 +314,7 @@ void TavrelDelayAudioProcessorEditor::paintMovingParts (juce::Graphics& g)
     }
 
     // 4. Arm angles and roller ends.
-    const float armAngle = (float) p.tapeMechanics.armAngle;
+    const float armAngle = (float) p.tapeMotion.armAngle.load();
     const float leftArm = armAngle + 0.5f;
     const float rightArm = armAngle - 0.5f;
     const float lx = (c - 245.0f) - 70.0f * std::sin (leftArm);
@@ -379,7 +379,7 @@ void TavrelDelayAudioProcessorEditor::paintMovingParts (juce::Graphics& g)
 
     // 7. Reels turn with the tape: a smaller pack turns faster at the same tape speed.
     auto& motion = reelMotion();
-    const auto phase = (float) p.tapeMechanics.reelPhase;
+    const auto phase = (float) p.tapeMotion.reelPhase.load();
     if (! motion.phaseTaken)
     {
         motion.lastPhase = phase;

@@ -216,8 +216,8 @@ void TavrelDelayAudioProcessorEditor::timerCallback()
     // 16. Repaint only what can have moved.
     const int w = getWidth();
     const int h = getHeight();
-    const double tapeSpeed = p.tapeMechanics.speed;
-    const double armAngle = p.tapeMechanics.armAngle;
+    const double tapeSpeed = p.tapeMotion.speed.load();
+    const double armAngle = p.tapeMotion.armAngle.load();
     if (parameterOn (p, ParameterIds::LIGHT_GUI))
         repaint (w / 2, h / 3, w / 2, 200);
     else if (p.transportState.load() == TavrelDelayAudioProcessor::transportStop && std::abs (tapeSpeed) <= 0.1

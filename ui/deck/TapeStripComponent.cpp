@@ -439,7 +439,7 @@ void TapeStripComponent::paintWaveform (juce::Graphics& g)
         return;
 
     // The view shows the same 30-second lap of the tape as the heads.
-    double lap = track.sampleRate > 0.0 ? std::floor (track.position / track.sampleRate / repeatSeconds) : 0.0;
+    double lap = std::floor (DeckControls::tapePositionSeconds (processor) / repeatSeconds);
     if (! (lap > 0.0))
         lap = 0.0;
     const juce::int64 first = (juce::int64) (rate * viewStart) + (juce::int64) (lap * repeatSeconds * rate);

@@ -78,7 +78,11 @@ bool BuiltInRhythmEditor::loadSample (int voice, const juce::File& file)
     // The replaced buffer is freed here, outside the lock and never on the audio thread.
     engine->releaseRetiredSamples();
 
-    voiceLengthKnobs[voice].setValue (1.0, juce::sendNotificationAsync);
+    // A new sample plays whole. Engine first, then the knob without a notification: one posted
+    // for later could arrive after the timer had copied the engine's old length back into the
+    // knob, and would then write that old length into the engine.
+    applyEngineValue (voiceLengthKnobs[voice], 1.0);
+    voiceLengthKnobs[voice].setValue (1.0, juce::dontSendNotification);
     markUnsaved();
     return true;
 }

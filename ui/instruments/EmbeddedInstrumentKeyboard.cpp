@@ -62,8 +62,11 @@ EmbeddedInstrumentKeyboard::EmbeddedInstrumentKeyboard (TavrelDelayAudioProcesso
     keySizeButton.setButtonText (MusicalTypingKeys::keySizeText (keyboardComponent.getKeyWidth()));
     keyboardComponent.setBlackNoteLengthProportion (0.6f);
     // A click on a key gives the focus to the strip, so typing goes on at the strip's octave
-    // and to its slot rather than through the piano's own key map.
+    // and to its slot rather than through the piano's own key map. Nor may the piano's scroll
+    // buttons take it: as its first children wanting the focus, they would get the click's.
     keyboardComponent.setWantsKeyboardFocus (false);
+    for (auto* child : keyboardComponent.getChildren())
+        child->setWantsKeyboardFocus (false);
     addAndMakeVisible (keyboardComponent);
 
     // A click on a piano key must also choose this strip's slot as the target.

@@ -2,6 +2,7 @@
 
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "storage/GuardedAudioReader.h"
+#include "ui/deck/DeckControls.h"
 #include "ui/deck/FlowDialog.h"
 #include "ui/looks/ModernLookAndFeel.h"
 #include "ui/panels/ExportPanel.h"
@@ -72,9 +73,7 @@ ImportPanel::ImportPanel (TavrelDelayAudioProcessor& processorToUse, const juce:
         return insertSlider.getValue();
     };
     // The counter time of the tape where the file was dropped; never before the tape's start.
-    const auto& reference = processor.tracks.front();
-    insertSlider.setValue (juce::jmax (0.0, reference.getPositionSeconds() - processor.zeroOffset.load()),
-                           juce::dontSendNotification);
+    insertSlider.setValue (juce::jmax (0.0, DeckControls::counterSeconds (processor)), juce::dontSendNotification);
     insertSlider.updateText();
     addAndMakeVisible (insertSlider);
 
