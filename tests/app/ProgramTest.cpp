@@ -3,6 +3,7 @@
 #include "storage/ReelArchiveWriter.h"
 #include "storage/ReelLibrary.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Waits.h"
 #include "ui/deck/ShortcutActions.h"
 
 #include <gtest/gtest.h>
@@ -131,7 +132,7 @@ private:
     int exitCode = -1;
 };
 
-template <typename Predicate> bool waitUntil (Predicate done, int timeoutMs)
+template <typename Predicate> bool waitUntil (Predicate done, int timeoutMs = Waits::patienceMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
     while (! done() && juce::Time::getMillisecondCounter() < end)
@@ -205,8 +206,7 @@ public:
         if (withWindowManager && windowManager.start ("env DISPLAY=" + name + " openbox", 0))
         {
             // The manager announces itself on the root window once it runs.
-            ready = waitUntil ([this] { return run ("xprop -root _NET_SUPPORTING_WM_CHECK", name).contains ("window id"); },
-                               30000);
+            ready = waitUntil ([this] { return run ("xprop -root _NET_SUPPORTING_WM_CHECK", name).contains ("window id"); });
         }
     }
 
@@ -255,7 +255,7 @@ protected:
     /** Up and listening for second starts (its start-up is complete then). */
     bool waitUntilRunning() const
     {
-        return waitUntil ([this] { return InstanceChannel::send (socketFile(), {"", sandbox.getFile()}, 1000); }, 60000);
+        return waitUntil ([this] { return InstanceChannel::send (socketFile(), {"", sandbox.getFile()}, 1000); });
     }
 
     /** The windows titled with the program's name (the open reel's after it) that the given
@@ -345,8 +345,7 @@ protected:
                               const auto folder = reelsFolder().getChildFile (reelName);
                               return folder.getChildFile ("settings.xml").existsAsFile()
                                      && ! folder.getChildFile (leftoverFile).exists();
-                          },
-                          60000);
+                          });
     }
 
     TempDir sandbox{"dravin8-program"};
@@ -360,10 +359,10 @@ TEST_F (ProgramTest, StartsWithItsWindowAndQuitsCleanlyOnInterrupt)
 {
     auto program = start();
     ASSERT_TRUE (waitUntilRunning()) << log();
-    EXPECT_TRUE (waitUntil ([&] { return countWindows (program->getPid()) == 1; }, 60000)) << log();
+    EXPECT_TRUE (waitUntil ([&] { return countWindows (program->getPid()) == 1; })) << log();
     EXPECT_TRUE (userFolder.getChildFile ("session.lock").existsAsFile());
 
-    EXPECT_EQ (program->interruptAndWait (60000), 0) << log();
+    EXPECT_EQ (program->interruptAndWait (Waits::patienceMs), 0) << log();
     EXPECT_FALSE (userFolder.getChildFile ("session.lock").exists());
     EXPECT_FALSE (socketFile().exists());
 }
@@ -377,17 +376,17 @@ TEST_F (ProgramTest, OpensTheCommandLineReelAndTakesOverASecondStart)
     ASSERT_TRUE (waitUntilRunning()) << log();
     EXPECT_TRUE (opened ("First Take")) << log();
     // A received attachment goes once imported, just after the unpacked folder is complete.
-    EXPECT_TRUE (waitUntil ([&] { return ! first.exists(); }, 60000)) << log();
+    EXPECT_TRUE (waitUntil ([&] { return ! first.exists(); })) << log();
 
     // The second start hands its file over and ends without a window of its own.
     auto secondStart = start ({second.getFullPathName()});
-    EXPECT_EQ (secondStart->waitForExit (60000), 0) << log();
+    EXPECT_EQ (secondStart->waitForExit (Waits::patienceMs), 0) << log();
     EXPECT_TRUE (opened ("Second Take")) << log();
     // The title follows the newly opened reel a moment later: look again until it settles.
-    EXPECT_TRUE (waitUntil ([&] { return countWindows (program->getPid()) == 1; }, 60000)) << log();
+    EXPECT_TRUE (waitUntil ([&] { return countWindows (program->getPid()) == 1; })) << log();
     EXPECT_EQ (countWindows (secondStart->getPid()), 0);
 
-    EXPECT_EQ (program->interruptAndWait (60000), 0) << log();
+    EXPECT_EQ (program->interruptAndWait (Waits::patienceMs), 0) << log();
 }
 
 TEST_F (ProgramTest, RunsWithNoAudioDeviceAtAll)
@@ -398,8 +397,8 @@ TEST_F (ProgramTest, RunsWithNoAudioDeviceAtAll)
 
     auto program = start();
     ASSERT_TRUE (waitUntilRunning()) << log();
-    EXPECT_TRUE (waitUntil ([&] { return countWindows (program->getPid()) == 1; }, 60000)) << log();
-    EXPECT_EQ (program->interruptAndWait (60000), 0) << log();
+    EXPECT_TRUE (waitUntil ([&] { return countWindows (program->getPid()) == 1; })) << log();
+    EXPECT_EQ (program->interruptAndWait (Waits::patienceMs), 0) << log();
 }
 
 TEST_F (ProgramTest, ASecondStartAsksBeforeReplacingAReelWithUnsavedChanges)
@@ -416,27 +415,26 @@ TEST_F (ProgramTest, ASecondStartAsksBeforeReplacingAReelWithUnsavedChanges)
 
     auto program = start ({first.getFullPathName()});
     const auto pid = program->getPid();
-    ASSERT_TRUE (waitUntil ([&] { return mainWindow (pid, screen).title == titleWith ("First Take"); }, 60000)) << log();
+    ASSERT_TRUE (waitUntil ([&] { return mainWindow (pid, screen).title == titleWith ("First Take"); })) << log();
 
     // A click on the deck's wooden side gives it the keyboard.
     run ("xdotool mousemove --window " + mainWindow (pid, screen).id + " 60 600 click 1", screen);
     run ("xdotool key F9", screen);
-    ASSERT_TRUE (waitUntil ([&] { return mainWindow (pid, screen).title == titleWith ("First Take*"); }, 10000));
+    ASSERT_TRUE (waitUntil ([&] { return mainWindow (pid, screen).title == titleWith ("First Take*"); }));
 
     // Cancel keeps the changed reel; Save writes it, then the other reel opens.
     const std::pair<const char*, const char*> answers[] = {{"Escape", "First Take*"}, {"Return", "Second Take"}};
     for (const auto& [key, openAfterwards] : answers)
     {
         auto secondStart = start ({second.getFullPathName()});
-        EXPECT_EQ (secondStart->waitForExit (60000), 0) << log();
-        ASSERT_TRUE (waitUntil ([&] { return showsWindow (pid, "Open Reel", screen); }, 30000)) << log();
+        EXPECT_EQ (secondStart->waitForExit (Waits::patienceMs), 0) << log();
+        ASSERT_TRUE (waitUntil ([&] { return showsWindow (pid, "Open Reel", screen); })) << log();
         EXPECT_EQ (mainWindow (pid, screen).title, titleWith ("First Take*")); // nothing replaced while it asks
 
         run (juce::String ("xdotool key ") + key, screen);
         EXPECT_TRUE (waitUntil ([&, expected = openAfterwards]
                                 { return ! showsWindow (pid, "Open Reel", screen)
-                                         && mainWindow (pid, screen).title == titleWith (expected); },
-                                60000))
+                                         && mainWindow (pid, screen).title == titleWith (expected); }))
             << key << ": " << mainWindow (pid, screen).title;
     }
 
@@ -448,7 +446,7 @@ TEST_F (ProgramTest, ASecondStartAsksBeforeReplacingAReelWithUnsavedChanges)
     EXPECT_EQ (directMonitor->getDoubleAttribute ("value"), 1.0);
     EXPECT_FALSE (reelsFolder().getChildFile ("First Take/Recovery").exists());
 
-    EXPECT_EQ (program->interruptAndWait (60000), 0) << log();
+    EXPECT_EQ (program->interruptAndWait (Waits::patienceMs), 0) << log();
 }
 
 TEST_F (ProgramTest, AFileThatCannotBeOpenedIsNamedAtTheFirstAndASecondStart)
@@ -460,7 +458,7 @@ TEST_F (ProgramTest, AFileThatCannotBeOpenedIsNamedAtTheFirstAndASecondStart)
     auto program = start ({downloads.getChildFile ("Missing.zip").getFullPathName()});
     const auto pid = program->getPid();
     ASSERT_TRUE (waitUntilRunning()) << log();
-    EXPECT_TRUE (waitUntil ([&] { return showsWindow (pid, "Cannot Open File"); }, 60000)) << log();
+    EXPECT_TRUE (waitUntil ([&] { return showsWindow (pid, "Cannot Open File"); })) << log();
 
     const auto countNotices = [pid] (const juce::String& title)
     {
@@ -471,15 +469,14 @@ TEST_F (ProgramTest, AFileThatCannotBeOpenedIsNamedAtTheFirstAndASecondStart)
     for (const auto* name : {"Song.zip", "Broken.zip"})
     {
         auto secondStart = start ({downloads.getChildFile (name).getFullPathName()});
-        EXPECT_EQ (secondStart->waitForExit (60000), 0) << log();
+        EXPECT_EQ (secondStart->waitForExit (Waits::patienceMs), 0) << log();
     }
 
-    EXPECT_TRUE (waitUntil ([&] { return countNotices ("Cannot Open File") == 2 && countNotices ("Not a Reel Backup") == 1; },
-                            60000))
+    EXPECT_TRUE (waitUntil ([&] { return countNotices ("Cannot Open File") == 2 && countNotices ("Not a Reel Backup") == 1; }))
         << log();
     EXPECT_EQ (mainWindow (pid).title, appName); // no reel opened
 
-    EXPECT_EQ (program->interruptAndWait (60000), 0) << log();
+    EXPECT_EQ (program->interruptAndWait (Waits::patienceMs), 0) << log();
 }
 
 TEST_F (ProgramTest, TheMainWindowOpensWithItsTitleBarOnTheScreenUnderAWindowManager)
@@ -521,8 +518,8 @@ TEST_F (ProgramTest, TheMainWindowOpensWithItsTitleBarOnTheScreenUnderAWindowMan
                && w >= 1800 && h >= 1000;
     };
 
-    EXPECT_TRUE (waitUntil (frameOnScreen, 60000)) << geometry << "\n" << log();
-    EXPECT_EQ (program->interruptAndWait (60000), 0) << log();
+    EXPECT_TRUE (waitUntil (frameOnScreen)) << geometry << "\n" << log();
+    EXPECT_EQ (program->interruptAndWait (Waits::patienceMs), 0) << log();
 }
 
 TEST_F (ProgramTest, RunScriptHandsASecondRunToTheFirstAndStopsOnlyTheServerItStarted)
@@ -573,20 +570,19 @@ TEST_F (ProgramTest, RunScriptHandsASecondRunToTheFirstAndStopsOnlyTheServerItSt
                                  });
 
     // The program it started plays through that server.
-    EXPECT_TRUE (waitUntil ([&] { return run ("jack_lsp -s " + server).contains ("JUCEJack:in_1"); }, 60000))
+    EXPECT_TRUE (waitUntil ([&] { return run ("jack_lsp -s " + server).contains ("JUCEJack:in_1"); }))
         << firstLog.loadFileAsString();
 
     // A second run hands its reel to the first and ends, starting and stopping no server.
     const auto secondLog = sandbox / "run-2.log";
     auto secondRun = runScript (second, secondLog);
-    EXPECT_EQ (secondRun->waitForExit (60000), 0) << secondLog.loadFileAsString();
+    EXPECT_EQ (secondRun->waitForExit (Waits::patienceMs), 0) << secondLog.loadFileAsString();
     EXPECT_FALSE (secondLog.loadFileAsString().contains ("JACK server")) << secondLog.loadFileAsString();
-    EXPECT_TRUE (waitUntil ([&] { return run ("xwininfo -root -tree", display.getName()).contains (titleWith ("Second Take")); },
-                            60000));
+    EXPECT_TRUE (waitUntil ([&] { return run ("xwininfo -root -tree", display.getName()).contains (titleWith ("Second Take")); }));
     EXPECT_TRUE (serverRuns());
 
     // Ctrl-C ends the program, and the script stops the server it started.
-    EXPECT_NE (firstRun->interruptAndWait (60000), -1) << firstLog.loadFileAsString();
-    EXPECT_TRUE (waitUntil ([&] { return ! serverRuns(); }, 30000));
+    EXPECT_NE (firstRun->interruptAndWait (Waits::patienceMs), -1) << firstLog.loadFileAsString();
+    EXPECT_TRUE (waitUntil ([&] { return ! serverRuns(); }));
     EXPECT_TRUE (firstLog.loadFileAsString().contains ("JACK server " + server + " stopped")) << firstLog.loadFileAsString();
 }

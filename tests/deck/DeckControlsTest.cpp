@@ -101,7 +101,7 @@ TEST_F (DeckFixture, TheCounterRefusesTextThatIsNoTimeAndSaysWhy)
         counter.setText ("02:03", juce::dontSendNotification);
         counter.showEditor();
         juce::Component::SafePointer<juce::TextEditor> typing (counter.getCurrentTextEditor());
-        runMessagesUntil ([&] { return typing == nullptr || typing->hasKeyboardFocus (false); }, 2000);
+        runMessagesUntil ([&] { return typing == nullptr || typing->hasKeyboardFocus (false); });
         if (typing == nullptr || ! typing->hasKeyboardFocus (false))
             return std::nullopt;
 

@@ -462,7 +462,7 @@ struct MenuKeysFixture : public MenuBarFixture
 
             processor->unsavedChanges = true;
             EXPECT_TRUE (pressIn (windowEditor(), shown.key)) << shown.item;
-            EXPECT_TRUE (runMessagesUntil (work->second, 10000)) << shown.item;
+            EXPECT_TRUE (runMessagesUntil (work->second)) << shown.item;
             pressed.insert (shown.command);
 
             closeChooser();

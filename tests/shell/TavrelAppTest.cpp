@@ -439,7 +439,7 @@ TEST_F (TavrelAppTest, AFileThatCannotBeOpenedIsNamedWithTheReason)
         EXPECT_TRUE (body.startsWith (juce::String ("\"") + c.fileName + "\" " + c.reason)) << body;
         EXPECT_TRUE (body.contains (folder.getChildFile (c.fileName).getFullPathName())) << body;
         ASSERT_TRUE (clickButton (*modalAlert(), AppTexts::okButton));
-        ASSERT_TRUE (ShellTest::runMessagesUntil ([] { return modalAlert() == nullptr; }, 3000));
+        ASSERT_TRUE (ShellTest::runMessagesUntil ([] { return modalAlert() == nullptr; }));
         EXPECT_EQ (processor().getReelName(), "Untitled");
     }
 }

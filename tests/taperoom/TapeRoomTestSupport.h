@@ -111,7 +111,7 @@ struct TapeRoomFixture : public ::testing::Test
     /** Waits until the room has asked to open count reels (a new tape opens once it is made). */
     bool waitUntilOpened (int count)
     {
-        return runMessagesUntil ([&] { return opened.size() >= count; }, 20000);
+        return runMessagesUntil ([&] { return opened.size() >= count; });
     }
 
     bool reelExists (const juce::String& name) const { return root.getFile().getChildFile (name).isDirectory(); }
