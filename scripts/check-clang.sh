@@ -27,32 +27,43 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# One command a line: clang++ in place of the compiler, the object into /dev/null, no
+# Every file of the core is compiled with the same flags (in batches or alone): the first
+# command of the core's, with clang++ in place of the compiler, the object into /dev/null, no
 # optimisation, and without the warning options only GCC knows.
-jq -r --arg root "$root/" '
-    .[] | select((.file | ltrimstr($root)) | test("^(engine|engine/tape|effects|instruments|storage)/[^/]+\\.cpp$"))
-        | "cd \(.directory | @sh) && " + .command' "$commands" |
-    sed -E -e 's#&& [^ ]+ #\&\& clang++ #' \
-           -e 's# -o [^ ]+ # -o /dev/null #' \
-           -e 's# -O[0-9s]( |$)# -O0\1#g' \
-           -e 's# -Wshadow=compatible-local##g' >"$work/commands"
+template="$(jq -r '[.[] | select(.command | contains("/dravin8_core_code.dir/"))][0]
+                   | "cd \(.directory | @sh) && " + .command' "$commands")"
+if [ -z "$template" ] || [ "$template" = "null" ]; then
+    echo "check-clang: no command of the core in $commands" >&2
+    exit 1
+fi
+flags="$(sed -E -e 's#&& [^ ]+ #\&\& clang++ #' \
+                -e 's# -o [^ ]+ # -o /dev/null #' \
+                -e 's# -O[0-9s]( |$)# -O0\1#g' \
+                -e 's# -Wshadow=compatible-local##g' \
+                -e 's# -Wno-subobject-linkage##g' \
+                -e 's# -c [^ ]+$##' <<<"$template")"
+
+: >"$work/commands"
+for dir in engine engine/tape effects instruments storage; do
+    for source in "$root/$dir"/*.cpp; do
+        echo "$flags -c $(printf '%q' "$source")" >>"$work/commands"
+    done
+done
 
 count="$(wc -l <"$work/commands")"
 if [ "$count" -lt 40 ]; then
-    echo "check-clang: only $count engine sources in $commands" >&2
+    echo "check-clang: only $count engine sources" >&2
     exit 1
 fi
 
-# The precompiled header takes the first file's flags; clang refuses it, and the check fails,
-# for a file whose definitions differ.
+# JUCE's headers, parsed once.
 cat >"$work/juce.h" <<'EOF'
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_dsp/juce_dsp.h>
 EOF
-first="$(head -n 1 "$work/commands" | sed -E 's# -o /dev/null -c [^ ]+$##')"
-bash -c "$first -x c++-header $(printf '%q' "$work/juce.h") -o $(printf '%q' "$work/juce.pch")"
+bash -c "${flags% -o /dev/null*} -x c++-header $(printf '%q' "$work/juce.h") -o $(printf '%q' "$work/juce.pch")"
 
 sed -i "s#\$# -include-pch $(printf '%q' "$work/juce.pch")#" "$work/commands"
 
