@@ -6,6 +6,9 @@
 #
 # The batch sources name their files relative to the source tree (found through its include
 # folder), so they read the same in every clone and ccache serves one clone's objects to another.
+# They lie in the top build folder, where the compiler runs: a project that adds this tree as a
+# subdirectory compiles them under the same relative name as the main build does, and ccache
+# serves it the main build's objects (scripts/check-library.sh).
 option(DRAVIN8_UNITY_BUILD "Compile the user interface, the storage code and the tests in batches" ON)
 
 # Files that define, in their unnamed namespace, a name a neighbour in their batch defines too (a
@@ -73,7 +76,7 @@ function(dravin8_compile_in_batches target)
 
     foreach(batch IN LISTS batches)
         # Rewritten only when the list changes, so a new configure compiles nothing again.
-        set(file "${CMAKE_CURRENT_BINARY_DIR}/batches/${target}/${batch}.cpp")
+        set(file "${CMAKE_BINARY_DIR}/dravin8_batches/${target}/${batch}.cpp")
         file(CONFIGURE OUTPUT "${file}" CONTENT "${content_${batch}}")
         target_sources(${target} PRIVATE "${file}")
     endforeach()

@@ -2,10 +2,8 @@
 # Builds and runs tests/library/project: another CMake project that adds this tree with
 # add_subdirectory and links dravin8_core alone, as the README says it can.
 #   check-library.sh BUILD_DIR
-# The project builds in BUILD_DIR and the tree it adds in BUILD_DIR-core. Both sit beside the main
-# build folder, at its depth: the core's compile commands are then the main build's, path for
-# path relative to the folder, and ccache serves its objects from the main build (JUCE and the
-# core compiled once).
+# The build folder sits beside the main one (same depth), so ccache serves the core's objects
+# from the main build.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -21,7 +19,7 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 
 cmake -S "$root/tests/library/project" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DDRAVIN8_SOURCE_DIR="$root" -DDRAVIN8_BINARY_DIR="$build_dir-core" "${launcher[@]}" >/dev/null
+    -DDRAVIN8_SOURCE_DIR="$root" "${launcher[@]}" >/dev/null
 cmake --build "$build_dir" --target library_user
 
 # No network from a check.
