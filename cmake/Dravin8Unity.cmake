@@ -1,8 +1,8 @@
 # Batches of sources compiled as one translation unit each: JUCE's, GoogleTest's and the standard
 # library's headers, most of a file's compile time, are then read once per batch, not once per
 # file. A batch holds up to eight files of one folder in name order, so a file added to a folder
-# regroups that folder's batches alone. Files marked SKIP_UNITY_BUILD_INCLUSION (the audio code,
-# see dravin8_core_code) and those listed below compile alone.
+# regroups that folder's batches alone. Files marked SKIP_UNITY_BUILD_INCLUSION (the audio code
+# where it is optimised, see dravin8_core_code) and those listed below compile alone.
 #
 # The batch sources name their files relative to the source tree (found through its include
 # folder), so they read the same in every clone and ccache serves one clone's objects to another.
@@ -17,6 +17,9 @@ option(DRAVIN8_UNITY_BUILD "Compile the user interface, the storage code and the
 # bring two such files into one batch: the compiler then names them ("redefinition of ...").
 set(DRAVIN8_COMPILED_ALONE
     app/SafeAlertWindow.cpp
+    engine/ProcessorBlockSources.cpp
+    instruments/PolySynthEngine.cpp
+    instruments/TannerinEngine.cpp
     ui/console/ChannelStripPaint.cpp
     ui/console/StudioConsoleComponent.cpp
     ui/deck/EditorTimer.cpp
