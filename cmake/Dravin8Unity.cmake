@@ -11,19 +11,27 @@
 # serves it the main build's objects (scripts/check-library.sh).
 option(DRAVIN8_UNITY_BUILD "Compile the user interface, the storage code and the tests in batches" ON)
 
-# Files that define, in their unnamed namespace, a name a neighbour in their batch defines too (a
-# constant, a helper, a fixture): a batch would see both. Each compiles alone; when the name is
-# shared through a header or renamed, the file can leave this list. A file added to a folder may
-# bring two such files into one batch: the compiler then names them ("redefinition of ...").
+# Files that define, in their unnamed namespace or as static, a name another file of their folder
+# defines too (a constant, a helper, a fixture): a batch holding both would see it twice. One of
+# each such pair compiles alone, whichever batches the folder falls into, so a file added to a
+# folder never brings two of them together. A new file with such a name belongs here too: the
+# compiler says "redefinition of ..." when it shares a batch with its twin, and
+# scripts/check-batches.sh names the pairs of each folder before they meet. When the name is shared
+# through a header or renamed, the file can leave this list. (A CMakeLists may also keep a file of
+# its own out of the batches with set_source_files_properties(... SKIP_UNITY_BUILD_INCLUSION ON).)
 set(DRAVIN8_COMPILED_ALONE
     app/SafeAlertWindow.cpp
     engine/ProcessorBlockSources.cpp
+    engine/ProcessorMixdown.cpp
     instruments/PolySynthEngine.cpp
     instruments/TannerinEngine.cpp
+    storage/ReelArchiveWriter.cpp
     ui/console/ChannelStripPaint.cpp
     ui/console/StudioConsoleComponent.cpp
+    ui/deck/EditorShortcuts.cpp
     ui/deck/EditorTimer.cpp
     ui/instruments/BuiltInRhythmEditor.cpp
+    ui/instruments/EmbeddedInstrumentKeyboard.cpp
     tests/block/SourcesStageTest.cpp
     tests/effects/MultiModulatorEngineTest.cpp
     tests/effects/RealTimeSafetyTest.cpp
@@ -31,6 +39,7 @@ set(DRAVIN8_COMPILED_ALONE
     tests/effects/TapeEchoEngineTest.cpp
     tests/engine/DevicePreparationTest.cpp
     tests/engine/LoopTest.cpp
+    tests/engine/TapeHeadModelTest.cpp
     tests/engine/TapeTrackTest.cpp
     tests/flows/PanelsTest.cpp
     tests/flows/ReelFlowsTest.cpp
