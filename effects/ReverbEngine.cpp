@@ -53,6 +53,7 @@ void applyRoomParameters (RoomReverb& reverb, int algorithm, float decay, float 
     reverb.setParameters (parameters);
 }
 
+#if ! DRAVIN8_REVERB_SSE2
 // In-place 8-point Walsh-Hadamard transform, unnormalised; the butterflies (one, two, then four
 // apart) give Sylvester order: out[j] = sum over k of (-1)^popcount(j & k) x in[k].
 inline void hadamard8 (float* v) noexcept
@@ -72,10 +73,10 @@ inline void hadamard8 (float* v) noexcept
     v[6] = b2 - b6;
     v[7] = b3 - b7;
 }
-
-#if DRAVIN8_REVERB_SSE2
-// The same transform on the eight values held as two vectors (lanes 0-3 and 4-7), with the same
-// additions and subtractions as hadamard8, so both give identical results.
+#else
+// The 8-point Walsh-Hadamard transform on the eight values held as two vectors (lanes 0-3 and
+// 4-7), with the same additions and subtractions as the scalar one built without SIMD, so both
+// give identical results.
 inline void hadamard8 (__m128& low, __m128& high) noexcept
 {
     const __m128 alternate = _mm_set_ps (-1.0f, 1.0f, -1.0f, 1.0f);

@@ -2,13 +2,28 @@
 # Runs the editor tests in a Debug build, where JUCE's leak detector reports at exit every
 # object of the program's classes still alive: the editor must leave nothing behind, whatever
 # windows and overlays were open when it went. Fails on any reported leak or failed test.
-# DEBUG_BUILD_DIR (default: build-debug) holds the Debug build.
+# DEBUG_BUILD_DIR (default: build-debug) holds the Debug build. It is built for this check alone,
+# as cheaply as it can be: without optimisation or debug information, and only the editor tests
+# with what they link (no benchmarks, no test plug-ins).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 debug_dir="${DEBUG_BUILD_DIR:-$root/build-debug}"
 
-BUILD_DIR="$debug_dir" BUILD_TYPE=Debug bash "$root/scripts/build.sh" --target dravin8_tests_editor
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-time_macros}"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+export CCACHE_NOHASHDIR=true
+
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+cmake -S "$root" -B "$debug_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_FLAGS_DEBUG=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
+    -DDRAVIN8_BUILD_BENCHMARKS=OFF -DDRAVIN8_BUILD_TEST_PLUGINS=OFF \
+    "${launcher[@]}" >/dev/null
+cmake --build "$debug_dir" --target dravin8_tests_editor
 
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config ccache
+    clang jq
     juce-modules-source libjack-jackd2-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth jackd2 x11-utils xdotool openbox

@@ -278,22 +278,27 @@ __attribute__ ((always_inline)) inline void workOutWriteTaps (const WriteAngles&
     for (int block = 0; block + 8 <= writeKernelTaps; block += 8)
     {
         const auto* r = taps + block;
-        const WriteInts low{0, 8, 1, 9, 4, 12, 5, 13}, high{2, 10, 3, 11, 6, 14, 7, 15};
-        const WriteInts pairsLow{0, 1, 8, 9, 4, 5, 12, 13}, pairsHigh{2, 3, 10, 11, 6, 7, 14, 15};
-        const WriteInts halvesLow{0, 1, 2, 3, 8, 9, 10, 11}, halvesHigh{4, 5, 6, 7, 12, 13, 14, 15};
-        const Writes t0 = __builtin_shuffle (r[0], r[1], low), t1 = __builtin_shuffle (r[0], r[1], high);
-        const Writes t2 = __builtin_shuffle (r[2], r[3], low), t3 = __builtin_shuffle (r[2], r[3], high);
-        const Writes t4 = __builtin_shuffle (r[4], r[5], low), t5 = __builtin_shuffle (r[4], r[5], high);
-        const Writes t6 = __builtin_shuffle (r[6], r[7], low), t7 = __builtin_shuffle (r[6], r[7], high);
-        const Writes u0 = __builtin_shuffle (t0, t2, pairsLow), u1 = __builtin_shuffle (t0, t2, pairsHigh);
-        const Writes u2 = __builtin_shuffle (t1, t3, pairsLow), u3 = __builtin_shuffle (t1, t3, pairsHigh);
-        const Writes u4 = __builtin_shuffle (t4, t6, pairsLow), u5 = __builtin_shuffle (t4, t6, pairsHigh);
-        const Writes u6 = __builtin_shuffle (t5, t7, pairsLow), u7 = __builtin_shuffle (t5, t7, pairsHigh);
+        // Lane orders spelt as GCC (12 on) and clang both take them; a function would pass the
+        // vectors in a different ABI without AVX.
+#define DRAVIN8_LANES_LOW(a, b) __builtin_shufflevector (a, b, 0, 8, 1, 9, 4, 12, 5, 13)
+#define DRAVIN8_LANES_HIGH(a, b) __builtin_shufflevector (a, b, 2, 10, 3, 11, 6, 14, 7, 15)
+#define DRAVIN8_PAIRS_LOW(a, b) __builtin_shufflevector (a, b, 0, 1, 8, 9, 4, 5, 12, 13)
+#define DRAVIN8_PAIRS_HIGH(a, b) __builtin_shufflevector (a, b, 2, 3, 10, 11, 6, 7, 14, 15)
+#define DRAVIN8_HALVES_LOW(a, b) __builtin_shufflevector (a, b, 0, 1, 2, 3, 8, 9, 10, 11)
+#define DRAVIN8_HALVES_HIGH(a, b) __builtin_shufflevector (a, b, 4, 5, 6, 7, 12, 13, 14, 15)
+        const Writes t0 = DRAVIN8_LANES_LOW (r[0], r[1]), t1 = DRAVIN8_LANES_HIGH (r[0], r[1]);
+        const Writes t2 = DRAVIN8_LANES_LOW (r[2], r[3]), t3 = DRAVIN8_LANES_HIGH (r[2], r[3]);
+        const Writes t4 = DRAVIN8_LANES_LOW (r[4], r[5]), t5 = DRAVIN8_LANES_HIGH (r[4], r[5]);
+        const Writes t6 = DRAVIN8_LANES_LOW (r[6], r[7]), t7 = DRAVIN8_LANES_HIGH (r[6], r[7]);
+        const Writes u0 = DRAVIN8_PAIRS_LOW (t0, t2), u1 = DRAVIN8_PAIRS_HIGH (t0, t2);
+        const Writes u2 = DRAVIN8_PAIRS_LOW (t1, t3), u3 = DRAVIN8_PAIRS_HIGH (t1, t3);
+        const Writes u4 = DRAVIN8_PAIRS_LOW (t4, t6), u5 = DRAVIN8_PAIRS_HIGH (t4, t6);
+        const Writes u6 = DRAVIN8_PAIRS_LOW (t5, t7), u7 = DRAVIN8_PAIRS_HIGH (t5, t7);
         // Stored one by one, not through an array, so that the columns stay in registers.
-        const Writes w0 = __builtin_shuffle (u0, u4, halvesLow), w1 = __builtin_shuffle (u1, u5, halvesLow);
-        const Writes w2 = __builtin_shuffle (u2, u6, halvesLow), w3 = __builtin_shuffle (u3, u7, halvesLow);
-        const Writes w4 = __builtin_shuffle (u0, u4, halvesHigh), w5 = __builtin_shuffle (u1, u5, halvesHigh);
-        const Writes w6 = __builtin_shuffle (u2, u6, halvesHigh), w7 = __builtin_shuffle (u3, u7, halvesHigh);
+        const Writes w0 = DRAVIN8_HALVES_LOW (u0, u4), w1 = DRAVIN8_HALVES_LOW (u1, u5);
+        const Writes w2 = DRAVIN8_HALVES_LOW (u2, u6), w3 = DRAVIN8_HALVES_LOW (u3, u7);
+        const Writes w4 = DRAVIN8_HALVES_HIGH (u0, u4), w5 = DRAVIN8_HALVES_HIGH (u1, u5);
+        const Writes w6 = DRAVIN8_HALVES_HIGH (u2, u6), w7 = DRAVIN8_HALVES_HIGH (u3, u7);
         std::memcpy (kernels[0].products + block, &w0, sizeof (Writes));
         std::memcpy (kernels[1].products + block, &w1, sizeof (Writes));
         std::memcpy (kernels[2].products + block, &w2, sizeof (Writes));
@@ -303,6 +308,12 @@ __attribute__ ((always_inline)) inline void workOutWriteTaps (const WriteAngles&
         std::memcpy (kernels[6].products + block, &w6, sizeof (Writes));
         std::memcpy (kernels[7].products + block, &w7, sizeof (Writes));
     }
+#undef DRAVIN8_LANES_LOW
+#undef DRAVIN8_LANES_HIGH
+#undef DRAVIN8_PAIRS_LOW
+#undef DRAVIN8_PAIRS_HIGH
+#undef DRAVIN8_HALVES_LOW
+#undef DRAVIN8_HALVES_HIGH
 
     for (int w = 0; w < 8; ++w)
         kernels[w].products[writeKernelTaps - 1] = taps[writeKernelTaps - 1][w];

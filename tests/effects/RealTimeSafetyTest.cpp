@@ -76,6 +76,10 @@ TEST (EffectsRealTimeSafety, TheCounterSeesHeapUse)
     AllocationCounter counter;
     std::vector<int> grows (100);
     juce::HeapBlock<float> block (100);
+    // Both blocks are read, or clang leaves out an allocation nothing uses.
+    void* volatile seen = grows.data();
+    seen = block.get();
+    EXPECT_NE (seen, nullptr);
     counter.stop();
     EXPECT_GE (counter.count(), 2);
 }

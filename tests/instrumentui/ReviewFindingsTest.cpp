@@ -96,7 +96,8 @@ TEST (ReviewFindings, TheSlideGateHeldBySpaceClosesWhenTheFocusLeavesOrThePanelC
     for (const auto& open : panels)
     {
         auto panel = open();
-        SCOPED_TRACE (panel->getName() + typeid (*panel).name());
+        const juce::Component& shown = *panel;
+        SCOPED_TRACE (panel->getName() + typeid (shown).name());
 
         ASSERT_TRUE (panel->keyPressed (space));
         ASSERT_TRUE (engine.gate);

@@ -10,10 +10,12 @@
 #if defined(__GLIBC__) && ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
 #define DRAVIN8_COUNT_ALLOCATIONS 1
 
+// Volatile: a compiler may assume malloc and operator new touch none of the program's variables
+// (clang does), and would otherwise keep both in registers across the very calls they count.
 namespace
 {
-thread_local int allocationCount = 0;
-thread_local bool countingAllocations = false;
+thread_local volatile int allocationCount = 0;
+thread_local volatile bool countingAllocations = false;
 } // namespace
 
 extern "C"
