@@ -7,6 +7,7 @@
 #include "ui/instruments/TannerinBreakoutWindow.h"
 #include "ui/instruments/TannerinIds.h"
 #include "ui/looks/ModernLookAndFeel.h"
+#include "ui/looks/ThemeFile.h"
 
 namespace
 {
@@ -551,6 +552,10 @@ TEST (TannerinScreens, EditorAndPerformanceWindowDraw)
     strip.timerCallback();
     RackUiTest::saveScreenshot (strip, "slide-performance.png");
 
+    // Dark mode is kept in the theme file; the screens drawn after this one in the same run
+    // must not inherit it.
+    const auto themeFile = ThemeFile::getFile();
+    const juce::ScopeGuard lightAgain { [themeFile] { themeFile.deleteFile(); } };
     ModernLookAndFeel modern;
     modern.setDarkMode (true);
     juce::LookAndFeel::setDefaultLookAndFeel (&modern);
