@@ -9,14 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${1:?build folder}"
 
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-time_macros}"
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
-export CCACHE_NOHASHDIR=true
-
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
+source "$root/scripts/ccache-launcher.sh"
 
 cmake -S "$root/tests/library/project" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DDRAVIN8_SOURCE_DIR="$root" "${launcher[@]}" >/dev/null

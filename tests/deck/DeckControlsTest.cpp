@@ -18,10 +18,7 @@ TEST_F (DeckFixture, TypedCounterTimeLocatesFromTheZeroPoint)
         GTEST_SKIP() << "the counter's editor needs keyboard focus, so a window";
 
     // On screen, so the counter's text editor keeps the keyboard focus while typing.
-    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    editor->setVisible (true);
-    editor->toFront (true);
-    runMessages (50);
+    showInWindow();
 
     processor->zeroOffset = 10.0;
     auto& counter = ed().counterLabel;
@@ -73,10 +70,7 @@ TEST_F (DeckFixture, TheCounterRefusesTextThatIsNoTimeAndSaysWhy)
     if (! DeckTest::displayAvailable())
         GTEST_SKIP() << "the counter's editor needs keyboard focus, so a window";
 
-    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    editor->setVisible (true);
-    editor->toFront (true);
-    runMessages (50);
+    showInWindow();
     auto* peer = editor->getPeer();
     ASSERT_NE (peer, nullptr);
     ASSERT_NE (peer->getNativeHandle(), nullptr);
@@ -356,9 +350,7 @@ TEST_F (DeckFixture, MidiLearnPicksAControlByItsIdentifier)
 
     ed().dustCover->putAwayAtOnce();
     ed().dustCover->setVisible (false);
-    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    editor->setVisible (true);
-    runMessages (50);
+    showInWindow();
     ASSERT_NE (editor->getPeer()->getNativeHandle(), nullptr);
 
     ed().midiLearnButton.triggerClick();

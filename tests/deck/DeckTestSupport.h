@@ -89,6 +89,16 @@ struct DeckFixture : public ::testing::Test
 
     TavrelDelayAudioProcessorEditor& ed() { return *editor; }
 
+    /** Puts the editor on screen in a window at the front, as the tests that type into it or
+        pick controls under the pointer need. */
+    void showInWindow()
+    {
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        editor->toFront (true);
+        runMessages (50);
+    }
+
     void setParameter (const char* id, float normalised)
     {
         auto* parameter = processor->parameters.getParameter (id);
