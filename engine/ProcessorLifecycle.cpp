@@ -283,7 +283,8 @@ float TavrelDelayAudioProcessor::getTrackMeterLevel (int track) const
     if (track < 0 || track >= numTracks || track >= (int)tracks.size())
         return 0.0f;
 
-    return tracks[(size_t)track].meterLevel;
+    // Read as the audio thread published it after its last block.
+    return tapeMotion.meters[(size_t)track].load (std::memory_order_relaxed);
 }
 
 void TavrelDelayAudioProcessor::clearTrack (int index)

@@ -183,6 +183,9 @@ void TavrelDelayAudioProcessor::publishTapeMotion() noexcept
     tapeMotion.speed.store (tapeMechanics.speed);
     tapeMotion.armAngle.store (tapeMechanics.armAngle);
     tapeMotion.reelPhase.store (tapeMechanics.reelPhase);
+
+    for (size_t t = 0; t < tapeMotion.meters.size(); ++t)
+        tapeMotion.meters[t].store (t < tracks.size() ? tracks[t].meterLevel : 0.0f, std::memory_order_relaxed);
 }
 
 double TavrelDelayAudioProcessor::getElapsedSinceZero() const

@@ -377,10 +377,10 @@ public:
     void holdProcessing();
     void releaseProcessing();
 
-    /** Stores track 1's position (0 for a reel being rebuilt or without a rate) and the
-        mechanics' speed, arm angle and reel phase into tapeMotion. Called by the thread that moves
-        the tape: the block callback after each block, and whoever changes the tracks while
-        processing is held or the audio lock is taken. */
+    /** Stores track 1's position (0 for a reel being rebuilt or without a rate), the
+        mechanics' speed, arm angle and reel phase, and every track's meter into tapeMotion.
+        Called by the thread that moves the tape: the block callback after each block, and
+        whoever changes the tracks while processing is held or the audio lock is taken. */
     void publishTapeMotion() noexcept;
 
     // Offline mixdown, live bounce, track swap, import.
@@ -480,7 +480,8 @@ public:
     ButtonSoundVoice buttonVoice;
     TapeTransportModel tapeMechanics;
     std::vector<TapeTrack> tracks; // never empty: track 1 is the time reference
-    /** What the deck shows of the moving tape (counter, tape strip, reels, tension arm), stored
+    /** What the deck and console show of the moving tape (counter, tape strip, reels, tension
+        arm, the tracks' meters), stored
         whole by the thread that moved it (see publishTapeMotion) and read without a lock. */
     struct TapeMotion
     {
@@ -488,6 +489,7 @@ public:
         std::atomic<double> speed{0.0};
         std::atomic<double> armAngle{0.0};
         std::atomic<double> reelPhase{0.0};
+        std::array<std::atomic<float>, maxTracks> meters{}; // each track's meter level
     };
     TapeMotion tapeMotion;
     std::atomic<int> transportState{transportStop};

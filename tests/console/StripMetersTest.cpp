@@ -19,16 +19,19 @@ TEST_F (ConsoleFixture, TheTrackMeterRisesAtOnceAndFallsByAFactorOf085)
     auto& track = processor->tracks[0];
 
     track.meterLevel = 0.5f;
+    processor->publishTapeMotion();
     s.timerCallback();
     EXPECT_FLOAT_EQ (s.meterLevel, 0.5f);
 
     track.meterLevel = 0.0f;
+    processor->publishTapeMotion();
     s.timerCallback();
     EXPECT_NEAR (s.meterLevel, 0.425f, 1e-6f);
     s.timerCallback();
     EXPECT_NEAR (s.meterLevel, 0.361f, 1e-3f);
 
     track.meterLevel = 0.9f;
+    processor->publishTapeMotion();
     s.timerCallback();
     EXPECT_FLOAT_EQ (s.meterLevel, 0.9f);
 
@@ -54,6 +57,7 @@ TEST_F (ConsoleFixture, LowCpuReadoutsAreDecibelsFromMinus60)
         // Start from another reading, so the fourth tick has something to change.
         s.getProperties().set (ConsoleIds::lastDb, "x");
         processor->tracks[0].meterLevel = level;
+        processor->publishTapeMotion();
         for (int tick = 0; tick < 3; ++tick)
             s.timerCallback();
         EXPECT_EQ (s.getProperties()[ConsoleIds::lastDb].toString(), "x");

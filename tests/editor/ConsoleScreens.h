@@ -23,6 +23,8 @@ inline void dressConsole (EditorFixture& f)
         p.tracks[(size_t) i].meterLevel = levels[i];
     }
 
+    p.publishTapeMotion();
+
     p.channelGroups[5] = p.channelGroups[6] = 2;
     p.channelGroups[0] = p.channelGroups[1] = 1;
     p.automationModes[2] = TavrelDelayAudioProcessor::automationRead;

@@ -167,6 +167,8 @@ TEST_F (ProcessorTest, GroupNamesAndMetersAnswerOnlyForTheirRange)
     EXPECT_EQ (p.groupNames[0], "None");
 
     p.tracks[7].meterLevel = 0.5f;
+    EXPECT_EQ (p.getTrackMeterLevel (7), 0.0f) << "the meters are read as the audio thread last published them";
+    p.publishTapeMotion();
     EXPECT_EQ (p.getTrackMeterLevel (7), 0.5f);
     EXPECT_EQ (p.getTrackMeterLevel (-1), 0.0f);
     EXPECT_EQ (p.getTrackMeterLevel (8), 0.0f);

@@ -140,7 +140,7 @@ void ChannelStripComponent::timerCallback()
             nameLabel.setTransform ({});
     }
 
-    const float level = trackExists() ? processor.tracks[(size_t) trackIndex].meterLevel : 0.0f;
+    const float level = trackExists() ? processor.getTrackMeterLevel (trackIndex) : 0.0f;
 
     if (isLowCpuMode())
     {
