@@ -87,8 +87,8 @@ TEST_F (DeckFixture, TheCounterRefusesTextThatIsNoTimeAndSaysWhy)
     };
 
     // The user's keys, one by one through the window, after each the editor's text and whether
-    // the note came. Empty when another process took the display's focus meanwhile: the editor
-    // then closes, as it does for the user, and the keys are typed again.
+    // the note came. Empty when the editor lost the keyboard focus (the test has its display to
+    // itself, so nothing else may take it).
     const auto typeKeys = [&]() -> std::optional<std::vector<Step>>
     {
         putTapeAt (323.0);
@@ -115,13 +115,8 @@ TEST_F (DeckFixture, TheCounterRefusesTextThatIsNoTimeAndSaysWhy)
         return steps;
     };
 
-    std::optional<std::vector<Step>> steps;
-    for (int attempt = 0; attempt < 10 && ! steps; ++attempt)
-    {
-        counter.hideEditor (true);
-        steps = typeKeys();
-    }
-    ASSERT_TRUE (steps.has_value()) << "the counter's editor never kept the focus";
+    const auto steps = typeKeys();
+    ASSERT_TRUE (steps.has_value()) << "the counter's editor lost the focus";
 
     const std::vector<Step> expected{{"02:03", true},  {"02:03", true},   {"02:03", true},   {"02:03", true},
                                      {"-", false},     {"-00:09", false}, {"-00:99", false}, {"-00:99", false},
