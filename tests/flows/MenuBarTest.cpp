@@ -1,14 +1,17 @@
 #include "app/MainAppMenuBar.h"
 #include "app/MainWindow.h"
+#include "app/SafeAlertWindow.h"
 #include "rack/PluginEditorWindow.h"
 #include "rack/SafePluginScanner.h"
 #include "rack/SlotEditorWindows.h"
 #include "rack/TrackInsertWindow.h"
 #include "tests/block/FakePlugin.h"
 #include "tests/flows/FlowsTestSupport.h"
+#include "ui/deck/EditorIds.h"
 #include "ui/deck/MenuCommandIds.h"
 #include "ui/deck/ShortcutActions.h"
 #include "ui/instruments/InternalInstrumentWindow.h"
+#include "ui/panels/ImportPanel.h"
 
 #include <functional>
 #include <map>
@@ -547,4 +550,112 @@ TEST_F (MenuKeysFixture, MenuKeysWorkFromTheWindowsOverTheMainWindow)
         pressIn (*instrument->getEditor(),
                  juce::KeyPress ('s', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0)));
     EXPECT_NE (waitForDialog ("Save As..."), nullptr);
+}
+
+//==============================================================================
+// File > Import Audio...: several files at once, or a path typed into the "file:" field.
+
+namespace
+{
+/** The first component of the type inside parent, of that button text when one is given. */
+template <typename Type> Type* findInside (juce::Component& parent, const juce::String& buttonText = {})
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<Type*> (child))
+        {
+            const auto* button = dynamic_cast<juce::Button*> (child);
+            if (buttonText.isEmpty() || (button != nullptr && button->getButtonText() == buttonText))
+                return found;
+        }
+        if (auto* deeper = findInside<Type> (*child, buttonText))
+            return deeper;
+    }
+    return nullptr;
+}
+
+/** Types text into the field as the keyboard does, a key per character; false at the first key
+    nothing took. */
+bool typeKeys (juce::Component& field, const juce::String& text)
+{
+    for (auto character : text)
+    {
+        const auto shift = juce::CharacterFunctions::isUpperCase (character) ? juce::ModifierKeys::shiftModifier : 0;
+        if (! pressIn (field, juce::KeyPress ((int)character, shift, character)))
+        {
+            ADD_FAILURE() << "nothing took the key '" << juce::String::charToString (character) << "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+void writeTone (const juce::File& file)
+{
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, 1, 24, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    juce::AudioBuffer<float> tone (1, 4800);
+    tone.clear();
+    tone.setSample (0, 100, 0.5f);
+    EXPECT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()));
+}
+} // namespace
+
+TEST_F (MenuKeysFixture, TheImportChooserTakesATypedPathAndSeveralPickedFiles)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the desktop's own file dialog is installed";
+
+    openSongWithChanges();
+    const auto folder = temp / "Takes";
+    ASSERT_TRUE (folder.createDirectory());
+    writeTone (folder.getChildFile ("Bass.wav"));
+    writeTone (folder.getChildFile ("Drums.wav"));
+
+    const auto openImportChooser = [this]() -> juce::TextEditor*
+    {
+        windowEditor().handleMenuCommand (C::importAudio, -1);
+        if (! runMessagesUntil ([] { return openChooser ("Import Audio") != nullptr; }))
+            return nullptr;
+        return findInside<juce::TextEditor> (*openChooser ("Import Audio"));
+    };
+
+    // A whole path typed and Enter: the chooser goes to its folder and picks it; Enter opens it.
+    auto* field = openImportChooser();
+    ASSERT_NE (field, nullptr);
+    ASSERT_TRUE (typeKeys (*field, folder.getChildFile ("Bass.wav").getFullPathName()));
+    EXPECT_TRUE (pressIn (*field, juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_TRUE (runMessagesUntil ([field] { return field->getText() == "Bass.wav"; })) << field->getText();
+    EXPECT_TRUE (pressIn (*field, juce::KeyPress (juce::KeyPress::returnKey)));
+    ASSERT_TRUE (runMessagesUntil ([] { return openChooser ("Import Audio") == nullptr; }));
+
+    auto* panel = dynamic_cast<ImportPanel*> (windowEditor().deckPanel.findChildWithID (EditorIds::importPanel));
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->filePath, folder.getChildFile ("Bass.wav").getFullPathName());
+    windowEditor().closeImportPanel();
+
+    // A folder typed, then both its files picked in the list: the list's pick is what opens.
+    field = openImportChooser();
+    ASSERT_NE (field, nullptr);
+    ASSERT_TRUE (typeKeys (*field, folder.getFullPathName()));
+    EXPECT_TRUE (pressIn (*field, juce::KeyPress (juce::KeyPress::returnKey)));
+    auto* list = findInside<juce::FileListComponent> (*openChooser ("Import Audio"));
+    ASSERT_NE (list, nullptr);
+    ASSERT_TRUE (
+        runMessagesUntil ([list] { return static_cast<juce::ListBox*> (list)->getModel()->getNumRows() == 2; }));
+    list->selectRangeOfRows (0, 1);
+    EXPECT_TRUE (field->isReadOnly());
+
+    auto* open = findInside<juce::TextButton> (*openChooser ("Import Audio"), "Open");
+    ASSERT_NE (open, nullptr);
+    open->triggerClick();
+
+    auto* batch = waitForDialog ("Batch Import");
+    ASSERT_NE (batch, nullptr);
+    EXPECT_TRUE (
+        batch->getProperties()[SafeAlertWindow::bodyTextProperty].toString().startsWith ("Importing 2 files."));
 }

@@ -11,6 +11,7 @@
 #include "ui/deck/EditorIds.h"
 #include "ui/deck/FlowDialog.h"
 #include "ui/deck/MenuCommandIds.h"
+#include "ui/deck/MultiFileChooser.h"
 #include "ui/instruments/MusicalTypingWindow.h"
 #include "ui/looks/ThemeFile.h"
 #include "ui/panels/AboutPanel.h"
@@ -309,20 +310,18 @@ void openPerformanceWindow (Editor& editor)
 
 void chooseAudioToImport (Editor& editor)
 {
-    auto chooser = std::make_shared<juce::FileChooser> (
-        "Import Audio", juce::File::getSpecialLocation (juce::File::userHomeDirectory), "*.wav;*.aiff;*.mp3;*.flac");
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
-                              juce::FileBrowserComponent::canSelectMultipleItems,
-                          [safe = juce::Component::SafePointer<Editor> (&editor), chooser] (const juce::FileChooser& fc)
-                          {
-                              juce::StringArray files;
-                              for (const auto& file : fc.getResults())
-                                  if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
-                                      files.add (file.getFullPathName());
+    const auto importChosen = [safe = juce::Component::SafePointer<Editor> (&editor)] (const auto& chosen)
+    {
+        juce::StringArray files;
+        for (const auto& file : chosen)
+            files.add (file.getFullPathName());
 
-                              if (auto* target = safe.getComponent(); target != nullptr && ! files.isEmpty())
-                                  target->filesDropped (files, 0, 0);
-                          });
+        if (auto* target = safe.getComponent(); target != nullptr && ! files.isEmpty())
+            target->filesDropped (files, 0, 0);
+    };
+
+    MultiFileChooser::launch ("Import Audio", juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+                              "*.wav;*.aiff;*.mp3;*.flac", importChosen);
 }
 
 void chooseReelToOpen (Editor& editor)
