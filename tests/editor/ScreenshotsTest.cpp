@@ -2,6 +2,7 @@
 #include "EditorTestSupport.h"
 
 #include "tests/support/TempDir.h"
+#include "tests/support/Waits.h"
 
 #include <functional>
 
@@ -51,10 +52,22 @@ TEST_F (EditorFixture, EveryScreenDrawsAt1360x906)
     const auto folder = screenshotFolder (scratch);
     ASSERT_TRUE (folder.createDirectory());
 
-    // A few reels on the shelf, so the tape room has something to show.
+    // A few reels on the shelf, so the tape room has something to show. Their times are set, and
+    // the demo reel installed first, so the shelf's order is the same in every picture.
+    if (processor->firstRunJob != nullptr)
+    {
+        ASSERT_TRUE (processor->firstRunJob->waitForThreadToExit (Waits::patienceMs));
+    }
+
     processor->reelLibrary.createReel ("Basement Sessions", 30 * 60, 48000.0, 24);
     processor->reelLibrary.createReel ("Live at the Grange", 20 * 60, 44100.0, 16);
     processor->reelLibrary.createReel ("Demo Ideas", 10 * 60, 44100.0, 8);
+
+    const std::pair<const char*, int> lastWritten[] = {
+        {"Demo", 2}, {"Live at the Grange", 9}, {"Demo Ideas", 10}, {"Basement Sessions", 12}};
+    for (const auto& [reel, day] : lastWritten)
+        processor->reelLibrary.getLibraryRoot().getChildFile (reel).setLastModificationTime (
+            juce::Time (2026, 11, day, 20, 30, 0, 0, true));
 
     for (const auto& screen : screens)
     {
