@@ -99,11 +99,18 @@ TEST_F (DeckFixture, TheCounterRefusesTextThatIsNoTimeAndSaysWhy)
         if (typing == nullptr || ! typing->hasKeyboardFocus (false))
             return std::nullopt;
 
-        std::vector<Step> steps;
+        // Then Home and Delete as X11 delivers them: Delete comes with the character DEL (0x7f).
+        std::vector<juce::KeyPress> keys;
         for (const auto key : juce::String ("zz!?-99:xx"))
+            keys.emplace_back ((int)key, juce::ModifierKeys(), key);
+        keys.emplace_back (juce::KeyPress::homeKey);
+        keys.emplace_back (juce::KeyPress::deleteKey, juce::ModifierKeys(), (juce::juce_wchar)0x7f);
+
+        std::vector<Step> steps;
+        for (const auto& key : keys)
         {
             hint.hide();
-            peer->handleKeyPress (juce::KeyPress ((int)key, {}, key));
+            peer->handleKeyPress (key);
             runMessages (30); // the editor reformats on its change message
             if (typing == nullptr || ! typing->hasKeyboardFocus (false))
                 return std::nullopt;
@@ -120,13 +127,13 @@ TEST_F (DeckFixture, TheCounterRefusesTextThatIsNoTimeAndSaysWhy)
 
     const std::vector<Step> expected{{"02:03", true},  {"02:03", true},   {"02:03", true},   {"02:03", true},
                                      {"-", false},     {"-00:09", false}, {"-00:99", false}, {"-00:99", false},
-                                     {"-00:99", true}, {"-00:99", true}};
+                                     {"-00:99", true}, {"-00:99", true},  {"-00:99", false}, {"00:99", false}};
     ASSERT_EQ (steps->size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_TRUE ((*steps)[i] == expected[i]) << "key " << i << ": \"" << (*steps)[i].text << "\"";
 
-    // What stayed is a time: 99 s before the zero point.
-    EXPECT_DOUBLE_EQ (tapeSeconds(), 101.0);
+    // What stayed is a time: 99 s after the zero point.
+    EXPECT_DOUBLE_EQ (tapeSeconds(), 299.0);
     EXPECT_EQ (hint.getParentComponent(), &ed().deckPanel);
     EXPECT_GE (hint.getY(), counter.getBottom());
 

@@ -627,6 +627,12 @@ TEST_F (MenuKeysFixture, TheImportChooserTakesATypedPathAndSeveralPickedFiles)
     // A whole path typed and Enter: the chooser goes to its folder and picks it; Enter opens it.
     auto* field = openImportChooser();
     ASSERT_NE (field, nullptr);
+
+    // Delete (with the character DEL, as X11 gives it) types nothing.
+    pressIn (*field, juce::KeyPress (juce::KeyPress::deleteKey, {}, (juce::juce_wchar)0x7f));
+    EXPECT_TRUE (field->isReadOnly());
+    EXPECT_FALSE (field->getText().containsChar ((juce::juce_wchar)0x7f));
+
     ASSERT_TRUE (typeKeys (*field, folder.getChildFile ("Bass.wav").getFullPathName()));
     EXPECT_TRUE (pressIn (*field, juce::KeyPress (juce::KeyPress::returnKey)));
     EXPECT_TRUE (runMessagesUntil ([field] { return field->getText() == "Bass.wav"; })) << field->getText();

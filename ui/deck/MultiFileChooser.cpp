@@ -42,8 +42,9 @@ public:
     bool keyPressed (const juce::KeyPress& key) override
     {
         const auto paste = key == juce::KeyPress ('v', juce::ModifierKeys::commandModifier, 0);
-        const auto typed =
-            key.getTextCharacter() >= ' ' && ! key.getModifiers().isCommandDown() && ! key.getModifiers().isAltDown();
+        // X11 gives Delete the character DEL, which types nothing.
+        const auto typed = juce::CharacterFunctions::isPrintable (key.getTextCharacter()) &&
+                           ! key.getModifiers().isCommandDown() && ! key.getModifiers().isAltDown();
 
         if (nameBox != nullptr && nameBox->isReadOnly() && nameBox->hasKeyboardFocus (false) && (typed || paste))
         {

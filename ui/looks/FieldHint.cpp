@@ -89,9 +89,10 @@ FieldHint::CharacterFilter::CharacterFilter (FieldHint& hintToShow, juce::Compon
 
 bool FieldHint::CharacterFilter::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
-    // Only keys that would type a character; editing keys and Ctrl combinations pass.
+    // Only keys that would type a character; editing keys (X11 gives Delete the character DEL)
+    // and Ctrl combinations pass.
     const auto typed = key.getTextCharacter();
-    if (typed < ' ' || allowed.containsChar (typed))
+    if (! juce::CharacterFunctions::isPrintable (typed) || allowed.containsChar (typed))
         return false;
 
     sayWhy();
