@@ -10,27 +10,39 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}"
 
+program="$build_dir/Dravin8"
+
+# The running program takes the file; it needs no build, server or display of this run for that,
+# and its executable is not rebuilt under it.
+hand_over() {
+    if [ -x "$program" ] && DRAVIN8_HAND_OVER_ONLY=1 "$program" "$@"; then
+        echo "Dravin 8 is running already: it has come to the front${1:+ and opens $*}."
+        exit 0
+    fi
+}
+
+hand_over "$@"
+
 if [ "${DRAVIN8_SKIP_BUILD:-0}" != 1 ]; then
     bash "$root/scripts/install-deps.sh"
     bash "$root/scripts/build.sh" --target dravin8
-fi
-
-program="$build_dir/Dravin8"
-
-# The running program takes the file; it needs no server or display of this run for that.
-if DRAVIN8_HAND_OVER_ONLY=1 "$program" "$@"; then
-    echo "Dravin 8 is running already: it has come to the front${1:+ and opens $*}."
-    exit 0
+    hand_over "$@"
 fi
 
 jack_state=""
-stop_jack() {
+xvfb_pid=""
+stop_servers() {
+    if [ -n "$xvfb_pid" ]; then
+        kill -TERM "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+        rm -f "$display_file"
+    fi
     if [ -n "$jack_state" ]; then
         bash "$root/scripts/jack-server.sh" stop "$jack_state"
         rm -rf "$jack_state"
     fi
 }
-trap stop_jack EXIT
+trap stop_servers EXIT
 
 if ! ls /dev/snd/pcm* >/dev/null 2>&1; then
     export JACK_DEFAULT_SERVER="${JACK_DEFAULT_SERVER:-dravin8-run-$(id -u)-$$}"
@@ -38,9 +50,37 @@ if ! ls /dev/snd/pcm* >/dev/null 2>&1; then
     bash "$root/scripts/jack-server.sh" start "$jack_state"
 fi
 
-if [ -n "${DISPLAY:-}" ]; then
-    "$program" "$@"
-else
+if [ -z "${DISPLAY:-}" ]; then
     echo "No display: Dravin 8 runs in a virtual display (Xvfb). Press Ctrl-C to quit it."
-    xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$program" "$@"
+    # -displayfd: the server takes a free display number and writes it once it accepts clients.
+    display_file="$(mktemp "${TMPDIR:-/tmp}/dravin8-display.XXXXXX")"
+    # In a session of its own, so that Ctrl-C reaches the program and not the display it draws on.
+    setsid Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset \
+        3>"$display_file" >/dev/null 2>&1 </dev/null &
+    xvfb_pid=$!
+    for ((tenths = 0; tenths < 1200; ++tenths)); do
+        if [ -s "$display_file" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+            break
+        fi
+        sleep 0.1
+    done
+    if [ ! -s "$display_file" ]; then
+        echo "Xvfb did not start" >&2
+        exit 1
+    fi
+    export DISPLAY=":$(tr -dc '0-9' <"$display_file")"
 fi
+
+# The program runs as a child this script waits for: Ctrl-C, a TERM or a hangup of the script
+# reaches it as an interrupt, on which it quits cleanly, and the servers stop only once it has.
+program_pid=""
+trap 'if [ -n "$program_pid" ]; then kill -INT "$program_pid" 2>/dev/null || true; else exit 130; fi' INT TERM HUP
+"$program" "$@" &
+program_pid=$!
+
+status=0
+while kill -0 "$program_pid" 2>/dev/null; do
+    # A signal ends the wait early; the loop waits again for the program's end.
+    wait "$program_pid" && status=0 || status=$?
+done
+exit "$status"

@@ -10,16 +10,16 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <csignal>
 #include <algorithm>
+#include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
-#include <utility>
-#include <vector>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -37,7 +37,7 @@ public:
         juce::String executable = DRAVIN8_PROGRAM_PATH;
         juce::StringArray arguments;
         juce::StringPairArray environment; // set for the child
-        juce::StringArray unset;            // removed from the child's environment
+        juce::StringArray unset;           // removed from the child's environment
         juce::File logFile;
         bool ownProcessGroup = false; // a script and all it starts, interrupted together
     };
@@ -125,6 +125,13 @@ public:
         return waitForExit (timeoutMs);
     }
 
+    /** A TERM to the process alone (not its group), as a closed terminal or a kill sends it. */
+    int terminateAndWait (int timeoutMs)
+    {
+        ::kill (pid, SIGTERM);
+        return waitForExit (timeoutMs);
+    }
+
 private:
     const bool group;
     pid_t pid = -1;
@@ -206,7 +213,8 @@ public:
         if (withWindowManager && windowManager.start ("env DISPLAY=" + name + " openbox", 0))
         {
             // The manager announces itself on the root window once it runs.
-            ready = waitUntil ([this] { return run ("xprop -root _NET_SUPPORTING_WM_CHECK", name).contains ("window id"); });
+            ready = waitUntil ([this]
+                               { return run ("xprop -root _NET_SUPPORTING_WM_CHECK", name).contains ("window id"); });
         }
     }
 
@@ -340,12 +348,13 @@ protected:
 
     bool opened (const juce::String& reelName) const
     {
-        return waitUntil ([&]
-                          {
-                              const auto folder = reelsFolder().getChildFile (reelName);
-                              return folder.getChildFile ("settings.xml").existsAsFile()
-                                     && ! folder.getChildFile (leftoverFile).exists();
-                          });
+        return waitUntil (
+            [&]
+            {
+                const auto folder = reelsFolder().getChildFile (reelName);
+                return folder.getChildFile ("settings.xml").existsAsFile() &&
+                       ! folder.getChildFile (leftoverFile).exists();
+            });
     }
 
     TempDir sandbox{"dravin8-program"};
@@ -432,9 +441,11 @@ TEST_F (ProgramTest, ASecondStartAsksBeforeReplacingAReelWithUnsavedChanges)
         EXPECT_EQ (mainWindow (pid, screen).title, titleWith ("First Take*")); // nothing replaced while it asks
 
         run (juce::String ("xdotool key ") + key, screen);
-        EXPECT_TRUE (waitUntil ([&, expected = openAfterwards]
-                                { return ! showsWindow (pid, "Open Reel", screen)
-                                         && mainWindow (pid, screen).title == titleWith (expected); }))
+        EXPECT_TRUE (waitUntil (
+            [&, expected = openAfterwards] {
+                return ! showsWindow (pid, "Open Reel", screen) &&
+                       mainWindow (pid, screen).title == titleWith (expected);
+            }))
             << key << ": " << mainWindow (pid, screen).title;
     }
 
@@ -472,7 +483,8 @@ TEST_F (ProgramTest, AFileThatCannotBeOpenedIsNamedAtTheFirstAndASecondStart)
         EXPECT_EQ (secondStart->waitForExit (Waits::patienceMs), 0) << log();
     }
 
-    EXPECT_TRUE (waitUntil ([&] { return countNotices ("Cannot Open File") == 2 && countNotices ("Not a Reel Backup") == 1; }))
+    EXPECT_TRUE (
+        waitUntil ([&] { return countNotices ("Cannot Open File") == 2 && countNotices ("Not a Reel Backup") == 1; }))
         << log();
     EXPECT_EQ (mainWindow (pid).title, appName); // no reel opened
 
@@ -506,16 +518,16 @@ TEST_F (ProgramTest, TheMainWindowOpensWithItsTitleBarOnTheScreenUnderAWindowMan
 
         const int x = value ("Absolute upper-left X:"), y = value ("Absolute upper-left Y:");
         const int w = value ("Width:"), h = value ("Height:");
-        geometry = juce::String (x) + "," + juce::String (y) + " " + juce::String (w) + "x" + juce::String (h)
-                   + " frame " + extents.joinIntoString (",");
+        geometry = juce::String (x) + "," + juce::String (y) + " " + juce::String (w) + "x" + juce::String (h) +
+                   " frame " + extents.joinIntoString (",");
 
         if (extents.size() != 4)
             return false;
 
         const int left = extents[0].getIntValue(), right = extents[1].getIntValue();
         const int top = extents[2].getIntValue(), bottom = extents[3].getIntValue();
-        return top > 0 && x - left >= 0 && y - top >= 0 && x + w + right <= 1920 && y + h + bottom <= 1080
-               && w >= 1800 && h >= 1000;
+        return top > 0 && x - left >= 0 && y - top >= 0 && x + w + right <= 1920 && y + h + bottom <= 1080 &&
+               w >= 1800 && h >= 1000;
     };
 
     EXPECT_TRUE (waitUntil (frameOnScreen)) << geometry << "\n" << log();
@@ -550,39 +562,76 @@ TEST_F (ProgramTest, RunScriptHandsASecondRunToTheFirstAndStopsOnlyTheServerItSt
         return std::make_unique<RunningProgram> (options);
     };
 
-    const auto firstLog = sandbox / "run-1.log";
-    auto firstRun = runScript (first, firstLog);
-    ASSERT_TRUE (waitUntilRunning()) << firstLog.loadFileAsString();
+    struct Run
+    {
+        std::unique_ptr<RunningProgram> script;
+        juce::File logFile;
+        juce::String server;
+        int serverPid = 0;
+        bool serverRuns() const { return ::kill (serverPid, 0) == 0; }
+    };
 
-    // "JACK server NAME started (pid N)"
-    const auto started = firstLog.loadFileAsString().fromFirstOccurrenceOf ("JACK server ", false, false);
-    const auto server = started.upToFirstOccurrenceOf (" started (pid ", false, false);
-    const auto serverPid = started.fromFirstOccurrenceOf (" started (pid ", false, false).getIntValue();
-    ASSERT_GT (serverPid, 0) << firstLog.loadFileAsString();
-    EXPECT_NE (server, "default");
-    const auto serverRuns = [serverPid] { return ::kill (serverPid, 0) == 0; };
+    // A run that starts the program on a reel and a JACK server of its own for it.
+    const auto startFirst = [&] (const juce::String& logName) -> Run
+    {
+        Run r;
+        r.logFile = sandbox / logName;
+        r.script = runScript (first, r.logFile);
+        if (! waitUntilRunning())
+            return r;
+
+        // "JACK server NAME started (pid N)"
+        const auto started = r.logFile.loadFileAsString().fromFirstOccurrenceOf ("JACK server ", false, false);
+        r.server = started.upToFirstOccurrenceOf (" started (pid ", false, false);
+        r.serverPid = started.fromFirstOccurrenceOf (" started (pid ", false, false).getIntValue();
+        return r;
+    };
 
     // Whatever happens below, the test leaves no server behind.
-    const AtScopeEnd stopServer ([&]
-                                 {
-                                     if (serverRuns() && run ("cat /proc/" + juce::String (serverPid) + "/cmdline").contains ("jackd"))
-                                         ::kill (serverPid, SIGTERM);
-                                 });
+    std::vector<int> serverPids;
+    const AtScopeEnd stopServers (
+        [&]
+        {
+            for (const auto pid : serverPids)
+                if (::kill (pid, 0) == 0 && run ("cat /proc/" + juce::String (pid) + "/cmdline").contains ("jackd"))
+                    ::kill (pid, SIGTERM);
+        });
+
+    // The program ended cleanly, and then the script stopped the server it started.
+    const auto expectEndedWithItsServer = [&] (const Run& r, int exitCode)
+    {
+        EXPECT_EQ (exitCode, 0) << r.logFile.loadFileAsString();
+        EXPECT_FALSE (userFolder.getChildFile ("session.lock").exists());
+        EXPECT_TRUE (waitUntil ([&] { return ! r.serverRuns(); }));
+        EXPECT_TRUE (r.logFile.loadFileAsString().contains ("JACK server " + r.server + " stopped"))
+            << r.logFile.loadFileAsString();
+    };
+
+    auto firstRun = startFirst ("run-1.log");
+    ASSERT_GT (firstRun.serverPid, 0) << firstRun.logFile.loadFileAsString();
+    serverPids.push_back (firstRun.serverPid);
+    EXPECT_NE (firstRun.server, "default");
 
     // The program it started plays through that server.
-    EXPECT_TRUE (waitUntil ([&] { return run ("jack_lsp -s " + server).contains ("JUCEJack:in_1"); }))
-        << firstLog.loadFileAsString();
+    EXPECT_TRUE (waitUntil ([&] { return run ("jack_lsp -s " + firstRun.server).contains ("JUCEJack:in_1"); }))
+        << firstRun.logFile.loadFileAsString();
 
     // A second run hands its reel to the first and ends, starting and stopping no server.
     const auto secondLog = sandbox / "run-2.log";
     auto secondRun = runScript (second, secondLog);
     EXPECT_EQ (secondRun->waitForExit (Waits::patienceMs), 0) << secondLog.loadFileAsString();
     EXPECT_FALSE (secondLog.loadFileAsString().contains ("JACK server")) << secondLog.loadFileAsString();
-    EXPECT_TRUE (waitUntil ([&] { return run ("xwininfo -root -tree", display.getName()).contains (titleWith ("Second Take")); }));
-    EXPECT_TRUE (serverRuns());
+    EXPECT_TRUE (waitUntil (
+        [&] { return run ("xwininfo -root -tree", display.getName()).contains (titleWith ("Second Take")); }));
+    EXPECT_TRUE (firstRun.serverRuns());
 
-    // Ctrl-C ends the program, and the script stops the server it started.
-    EXPECT_NE (firstRun->interruptAndWait (Waits::patienceMs), -1) << firstLog.loadFileAsString();
-    EXPECT_TRUE (waitUntil ([&] { return ! serverRuns(); }));
-    EXPECT_TRUE (firstLog.loadFileAsString().contains ("JACK server " + server + " stopped")) << firstLog.loadFileAsString();
+    // A TERM to the script alone (a closed terminal, a kill) quits the program as Ctrl-C does;
+    // the server outlives it.
+    expectEndedWithItsServer (firstRun, firstRun.script->terminateAndWait (Waits::patienceMs));
+
+    // Ctrl-C, which reaches the script and the program together, ends a run the same way.
+    auto thirdRun = startFirst ("run-3.log");
+    ASSERT_GT (thirdRun.serverPid, 0) << thirdRun.logFile.loadFileAsString();
+    serverPids.push_back (thirdRun.serverPid);
+    expectEndedWithItsServer (thirdRun, thirdRun.script->interruptAndWait (Waits::patienceMs));
 }
