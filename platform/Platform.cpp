@@ -68,6 +68,21 @@ juce::File getDefaultMusicFolder()
                             juce::SystemStats::getEnvironmentVariable ("XDG_MUSIC_DIR", {}));
 }
 
+juce::Array<juce::File> getEarlierLibraryParents()
+{
+    {
+        const juce::ScopedLock sl (overrideLock());
+        if (musicOverride() != juce::File())
+            return {};
+    }
+
+    if (folderFromEnvironment ("DRAVIN8_MUSIC_FOLDER") != juce::File())
+        return {};
+
+    return {juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+            juce::File::getSpecialLocation (juce::File::userHomeDirectory)};
+}
+
 juce::File findMusicFolder (const juce::File& home, const juce::File& configFolder, const juce::String& environmentValue)
 {
     // The values are shell words: "$HOME/Music" or "/absolute/path", quoted or not.

@@ -16,6 +16,11 @@ juce::File getUserDataFolder();
     yet. DRAVIN8_MUSIC_FOLDER overrides it. */
 juce::File getDefaultMusicFolder();
 
+/** The folders an earlier build took for the library's parent when the user had no music
+    folder, most likely first: the documents folder, then home. None when DRAVIN8_MUSIC_FOLDER or
+    a test chose the music folder. */
+juce::Array<juce::File> getEarlierLibraryParents();
+
 /** The music folder as the desktop names it (what `xdg-user-dir MUSIC` prints): XDG_MUSIC_DIR
     from "user-dirs.dirs" in configFolder, else from environmentValue; home/"Music" when neither
     names an absolute folder, or when it is the home folder itself (the desktop's way of saying

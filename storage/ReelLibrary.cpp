@@ -145,23 +145,47 @@ ReelLibrary::ReelLibrary() : userDataFolder (Platform::getUserDataFolder())
     if (! userDataFolder.exists())
         userDataFolder.createDirectory();
 
-    auto root = Platform::getDefaultMusicFolder()
-                    .getChildFile (StorageIds::defaultRootVendorFolder)
-                    .getChildFile (StorageIds::defaultRootProductFolder)
-                    .getChildFile (StorageIds::defaultRootReelsFolder);
+    auto root = findDefaultRoot (Platform::getDefaultMusicFolder(), Platform::getEarlierLibraryParents());
+    const auto pathFile = userDataFolder.getChildFile (StorageIds::libraryPathFile);
 
-    if (const auto pathFile = userDataFolder.getChildFile (StorageIds::libraryPathFile); pathFile.existsAsFile())
+    if (pathFile.existsAsFile())
     {
         const auto chosen = pathFile.loadFileAsString().trim();
 
         if (juce::File::isAbsolutePath (chosen) && juce::File (chosen).isDirectory())
             root = juce::File (chosen);
     }
+    else if (! root.isAChildOf (Platform::getDefaultMusicFolder()))
+    {
+        // An earlier build's library: it stays the library even once a music folder appears.
+        pathFile.replaceWithText (root.getFullPathName(), false, false);
+    }
 
     if (! root.exists())
         root.createDirectory();
 
     libraryRoot = root;
+}
+
+juce::File ReelLibrary::findDefaultRoot (const juce::File& musicFolder, const juce::Array<juce::File>& earlierParents)
+{
+    const auto inside = [] (const juce::File& parent)
+    {
+        return parent.getChildFile (StorageIds::defaultRootVendorFolder)
+            .getChildFile (StorageIds::defaultRootProductFolder)
+            .getChildFile (StorageIds::defaultRootReelsFolder);
+    };
+
+    const auto root = inside (musicFolder);
+
+    // Without a music folder, earlier builds made the library in the documents or home folder:
+    // its reels are found there rather than hidden behind a new, empty library.
+    if (! root.isDirectory())
+        for (const auto& parent : earlierParents)
+            if (parent != juce::File() && inside (parent).isDirectory())
+                return inside (parent);
+
+    return root;
 }
 
 juce::File ReelLibrary::getLibraryRoot() const

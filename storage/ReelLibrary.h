@@ -25,9 +25,14 @@ class ReelLibrary
 public:
     /** Resolves both folders and creates them when missing: the per-user folder
         (Platform::getUserDataFolder()) and the library root, which is the folder named in
-        "library_path.txt" when that names an existing folder, else "Velmora/Dravin 8/Reels"
-        in the music folder. */
+        "library_path.txt" when that names an existing folder, else findDefaultRoot's (an earlier
+        build's library found that way is then named in "library_path.txt"). */
     ReelLibrary();
+
+    /** "Velmora/Dravin 8/Reels" in the music folder, unless that does not exist and the same
+        folder exists in one of the earlier parents (Platform::getEarlierLibraryParents()): then
+        the first of those. */
+    static juce::File findDefaultRoot (const juce::File& musicFolder, const juce::Array<juce::File>& earlierParents);
 
     /** The library root. Public for code on the message thread that builds paths of its own
         or starts a folder chooser there; only setLibraryFolder() changes it, also on the

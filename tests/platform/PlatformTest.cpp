@@ -139,6 +139,7 @@ TEST (PlatformFolders, TestsNeverSeeTheRealHomeFolder)
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     EXPECT_FALSE (Platform::getUserDataFolder().isAChildOf (home));
     EXPECT_FALSE (Platform::getDefaultMusicFolder().isAChildOf (home));
+    EXPECT_TRUE (Platform::getEarlierLibraryParents().isEmpty());
 }
 
 TEST (PlatformReplaceFile, ReplacesTheTargetInOneStep)

@@ -57,6 +57,37 @@ TEST_F (RootTest, PathFileChoosesTheRootOnlyWhenItNamesAnExistingFolder)
     }
 }
 
+TEST_F (RootTest, AnEarlierBuildsLibraryOutsideTheMusicFolderIsFoundWhenTheMusicFolderHasNone)
+{
+    const auto music = temp / "Music", documents = temp / "Documents", home = temp / "home";
+    const auto reelsIn = [] (const juce::File& parent) { return parent.getChildFile ("Velmora/Dravin 8/Reels"); };
+
+    struct Case
+    {
+        const char* what;
+        juce::Array<juce::File> existing;
+        juce::File expected;
+    };
+
+    const Case cases[] = {
+        {"none yet: the music folder's", {}, reelsIn (music)},
+        {"the music folder's first", {reelsIn (music), reelsIn (documents)}, reelsIn (music)},
+        {"the documents folder's", {reelsIn (documents), reelsIn (home)}, reelsIn (documents)},
+        {"the home folder's", {reelsIn (home)}, reelsIn (home)},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (const auto& parent : {music, documents, home})
+            parent.deleteRecursively();
+        for (const auto& folder : c.existing)
+            ASSERT_TRUE (folder.createDirectory().wasOk());
+
+        EXPECT_EQ (ReelLibrary::findDefaultRoot (music, {documents, home}), c.expected);
+    }
+}
+
 TEST_F (RootTest, SetLibraryFolderTakesOnlyExistingFoldersAndRemembersThem)
 {
     const auto library = makeLibrary();
