@@ -319,8 +319,8 @@ juce::KeyPress asDelivered (const juce::KeyPress& key)
     return juce::KeyPress ((int)typed, mods, mods.isCtrlDown() ? upper - '@' : typed);
 }
 
-/** Gives target the keyboard focus and waits for it: other test processes share the display and
-    may hold its focus for a moment. */
+/** Gives target the keyboard focus and waits for it. A grab while target's window does not have
+    the window system's focus yet only asks for it; the grab that follows its arrival takes it. */
 bool takeFocus (juce::Component& target)
 {
     return runMessagesUntil (
@@ -329,8 +329,7 @@ bool takeFocus (juce::Component& target)
             if (! target.hasKeyboardFocus (false))
                 target.grabKeyboardFocus();
             return target.hasKeyboardFocus (false);
-        },
-        20000);
+        });
 }
 
 /** A key pressed while target holds the focus, through its window's peer: to the focused
@@ -404,8 +403,7 @@ struct MenuKeysFixture : public MenuBarFixture
     bool saved()
     {
         return runMessagesUntil (
-            [&] { return ! processor->hasUnsavedChanges() && juce::Component::getNumCurrentlyModalComponents() == 0; },
-            20000);
+            [&] { return ! processor->hasUnsavedChanges() && juce::Component::getNumCurrentlyModalComponents() == 0; });
     }
 
     /** A plug-in for an editor window; outlives the windows, which TearDown closes. */
