@@ -30,6 +30,11 @@ int HostedPluginPath::bufferChannels (const juce::AudioProcessor& plugin) noexce
 void HostedPluginPath::process (juce::AudioProcessor& plugin, float* const* path, int pathChannels, int numSamples,
                                 juce::AudioBuffer<float>& work, juce::MidiBuffer& midi) noexcept
 {
+    // A plug-in wider than the work buffer would be handed channels past its end: the path
+    // passes around it.
+    if (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()) > maxChannels)
+        return;
+
     const auto n = numSamples;
     const bool stereo = pathChannels > 1;
     const auto* left = path[0];

@@ -303,14 +303,16 @@ void TavrelDelayAudioProcessor::runMasterInserts (juce::AudioBuffer<float>& buff
             continue;
         }
 
-        useFirst (masterInsertBuffer, outputs, n);
+        // No wider than the buffer sized at preparation, which the block never grows.
+        const auto width = juce::jmin (outputs, HostedPluginPath::maxChannels);
+        useFirst (masterInsertBuffer, width, n);
 
-        for (int ch = 0; ch < outputs; ++ch)
+        for (int ch = 0; ch < width; ++ch)
             masterInsertBuffer.copyFrom (ch, 0, buffer, ch, 0, n);
 
         runInsertEffect (*slot, masterInsertBuffer);
 
-        for (int ch = 0; ch < outputs; ++ch)
+        for (int ch = 0; ch < width; ++ch)
             buffer.copyFrom (ch, 0, masterInsertBuffer, ch, 0, n);
     }
 

@@ -199,7 +199,8 @@ OfflineRenderResult TavrelDelayAudioProcessor::renderOfflineMixdown (const juce:
         // Working buffers, owned by the call.
         juce::AudioBuffer<float> mix (2, blockSize), aux1 (2, blockSize), aux2 (2, blockSize), output (2, blockSize);
         juce::AudioBuffer<float> trackBuffers (juce::jmax (1, activeTracks), blockSize);
-        juce::AudioBuffer<float> insertBuffer (2, blockSize);
+        // As wide as any plug-in the path runs, so that running one never allocates.
+        juce::AudioBuffer<float> insertBuffer (HostedPluginPath::maxChannels, blockSize);
         std::vector<double> speeds ((size_t)blockSize);
         const std::vector<float> noInput ((size_t)blockSize, 0.0f);
         std::vector<double> positions ((size_t)blockSize);
@@ -379,11 +380,13 @@ OfflineRenderResult TavrelDelayAudioProcessor::renderOfflineMixdown (const juce:
             // Track inserts, in chain order.
             for (auto& slot : trackInserts)
             {
-                if (slot == nullptr || slot->bypass || (slot->instance == nullptr && slot->builtInType == 0) ||
-                    ! juce::isPositiveAndBelow (slot->targetTrack, activeTracks))
+                if (slot == nullptr || slot->bypass || (slot->instance == nullptr && slot->builtInType == 0))
                     continue;
 
                 const int t = slot->targetTrack;
+
+                if (! juce::isPositiveAndBelow (t, activeTracks))
+                    continue;
 
                 if (auto* plugin = slot->instance.get())
                 {

@@ -6,6 +6,7 @@
 #include "effects/FetCompEngine.h"
 #include "effects/MultiModulatorEngine.h"
 #include "effects/OptoCompEngine.h"
+#include "engine/HostedPluginPath.h"
 #include "engine/ParameterIds.h"
 #include "engine/tape/TapeReelSize.h"
 #include "storage/ReelFolderFormat.h"
@@ -453,9 +454,9 @@ void TavrelDelayAudioProcessor::sizeBlockBuffers (int samplesPerBlock)
         buffer.clear();
     }
 
-    sizeBuffer (instrumentRenderBuffer, 64, blockSize);
+    sizeBuffer (instrumentRenderBuffer, HostedPluginPath::maxChannels, blockSize);
     sizeBuffer (trackInsertBuffer, 2, blockSize);
-    sizeBuffer (masterInsertBuffer, 64, blockSize);
+    sizeBuffer (masterInsertBuffer, HostedPluginPath::maxChannels, blockSize);
     sizeBuffer (instrumentOutputs, 16, blockSize);
 
     // The aux buses and their previous-block copies swap places every block; sized here so

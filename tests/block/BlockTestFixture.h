@@ -37,6 +37,7 @@ public:
     explicit BlockRig (Processor& existing) : processor (nullptr), p (existing)
     {
         set (ParameterIds::TAPE_LENGTH, 0.0f);
+        p.autoSaveTickMilliseconds = 1 << 30;
     }
 
     virtual ~BlockRig() = default;

@@ -1,4 +1,6 @@
+#include "engine/HostedPluginPath.h"
 #include "tests/block/BlockTestFixture.h"
+#include "tests/block/FakePlugin.h"
 #include "tests/hosting/HostingTestSupport.h"
 #include "tests/support/AudioTestUtils.h"
 
@@ -263,3 +265,28 @@ TEST_F (PluginLayoutMixdown, TheOfflineMixdownRunsAMonoMasterPluginAsTheBlockDoe
     EXPECT_NEAR (juce::Decibels::gainToDecibels (right / (dryLeft / 2.0)), 0.0, 0.1);
 }
 } // namespace
+
+// A plug-in wider than the work buffer would be handed channels past its end: the path passes
+// around it instead.
+TEST (HostedPluginPathWidth, APluginWiderThanTheWorkBufferIsPassedAround)
+{
+    constexpr int n = 64;
+    juce::AudioBuffer<float> work (HostedPluginPath::maxChannels, n);
+    juce::MidiBuffer midi;
+
+    for (const auto outputs : {8, HostedPluginPath::maxChannels + 8})
+    {
+        SCOPED_TRACE (outputs);
+        FakePlugin plugin (2, outputs,
+                           [] (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) { buffer.applyGain (0.5f); });
+        std::vector<float> left ((size_t)n, in1), right ((size_t)n, in2);
+        float* path[] = {left.data(), right.data()};
+
+        HostedPluginPath::process (plugin, path, 2, n, work, midi);
+
+        const bool wide = outputs > HostedPluginPath::maxChannels;
+        EXPECT_EQ (plugin.blocksProcessed, wide ? 0 : 1);
+        EXPECT_FLOAT_EQ (left[10], wide ? in1 : in1 / 2.0f);
+        EXPECT_FLOAT_EQ (right[10], wide ? in2 : in2 / 2.0f);
+    }
+}
