@@ -12,6 +12,9 @@
 #include "ui/deck/ShortcutActions.h"
 #include "ui/instruments/InternalInstrumentWindow.h"
 #include "ui/panels/ImportPanel.h"
+#include "ui/panels/PerformanceWindow.h"
+#include "ui/panels/ThemeEditorWindow.h"
+#include "ui/panels/TrackReorderWindow.h"
 
 #include <functional>
 #include <map>
@@ -528,10 +531,23 @@ TEST_F (MenuKeysFixture, MenuKeysWorkFromTheWindowsOverTheMainWindow)
     ASSERT_NE (editor.musicalTypingWindow.getComponent(), nullptr);
     ASSERT_NE (instrument->getEditor(), nullptr);
 
+    editor.handleMenuCommand (C::performanceMonitor, -1);
+    editor.handleMenuCommand (C::themeColours, -1);
+    editor.handleMenuCommand (C::reorderTracks, -1);
+    auto* performance = findWindow<PerformanceWindow>();
+    auto* theme = findWindow<ThemeEditorWindow>();
+    auto* reorder = findWindow<TrackReorderWindow>();
+    ASSERT_NE (performance, nullptr);
+    ASSERT_NE (theme, nullptr);
+    ASSERT_NE (reorder, nullptr);
+
     const std::pair<const char*, juce::Component*> targets[] = {{"inserts", inserts},
                                                                 {"instrument", instrument->getEditor()},
                                                                 {"musical keyboard", editor.musicalTypingWindow},
-                                                                {"plug-in", pluginWindow}};
+                                                                {"plug-in", pluginWindow},
+                                                                {"performance monitor", performance},
+                                                                {"theme colours", theme},
+                                                                {"track order", reorder}};
     for (const auto& [name, target] : targets)
     {
         processor->unsavedChanges = true;

@@ -1,5 +1,6 @@
 #include "ui/panels/PerformanceWindow.h"
 
+#include "ui/deck/MenuShortcuts.h"
 #include "ui/panels/PerformanceContent.h"
 
 PerformanceWindow::PerformanceWindow (TavrelDelayAudioProcessor& processor, juce::LookAndFeel* look)
@@ -29,4 +30,9 @@ PerformanceWindow::~PerformanceWindow()
 void PerformanceWindow::closeButtonPressed()
 {
     delete this;
+}
+
+bool PerformanceWindow::keyPressed (const juce::KeyPress& key)
+{
+    return MenuShortcuts::runInMainWindow (key);
 }

@@ -16,6 +16,8 @@ public:
     ~PerformanceWindow() override;
 
     void closeButtonPressed() override;
+    /** The menu bar's keys run in the main window. */
+    bool keyPressed (const juce::KeyPress& key) override;
 
     SafeWindowConstrainer constrainer;
 

@@ -1,5 +1,6 @@
 #include "ui/panels/ThemeEditorWindow.h"
 
+#include "ui/deck/MenuShortcuts.h"
 #include "ui/deck/TavrelDelayAudioProcessorEditor.h"
 #include "ui/looks/ModernLookAndFeel.h"
 
@@ -62,6 +63,11 @@ ThemeEditorWindow::~ThemeEditorWindow()
 void ThemeEditorWindow::closeButtonPressed()
 {
     delete this;
+}
+
+bool ThemeEditorWindow::keyPressed (const juce::KeyPress& key)
+{
+    return MenuShortcuts::runInMainWindow (key);
 }
 
 void ThemeEditorWindow::addColourRow (const juce::String& text, juce::uint32& colour)

@@ -19,6 +19,8 @@ public:
     ~ThemeEditorWindow() override;
 
     void closeButtonPressed() override;
+    /** The menu bar's keys run in the main window. */
+    bool keyPressed (const juce::KeyPress& key) override;
 
     /** Adds a label and a swatch bound to one colour member of the look. */
     void addColourRow (const juce::String& text, juce::uint32& colour);

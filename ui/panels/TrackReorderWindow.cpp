@@ -2,6 +2,7 @@
 
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "storage/StorageIds.h"
+#include "ui/deck/MenuShortcuts.h"
 
 namespace
 {
@@ -154,7 +155,7 @@ bool TrackReorderWindow::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
-    return false;
+    return MenuShortcuts::runInMainWindow (key);
 }
 
 //==============================================================================
