@@ -5,6 +5,7 @@
 #include "app/AppTexts.h"
 #include "app/CommandLineFile.h"
 #include "engine/TavrelDelayAudioProcessor.h"
+#include "ui/deck/FlowDialog.h"
 #include "ui/deck/TapeRoomComponent.h"
 #include "ui/deck/TavrelDelayAudioProcessorEditor.h"
 
@@ -138,6 +139,6 @@ void TavrelApp::replaceOpenReel (const juce::String& reelName)
 
 void TavrelApp::showMissingAudioFilesAlert()
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, AppTexts::missingAudioTitle,
-                                            AppTexts::missingAudioMessage);
+    FlowDialog::systemNotice (AppTexts::missingAudioTitle, AppTexts::missingAudioMessage,
+                              juce::MessageBoxIconType::WarningIcon);
 }

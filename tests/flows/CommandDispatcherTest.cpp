@@ -1,3 +1,4 @@
+#include "app/SafeAlertWindow.h"
 #include "engine/ParameterIds.h"
 #include "tests/flows/FlowsTestSupport.h"
 #include "ui/deck/EditorIds.h"
@@ -101,6 +102,8 @@ TEST_F (Fixture, ANinthGroupIsRefused)
     editor->handleMenuCommand (MenuCommands::createGroup, -1);
     auto* notice = waitForDialog ("Group Limit Reached");
     ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (notice->getProperties()[SafeAlertWindow::bodyTextProperty].toString(),
+               "You have reached the maximum of 8 track groups.");
     EXPECT_EQ (FlowDialog::findOpenDialog ("Create Group"), nullptr);
     notice->exitModalState (0);
     runMessages (20);

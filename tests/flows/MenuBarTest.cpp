@@ -638,7 +638,7 @@ TEST_F (MenuKeysFixture, TheImportChooserTakesATypedPathAndSeveralPickedFiles)
         return findInside<juce::TextEditor> (*openChooser ("Import Audio"));
     };
 
-    // A whole path typed and Enter: the chooser goes to its folder and picks it; Enter opens it.
+    // A whole path to a file typed and one Enter: the file opens, as in a desktop's dialog.
     auto* field = openImportChooser();
     ASSERT_NE (field, nullptr);
 
@@ -648,8 +648,6 @@ TEST_F (MenuKeysFixture, TheImportChooserTakesATypedPathAndSeveralPickedFiles)
     EXPECT_FALSE (field->getText().containsChar ((juce::juce_wchar)0x7f));
 
     ASSERT_TRUE (typeKeys (*field, folder.getChildFile ("Bass.wav").getFullPathName()));
-    EXPECT_TRUE (pressIn (*field, juce::KeyPress (juce::KeyPress::returnKey)));
-    EXPECT_TRUE (runMessagesUntil ([field] { return field->getText() == "Bass.wav"; })) << field->getText();
     EXPECT_TRUE (pressIn (*field, juce::KeyPress (juce::KeyPress::returnKey)));
     ASSERT_TRUE (runMessagesUntil ([] { return openChooser ("Import Audio") == nullptr; }));
 

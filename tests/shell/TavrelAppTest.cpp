@@ -322,6 +322,8 @@ TEST_F (TavrelAppTest, LonePointerShowsMissingAudioFiles)
 
     app->openFileFromCommandLine (pointer.getFullPathName(), {});
     ASSERT_TRUE (waitForAlert ("Missing Audio Files"));
+    // The message is the notice's body, drawn under the title band, not a second title in the text.
+    EXPECT_EQ (bodyOf (*modalAlert()), AppTexts::missingAudioMessage);
     ShellTest::runMessages (700);
     EXPECT_EQ (processor().getReelName(), "Untitled");
 }

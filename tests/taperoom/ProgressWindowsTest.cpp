@@ -1,5 +1,6 @@
 #include "TapeRoomTestSupport.h"
 
+#include "app/SafeAlertWindow.h"
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "ui/panels/OfflineExportThread.h"
@@ -35,5 +36,10 @@ TEST_F (EditorFixture, ExportThatCannotRenderSkipsItsCallbackAndSaysWhy)
     EXPECT_FALSE ((folder / "Mix.wav").exists());
     ASSERT_TRUE (TapeRoomTest::runMessagesUntil ([] { return modalDialog() != nullptr; }));
     EXPECT_EQ (modalDialog()->getName(), "Export Failed");
+    // The reason is the notice's body, under the title band, not a second title in the text.
+    EXPECT_TRUE (modalDialog()
+                     ->getProperties()[SafeAlertWindow::bodyTextProperty]
+                     .toString()
+                     .startsWith ("The mixdown could not be written."));
     TapeRoomTest::closeAllDialogs();
 }

@@ -8,6 +8,7 @@
 #include "platform/ProgramWindows.h"
 #include "ui/deck/DeckControls.h"
 #include "ui/deck/EditorIds.h"
+#include "ui/deck/FlowDialog.h"
 #include "ui/deck/TavrelDelayAudioProcessorEditor.h"
 #include "ui/panels/SettingsPanel.h"
 
@@ -422,10 +423,11 @@ void TavrelDelayAudioProcessorEditor::sendBetaFeedback()
     const auto body = betaFeedbackBody();
     juce::SystemClipboard::copyTextToClipboard (body);
 
-    juce::AlertWindow::showMessageBoxAsync (
-        juce::MessageBoxIconType::InfoIcon, "Beta Feedback",
+    FlowDialog::systemNotice (
+        "Beta Feedback",
         juce::String ("System specs have been copied to your clipboard!\n\nIf your email client didn't open, please email ")
-            + feedbackAddress + " and paste the info.");
+            + feedbackAddress + " and paste the info.",
+        juce::MessageBoxIconType::InfoIcon);
 
     juce::URL ("mailto:" + juce::String (feedbackAddress))
         .withParameter ("subject", subject)

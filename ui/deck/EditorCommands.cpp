@@ -83,8 +83,8 @@ void createGroup (Editor& editor)
 
     if (group == 0)
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Group Limit Reached",
-                                                "You have reached the maximum of 8 track groups.");
+        FlowDialog::systemNotice ("Group Limit Reached", "You have reached the maximum of 8 track groups.",
+                                  juce::MessageBoxIconType::InfoIcon);
         return;
     }
 

@@ -116,6 +116,14 @@ void notify (const juce::String& title, const juce::String& message, int iconTyp
           });
 }
 
+void systemNotice (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon)
+{
+    auto* notice = new juce::AlertWindow (title, message, icon);
+    notice->getProperties().set (SafeAlertWindow::bodyTextProperty, message);
+    notice->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+    notice->enterModalState (true, nullptr, true);
+}
+
 juce::AlertWindow* findOpenDialog (const juce::String& title)
 {
     // Index 0 is the dialog on top.

@@ -40,6 +40,11 @@ void ask (const juce::String& title, const juce::String& message, int iconType, 
 void notify (const juce::String& title, const juce::String& message, int iconType, juce::LookAndFeel* look = nullptr,
              std::function<void()> onDismissed = {});
 
+/** The system's own message box of a platform that has one: a plain alert window (not a
+    SafeAlertWindow) with one "OK" button (Return and Escape), its message in "bodyText" so that the
+    looks draw it under their title band rather than repeating the title in the text. */
+void systemNotice (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon);
+
 /** The open dialog on top, or null (for tests and for callers that must not stack questions). */
 juce::AlertWindow* findOpenDialog (const juce::String& title = {});
 } // namespace FlowDialog

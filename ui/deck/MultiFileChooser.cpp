@@ -22,6 +22,23 @@ public:
             if (auto* shown = dynamic_cast<juce::DirectoryContentsDisplayComponent*> (child))
                 list = shown;
         }
+
+        if (nameBox != nullptr)
+        {
+            // JUCE's field only goes to the folder of a whole path and waits for a second Enter.
+            // A path naming a file that exists is the file meant, so Enter opens it at once.
+            nameBox->onReturnKey = [this, goToTypedPath = nameBox->onReturnKey]
+            {
+                const auto typed = nameBox->getText();
+                const auto file = getRoot().getChildFile (typed);
+
+                if (goToTypedPath)
+                    goToTypedPath();
+
+                if (typed.containsChar (juce::File::getSeparatorChar()) && file.existsAsFile())
+                    fileDoubleClicked (file);
+            };
+        }
     }
 
     bool isTyping() const { return nameBox != nullptr && ! nameBox->isReadOnly(); }

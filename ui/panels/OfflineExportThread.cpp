@@ -1,6 +1,7 @@
 #include "ui/panels/OfflineExportThread.h"
 
 #include "engine/TavrelDelayAudioProcessor.h"
+#include "ui/deck/FlowDialog.h"
 
 OfflineExportThread::OfflineExportThread (TavrelDelayAudioProcessor& processorToRender, const juce::String& path,
                                           double startSeconds, double endSeconds, juce::Array<int>& excludedTracks,
@@ -52,6 +53,7 @@ void OfflineExportThread::threadComplete (bool)
 
     const auto message = outcome.wasCancelled() ? juce::String ("The export was cancelled; no mixdown was written.")
                                                 : "The mixdown could not be written.\n" + outcome.error;
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                            outcome.wasCancelled() ? "Export Cancelled" : "Export Failed", message);
+    // A notice like every other: the framework's own box would write its title a second time
+    // into the body, over the title band the looks draw.
+    FlowDialog::notify (outcome.wasCancelled() ? "Export Cancelled" : "Export Failed", message, 2);
 }
