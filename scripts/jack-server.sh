@@ -39,6 +39,16 @@ is_our_server() {
     [[ "$cmdline" == *jackd* && "$cmdline" == *" -n $name "* ]]
 }
 
+# True while a jackd of that name lives, serving or still shutting down.
+name_in_use() {
+    local cmdline
+    for cmdline in /proc/[0-9]*/cmdline; do
+        [ -r "$cmdline" ] || continue
+        [[ "$(tr '\0' ' ' <"$cmdline" 2>/dev/null)" == *jackd*" -n $1 "* ]] && return 0
+    done
+    return 1
+}
+
 clean_stale_files() {
     # What a killed server of this name left behind; files of other servers stay.
     if ! server_running "$1"; then
@@ -58,6 +68,11 @@ case "$action" in
             fi
             exit 0
         fi
+        # A server of this name that a run ended a moment ago may still be shutting down.
+        for _ in $(seq 1 100); do
+            name_in_use "$name" || break
+            sleep 0.1
+        done
         clean_stale_files "$name"
         setsid jackd -n "$name" --no-realtime -d dummy -r 48000 -p 512 -C 24 -P 2 \
             >"$state_dir/jackd.log" 2>&1 </dev/null &
@@ -74,6 +89,7 @@ case "$action" in
         if [ -f "$pid_file" ] && [ -f "$name_file" ]; then
             pid="$(cat "$pid_file")"
             name="$(cat "$name_file")"
+            stopped=false
             if is_our_server "$pid" "$name"; then
                 kill -TERM "$pid" 2>/dev/null || true
                 for _ in $(seq 1 50); do
@@ -83,10 +99,14 @@ case "$action" in
                 if kill -0 "$pid" 2>/dev/null; then
                     kill -KILL "$pid" 2>/dev/null || true
                 fi
+                stopped=true
             fi
             rm -f "$pid_file" "$name_file"
             clean_stale_files "$name"
-            echo "JACK server $name stopped"
+            # A start that failed left its files but no server: nothing was stopped.
+            if [ "$stopped" = true ]; then
+                echo "JACK server $name stopped"
+            fi
         fi
         ;;
     *)
