@@ -1,15 +1,17 @@
 #pragma once
 
 #include "effects/EqBandFilter.h"
+#include "engine/SharedSetting.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 #include <memory>
 
-/** The five-band equaliser: a low shelf, three peaking bells and a high shelf in series. The band
-    settings are plain members that the slot's owner and the equaliser display write directly; each
-    block picks up what changed (including the sample rate). Only channels 0 and 1 are filtered. */
+/** The five-band equaliser: a low shelf, three peaking bells and a high shelf in series. The slot's
+    owner (on the audio thread) and the equaliser display (on the message thread) write the band
+    settings directly, so each is a SharedSetting; each block picks up what changed (including the
+    sample rate). Only channels 0 and 1 are filtered. */
 class EqualizerEngine
 {
 public:
@@ -20,11 +22,13 @@ public:
 
     double sampleRate = 44100.0;
     std::array<EqBandFilter, numBands> bands;
-    std::array<float, numBands> freq{60.0f, 250.0f, 1000.0f, 4000.0f, 12000.0f};
-    std::array<float, numBands> q{0.7f, 1.0f, 1.0f, 1.0f, 0.7f};
-    std::array<float, numBands> gainDb{0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-    std::array<int, numBands> type{EqBandFilter::LowShelf, EqBandFilter::Peak, EqBandFilter::Peak, EqBandFilter::Peak,
-                                   EqBandFilter::HighShelf};
+    using Bands = SharedSetting<float>::Array<numBands>;
+    using BandTypes = SharedSetting<int>::Array<numBands>;
+    Bands freq = Bands::of (60.0f, 250.0f, 1000.0f, 4000.0f, 12000.0f);
+    Bands q = Bands::of (0.7f, 1.0f, 1.0f, 1.0f, 0.7f);
+    Bands gainDb = Bands::of (0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    BandTypes type = BandTypes::of (EqBandFilter::LowShelf, EqBandFilter::Peak, EqBandFilter::Peak, EqBandFilter::Peak,
+                                    EqBandFilter::HighShelf);
 };
 
 /** A new equaliser at its initial settings, flat, at 44100 Hz until its sample rate is set. */

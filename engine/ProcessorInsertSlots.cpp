@@ -91,7 +91,8 @@ void TavrelDelayAudioProcessor::addBuiltInEffect (int type, int targetTrack, int
 
 void TavrelDelayAudioProcessor::runInsertEffect (InsertPlugin& slot, juce::AudioBuffer<float>& buffer) noexcept
 {
-    // The settings are pushed every block, so an edit is heard from the next block on.
+    // The settings are pushed every block, so an edit is heard from the next block on. The
+    // editors change them meanwhile: each is read once here.
     switch (slot.builtInType)
     {
         case AnalogReverb:
@@ -105,7 +106,8 @@ void TavrelDelayAudioProcessor::runInsertEffect (InsertPlugin& slot, juce::Audio
         case TapeEcho:
             if (auto* engine = slot.echoEngine.get())
             {
-                const auto drive = slot.echoDrive > -100.0f ? std::pow (10.0f, slot.echoDrive * 0.05f) : 0.0f;
+                const float driveDb = slot.echoDrive;
+                const auto drive = driveDb > -100.0f ? std::pow (10.0f, driveDb * 0.05f) : 0.0f;
                 engine->setParameters (slot.echoTime, slot.echoFb, slot.echoAge + 1, slot.echoMix, slot.echoPan,
                                        slot.echoSync, bpm, drive);
                 engine->process (buffer);

@@ -5,10 +5,11 @@
 #include <cstddef>
 
 /** A setting the message thread writes while the audio thread reads it block by block (a slot's
-    target track or bypass switch, an instrument's MIDI channel, a track's input source): every
-    read and write is one atomic access, so the two threads never race on it and neither waits.
-    It copies like a plain value (a copy reads the current value), so slot records and routing
-    arrays holding it are filled, swapped and compared as before.
+    target track or bypass switch, an instrument's MIDI channel, a track's input source, the
+    built-in effects' and instruments' settings): every read and write is one atomic access, so
+    the two threads never race on it and neither waits. It copies like a plain value (a copy
+    reads the current value), so slot records and routing arrays holding it are filled, swapped
+    and compared as before.
 
     Construction from a value is explicit, so that `condition ? setting : -1` stays a plain int. */
 template <typename T> class SharedSetting
@@ -39,6 +40,14 @@ public:
     /** A fixed row of settings, as the per-track input sources. */
     template <std::size_t size> struct Array : std::array<SharedSetting, size>
     {
+        /** A row holding these values in order, for initial values (a setting is made from a
+            value only explicitly). */
+        template <typename... Values> static Array of (Values... values) noexcept
+        {
+            static_assert (sizeof...(Values) == size, "one value for each setting of the row");
+            return {{{SharedSetting (static_cast<T> (values))...}}};
+        }
+
         void fill (T newValue) noexcept
         {
             for (auto& setting : *this)

@@ -88,7 +88,8 @@ public:
     /** One processing slot: a hosted plug-in or one of the built-in effects, with the settings
         of every built-in effect at once, the track it serves and a bypass switch. Held by
         shared pointer in the insert chains; made only through makeInsertPlugin(). The effect
-        editors write the settings directly; the block callback reads them every block. */
+        editors write the settings directly while the block callback reads them every block,
+        so each is a SharedSetting. */
     struct InsertPlugin
     {
         InsertPlugin();
@@ -110,36 +111,37 @@ public:
         std::unique_ptr<TapeEchoEngine> echoEngine;
         std::unique_ptr<OptoCompEngine> optoEngine;
         std::unique_ptr<FetCompEngine> fetEngine;
-        int revType = 1;
-        float revDecay = 0.5f;
-        float revDamp = 0.5f;
-        float revMix = 0.5f;
-        float revPan = 0.0f;
-        float echoTime = 300.0f;
-        float echoFb = 0.4f;
-        int echoAge = 1;
-        float echoMix = 0.5f;
-        float echoPan = 0.0f;
-        bool echoSync = false;
-        float echoDrive = -6.0f;
-        float laGain = 50.0f;
-        float laReduction = 0.0f;
-        int laMode = 0;
-        float fetInput = 0.0f;
-        float fetOutput = 0.0f;
-        float fetAttack = 0.8f;
-        float fetRelease = 500.0f;
-        int fetRatio = 0;
-        float gainLevel = 0.0f;
-        float eqFreq[5] = {60.0f, 250.0f, 1000.0f, 4000.0f, 12000.0f};
-        float eqGain[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-        float eqQ[5] = {0.7f, 1.0f, 1.0f, 1.0f, 0.7f};
-        std::unique_ptr<float> lineAmpGain;
+        SharedSetting<int> revType{1};
+        SharedSetting<float> revDecay{0.5f};
+        SharedSetting<float> revDamp{0.5f};
+        SharedSetting<float> revMix{0.5f};
+        SharedSetting<float> revPan{0.0f};
+        SharedSetting<float> echoTime{300.0f};
+        SharedSetting<float> echoFb{0.4f};
+        SharedSetting<int> echoAge{1};
+        SharedSetting<float> echoMix{0.5f};
+        SharedSetting<float> echoPan{0.0f};
+        SharedSetting<bool> echoSync{false};
+        SharedSetting<float> echoDrive{-6.0f};
+        SharedSetting<float> laGain{50.0f};
+        SharedSetting<float> laReduction{0.0f};
+        SharedSetting<int> laMode{0};
+        SharedSetting<float> fetInput{0.0f};
+        SharedSetting<float> fetOutput{0.0f};
+        SharedSetting<float> fetAttack{0.8f};
+        SharedSetting<float> fetRelease{500.0f};
+        SharedSetting<int> fetRatio{0};
+        SharedSetting<float> gainLevel{0.0f};
+        using EqBands = SharedSetting<float>::Array<5>;
+        EqBands eqFreq = EqBands::of (60.0f, 250.0f, 1000.0f, 4000.0f, 12000.0f);
+        EqBands eqGain = EqBands::of (0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        EqBands eqQ = EqBands::of (0.7f, 1.0f, 1.0f, 1.0f, 0.7f);
+        std::unique_ptr<float> lineAmpGain; // the line amp's linear gain; the block's own, set from gainLevel
         std::unique_ptr<EqualizerEngine> eqEngine;
-        int mfxType = 0;
-        float mfxP1 = 0.5f;
-        float mfxP2 = 0.5f;
-        bool mfxSync = false;
+        SharedSetting<int> mfxType{0};
+        SharedSetting<float> mfxP1{0.5f};
+        SharedSetting<float> mfxP2{0.5f};
+        SharedSetting<bool> mfxSync{false};
         std::unique_ptr<MultiModulatorEngine> multiEngine;
 
         /** The plug-in element this slot was restored from. While the slot has no instance (its

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SharedSetting.h"
 #include "instruments/VoiceHelpers.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -14,8 +15,9 @@
     pitch without restarting the envelopes.
 
     The public settings are written directly by the editor, presets, the reel
-    reader and the MIDI map; the render reads them once per block, clamped to
-    their ranges, so any value written there is safe. */
+    reader and the MIDI map, while blocks run, so each is a SharedSetting; the
+    render reads them once per block, clamped to their ranges, so any value
+    written there is safe. */
 class MonoSynthEngine
 {
 public:
@@ -38,29 +40,29 @@ public:
     float modWheel = 0.0f;  // 0..1
 
     // Settings, named after their reel and preset attributes.
-    int globalOctave = 0;        // -3..3
-    float globalTune = 0.0f;     // cents, -100..100
-    int osc1Wave = 0;            // 0 saw, 1 square, 2 triangle
-    int osc2Wave = 1;            // same codes
-    float osc2Tune = -12.0f;     // semitones, -24..24
-    float osc1Mix = 1.0f;        // 0..1
-    float osc2Mix = 0.5f;        // 0..1
-    float noiseMix = 0.0f;       // 0..1
-    float synthGlide = 50.0f;    // ms, 0..1000 (2 ms used below 2)
-    float synthCutoff = 1000.0f; // Hz, 20..20000
-    float synthRes = 0.5f;       // 0..0.95
-    float synthEnvMod = 4000.0f; // Hz, 0..10000
-    float fEnvA = 5.0f;          // ms, 1..5000
-    float fEnvD = 500.0f;        // ms, 10..5000
-    float fEnvS = 0.2f;          // 0..1
-    float fEnvR = 500.0f;        // ms, 10..5000
-    float aEnvA = 5.0f;          // ms, 2..5000
-    float aEnvD = 500.0f;        // ms, 10..5000
-    float aEnvS = 1.0f;          // 0..1
-    float aEnvR = 500.0f;        // ms, 10..5000
-    float lfoRate = 5.0f;        // Hz, 0.1..50
-    float lfoAmt = 0.0f;         // 0..1
-    int lfoTarget = 0;           // 0 pitch, 1 cutoff; other values route nowhere
+    SharedSetting<int> globalOctave{0};        // -3..3
+    SharedSetting<float> globalTune{0.0f};     // cents, -100..100
+    SharedSetting<int> osc1Wave{0};            // 0 saw, 1 square, 2 triangle
+    SharedSetting<int> osc2Wave{1};            // same codes
+    SharedSetting<float> osc2Tune{-12.0f};     // semitones, -24..24
+    SharedSetting<float> osc1Mix{1.0f};        // 0..1
+    SharedSetting<float> osc2Mix{0.5f};        // 0..1
+    SharedSetting<float> noiseMix{0.0f};       // 0..1
+    SharedSetting<float> synthGlide{50.0f};    // ms, 0..1000 (2 ms used below 2)
+    SharedSetting<float> synthCutoff{1000.0f}; // Hz, 20..20000
+    SharedSetting<float> synthRes{0.5f};       // 0..0.95
+    SharedSetting<float> synthEnvMod{4000.0f}; // Hz, 0..10000
+    SharedSetting<float> fEnvA{5.0f};          // ms, 1..5000
+    SharedSetting<float> fEnvD{500.0f};        // ms, 10..5000
+    SharedSetting<float> fEnvS{0.2f};          // 0..1
+    SharedSetting<float> fEnvR{500.0f};        // ms, 10..5000
+    SharedSetting<float> aEnvA{5.0f};          // ms, 2..5000
+    SharedSetting<float> aEnvD{500.0f};        // ms, 10..5000
+    SharedSetting<float> aEnvS{1.0f};          // 0..1
+    SharedSetting<float> aEnvR{500.0f};        // ms, 10..5000
+    SharedSetting<float> lfoRate{5.0f};        // Hz, 0.1..50
+    SharedSetting<float> lfoAmt{0.0f};         // 0..1
+    SharedSetting<int> lfoTarget{0};           // 0 pitch, 1 cutoff; other values route nowhere
 
     juce::Random random;
     double sampleRate = 44100.0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SharedSetting.h"
 #include "instruments/VoiceHelpers.h"
 #include "instruments/VoiceLanes.h"
 
@@ -35,7 +36,8 @@ struct PolyVoice
     the filter envelope to A's pitch and pulse width and to the cutoff, noise, a
     key-tracked ladder low-pass, and one shared LFO with four shapes.
 
-    Settings are plain fields named after their reel and preset attributes; the
+    Settings are fields named after their reel and preset attributes, written by
+    the editor and the MIDI map while blocks run, so each is a SharedSetting; the
     render reads them once per block, clamped to their ranges. */
 class PolySynthEngine
 {
@@ -63,43 +65,43 @@ public:
     float modWheel = 0.0f;  // 0..1
 
     // Settings, named after their reel and preset attributes.
-    float globalTune = 0.0f;        // cents, -100..100
-    float masterVol = 1.0f;         // 0..2
-    float glide = 0.0f;             // ms, 0..1000 (2 ms used below 2)
-    float polyModFEnvFreqA = 0.0f;  // semitones, 0..24
-    float polyModOscBFreqA = 0.0f;  // semitones, 0..24
-    float polyModOscBFilter = 0.0f; // 0..1, x 5000 Hz
-    float polyModOscBPW = 0.0f;     // 0..1, x 0.4
-    int osc1Octave = 0;             // -2..2
-    int osc2Octave = 0;             // -2..2
-    int osc1Wave = 0;               // 0 saw, 1 pulse, 2 triangle, 3 sine
-    int osc2Wave = 1;               // same codes
-    float osc1PW = 0.5f;            // 0.05..0.95
-    float osc2PW = 0.5f;            // 0.05..0.95
-    float osc2Fine = 0.0f;          // cents, -100..100
-    float osc1Mix = 1.0f;           // 0..1
-    float osc2Mix = 1.0f;           // 0..1
-    float noiseMix = 0.0f;          // 0..1
-    bool syncMode = false;          // A restarts when B wraps
-    bool osc2LfoMode = false;       // B runs at 0.015 x its frequency
-    bool osc2KeyTrack = true;       // B follows the keys; else based on 65.406 Hz
-    float synthCutoff = 1000.0f;    // Hz, 20..20000
-    float synthRes = 0.5f;          // 0..0.95
-    float synthEnvMod = 4000.0f;    // Hz, 0..10000
-    float velSens = 0.5f;           // 0..1
-    float filterKeyTrack = 0.5f;    // 0..1, x 20 Hz per semitone from note 60
-    float fEnvA = 5.0f;             // ms, 1..5000
-    float fEnvD = 500.0f;           // ms, 10..5000
-    float fEnvS = 0.2f;             // 0..1
-    float fEnvR = 500.0f;           // ms, 10..5000
-    float aEnvA = 5.0f;             // ms, 2..5000
-    float aEnvD = 500.0f;           // ms, 10..5000
-    float aEnvS = 1.0f;             // 0..1
-    float aEnvR = 500.0f;           // ms, 10..5000
-    float lfoRate = 5.0f;           // Hz, 0.01..50
-    float lfoAmt = 0.0f;            // 0..1
-    int lfoTarget = 0;              // 0 pitch, 1 cutoff, 2 pulse width; other values route nowhere
-    int lfoWave = 0;                // 0 triangle, 1 saw, 2 square, 3 sine
+    SharedSetting<float> globalTune{0.0f};        // cents, -100..100
+    SharedSetting<float> masterVol{1.0f};         // 0..2
+    SharedSetting<float> glide{0.0f};             // ms, 0..1000 (2 ms used below 2)
+    SharedSetting<float> polyModFEnvFreqA{0.0f};  // semitones, 0..24
+    SharedSetting<float> polyModOscBFreqA{0.0f};  // semitones, 0..24
+    SharedSetting<float> polyModOscBFilter{0.0f}; // 0..1, x 5000 Hz
+    SharedSetting<float> polyModOscBPW{0.0f};     // 0..1, x 0.4
+    SharedSetting<int> osc1Octave{0};             // -2..2
+    SharedSetting<int> osc2Octave{0};             // -2..2
+    SharedSetting<int> osc1Wave{0};               // 0 saw, 1 pulse, 2 triangle, 3 sine
+    SharedSetting<int> osc2Wave{1};               // same codes
+    SharedSetting<float> osc1PW{0.5f};            // 0.05..0.95
+    SharedSetting<float> osc2PW{0.5f};            // 0.05..0.95
+    SharedSetting<float> osc2Fine{0.0f};          // cents, -100..100
+    SharedSetting<float> osc1Mix{1.0f};           // 0..1
+    SharedSetting<float> osc2Mix{1.0f};           // 0..1
+    SharedSetting<float> noiseMix{0.0f};          // 0..1
+    SharedSetting<bool> syncMode{false};          // A restarts when B wraps
+    SharedSetting<bool> osc2LfoMode{false};       // B runs at 0.015 x its frequency
+    SharedSetting<bool> osc2KeyTrack{true};       // B follows the keys; else based on 65.406 Hz
+    SharedSetting<float> synthCutoff{1000.0f};    // Hz, 20..20000
+    SharedSetting<float> synthRes{0.5f};          // 0..0.95
+    SharedSetting<float> synthEnvMod{4000.0f};    // Hz, 0..10000
+    SharedSetting<float> velSens{0.5f};           // 0..1
+    SharedSetting<float> filterKeyTrack{0.5f};    // 0..1, x 20 Hz per semitone from note 60
+    SharedSetting<float> fEnvA{5.0f};             // ms, 1..5000
+    SharedSetting<float> fEnvD{500.0f};           // ms, 10..5000
+    SharedSetting<float> fEnvS{0.2f};             // 0..1
+    SharedSetting<float> fEnvR{500.0f};           // ms, 10..5000
+    SharedSetting<float> aEnvA{5.0f};             // ms, 2..5000
+    SharedSetting<float> aEnvD{500.0f};           // ms, 10..5000
+    SharedSetting<float> aEnvS{1.0f};             // 0..1
+    SharedSetting<float> aEnvR{500.0f};           // ms, 10..5000
+    SharedSetting<float> lfoRate{5.0f};           // Hz, 0.01..50
+    SharedSetting<float> lfoAmt{0.0f};            // 0..1
+    SharedSetting<int> lfoTarget{0};              // 0 pitch, 1 cutoff, 2 pulse width; other values route nowhere
+    SharedSetting<int> lfoWave{0};                // 0 triangle, 1 saw, 2 square, 3 sine
 
     juce::Random random;
     double sampleRate = 44100.0;

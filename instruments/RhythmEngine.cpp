@@ -383,10 +383,18 @@ void RhythmEngine::renderNextBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     if (numSamples > 0 && buffer.getNumChannels() > 0)
     {
-        if (rmSync && std::isfinite (projectBpm) && projectBpm > 0.0)
-            rmBpm = (float)projectBpm;
+        // The editors change the settings meanwhile: each is read once for the block.
+        const bool followsProject = rmSync;
+        const bool running = playing;
+        float tempo = rmBpm;
 
-        const double bpm = juce::jlimit (20.0, 1000.0, std::isfinite (rmBpm) ? (double)rmBpm : 120.0);
+        if (followsProject && std::isfinite (projectBpm) && projectBpm > 0.0)
+        {
+            tempo = (float)projectBpm;
+            rmBpm = tempo;
+        }
+
+        const double bpm = juce::jlimit (20.0, 1000.0, std::isfinite (tempo) ? (double)tempo : 120.0);
         const double stepLength = 60.0 / bpm * sampleRate * 0.25;
         const float swing = clampSetting (rmSwing, 0.0f, 1.0f, 0.0f);
         const double evenStepLength = swing > 0.01f ? stepLength * (1.0 + swing / 2.0) : stepLength;
@@ -400,14 +408,14 @@ void RhythmEngine::renderNextBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
         for (int v = 0; v < numVoices; ++v)
         {
+            const float length = clampSetting (voiceLength[v], 0.0f, 1.0f, 0.5f);
             tuneFactor[v] = std::exp2 (clampSetting (voiceTune[v], -12.0f, 12.0f, 0.0f) / 12.0f);
-            decay[v] = decayFactor (v, clampSetting (voiceLength[v], 0.0f, 1.0f, 0.5f));
+            decay[v] = decayFactor (v, length);
 
             // A sample keeps its own pitch at any device rate; the tune knob transposes it.
             if (activeSamples[v] != nullptr)
                 sampleStep[v] = (float)(tuneFactor[v] * activeSamples[v]->sourceRate / sampleRate);
 
-            const float length = clampSetting (voiceLength[v], 0.0f, 1.0f, 0.5f);
             sampleLevel[v] = clampSetting (voiceLevel[v], 0.0f, 1.0f, 1.0f) * 1.2f;
             sampleFadeRate[v] = length < 0.99f ? -0.005f * (1.0f - length) : 0.0f;
         }
@@ -423,9 +431,9 @@ void RhythmEngine::renderNextBlock (juce::AudioBuffer<float>& buffer, juce::Midi
                 // Sequencer
                 bool active;
 
-                if (rmSync)
+                if (followsProject)
                 {
-                    active = playing && transportPlaying;
+                    active = running && transportPlaying;
 
                     if (active && ! wasRunning)
                     {
@@ -437,7 +445,7 @@ void RhythmEngine::renderNextBlock (juce::AudioBuffer<float>& buffer, juce::Midi
                 }
                 else
                 {
-                    active = playing;
+                    active = running;
                 }
 
                 if (active)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SharedSetting.h"
 #include "instruments/VoiceHelpers.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -14,7 +15,8 @@
     replaceable by a user's sample, and a 16-step, ten-row sequencer with swing
     that runs on its own tempo or follows the project's tempo and transport.
 
-    Settings and the step grid are plain fields that the editors write directly.
+    Settings and the step grid are fields that the editors write directly
+    while the audio thread reads them, so each is a SharedSetting.
     Custom samples are read on the calling (message) thread and handed to the
     audio thread through atomic pointers; a replaced sample is freed later on the
     message thread, never by the audio thread. */
@@ -119,20 +121,21 @@ public:
     void clampSettings() noexcept;
 
     // Settings, named after their reel attributes.
-    int rmPattern = 0;     // 0..15, 15 = CUSTOM
-    float rmVolume = 0.8f; // 0..1
-    float rmBpm = 120.0f;  // own tempo, 40..240; follows the project while rmSync is on
-    bool rmSync = true;    // "DAW SYNC"
-    bool playing = false;  // the run switch; not stored
-    int rmSeqLen = 16;     // 1..16
-    float rmSwing = 0.0f;  // 0..1
+    SharedSetting<int> rmPattern{0};     // 0..15, 15 = CUSTOM
+    SharedSetting<float> rmVolume{0.8f}; // 0..1
+    SharedSetting<float> rmBpm{120.0f};  // own tempo, 40..240; follows the project while rmSync is on
+    SharedSetting<bool> rmSync{true};    // "DAW SYNC"
+    SharedSetting<bool> playing{false};  // the run switch; not stored
+    SharedSetting<int> rmSeqLen{16};     // 1..16
+    SharedSetting<float> rmSwing{0.0f};  // 0..1
 
     // Per voice, in voice order: attributes "v", "t" and "l" followed by the voice code.
-    float voiceLevel[numVoices] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-    float voiceTune[numVoices] = {}; // semitones, -12..12
-    float voiceLength[numVoices] = {0.65f, 0.65f, 0.65f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+    using VoiceSettings = SharedSetting<float>::Array<numVoices>;
+    VoiceSettings voiceLevel = VoiceSettings::of (1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
+    VoiceSettings voiceTune; // semitones, -12..12
+    VoiceSettings voiceLength = VoiceSettings::of (0.65f, 0.65f, 0.65f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f);
 
-    bool steps[numVoices][numSteps] = {};
+    SharedSetting<bool> steps[numVoices][numSteps];
 
     juce::String sampleName[numVoices]; // upper-case file name without extension; empty = built-in sound
     juce::String samplePath[numVoices]; // attributes rmSamplePath0..9

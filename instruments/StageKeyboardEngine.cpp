@@ -410,7 +410,8 @@ void StageKeyboardEngine::renderNextBlock (juce::AudioBuffer<float>& buffer, juc
     if (numSamples <= 0 || buffer.getNumChannels() <= 0)
         return;
 
-    const int modelIndex = juce::isPositiveAndBelow (model, numModels) ? model : -1;
+    const int chosenModel = model; // read once: the editor may change it meanwhile
+    const int modelIndex = juce::isPositiveAndBelow (chosenModel, numModels) ? chosenModel : -1;
     const float bendFactor = std::exp2 (clampSetting (pitchBend, -2.0f, 2.0f, 0.0f) / 12.0f);
     const float driveGain = 4.0f * clampSetting (drive, 0.0f, 1.0f, 0.0f) + 1.0f;
     const float tremIncrement =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SharedSetting.h"
 #include "instruments/VoiceHelpers.h"
 #include "instruments/VoiceLanes.h"
 
@@ -77,14 +78,15 @@ public:
     float pitchBend = 0.0f; // semitones, -2..2
     float modWheel = 0.0f;  // 0..1, adds to the tremolo depth
 
-    // Settings, named after their reel and preset attributes.
-    int model = rhodes;     // 0..5
-    float masterVol = 1.0f; // 0..2
-    float drive = 0.0f;     // 0..1
-    float bass = 0.0f;      // -1..1, x 12 dB
-    float treble = 0.0f;    // -1..1, x 12 dB
-    float tremRate = 4.0f;  // Hz, 0.1..15
-    float tremDepth = 0.0f; // 0..1
+    // Settings, named after their reel and preset attributes; the editors and the MIDI map write
+    // them while blocks read them.
+    SharedSetting<int> model{rhodes};     // 0..5
+    SharedSetting<float> masterVol{1.0f}; // 0..2
+    SharedSetting<float> drive{0.0f};     // 0..1
+    SharedSetting<float> bass{0.0f};      // -1..1, x 12 dB
+    SharedSetting<float> treble{0.0f};    // -1..1, x 12 dB
+    SharedSetting<float> tremRate{4.0f};  // Hz, 0.1..15
+    SharedSetting<float> tremDepth{0.0f}; // 0..1
 
     double sampleRate = 44100.0;
     float tremPhase = 0.0f; // radians

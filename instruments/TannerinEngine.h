@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SharedSetting.h"
 #include "instruments/VoiceHelpers.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -41,36 +42,37 @@ public:
     float modWheel = 0.0f;  // 0..1, adds to the vibrato depth
     int heldNoteCount = 0;
 
-    // Settings, named after their reel and preset attributes.
-    float masterVol = 1.0f;        // 0..1
-    float slidePitch = 60.0f;      // fractional MIDI note, 36..84
-    float slideTime = 20.0f;       // ms pitch smoothing (1 ms used below 1); not stored
-    int globalOctave = 1;          // -3..3
-    int waveShape = 0;             // 0 sine, 1 saw, 2 square
-    bool gateLatch = false;        // MIDI and the pedal neither open nor close the gate
+    // Settings, named after their reel and preset attributes; the editors and the MIDI map write
+    // them while blocks read them.
+    SharedSetting<float> masterVol{1.0f};   // 0..1
+    SharedSetting<float> slidePitch{60.0f}; // fractional MIDI note, 36..84
+    float slideTime = 20.0f;                // ms pitch smoothing (1 ms used below 1); not stored
+    SharedSetting<int> globalOctave{1};     // -3..3
+    SharedSetting<int> waveShape{0};        // 0 sine, 1 saw, 2 square
+    SharedSetting<bool> gateLatch{false};   // MIDI and the pedal neither open nor close the gate
     std::atomic<bool> gate{false}; // the gate is open; the editors read it while the audio thread renders
     bool lightsOn = true;          // editors' display switch; not used here, not stored
-    float synthCutoff = 2000.0f;   // Hz, 20..20000
-    float synthRes = 0.1f;         // 0..0.95
-    float synthEnvMod = 0.0f;      // Hz, 0..10000
-    int filterType = 0;            // 0 low-pass, 1 high-pass, 2 band-pass
-    float fEnvA = 5.0f;            // ms, 1..2000
-    float fEnvD = 500.0f;          // ms, 10..2000
-    float fEnvS = 1.0f;            // 0..1
-    float fEnvR = 500.0f;          // ms, 10..2000
-    float aEnvA = 407.0f;          // ms, 2..2000
-    float aEnvD = 500.0f;          // ms, 10..2000
-    float aEnvS = 1.0f;            // 0..1
-    float aEnvR = 1100.0f;         // ms, 10..2000
-    float lfoRate = 6.0f;          // Hz, 1..20
-    float lfoAmt = 0.0f;           // 0..2 (x 2 semitones)
-    float lfoDelay = 0.0f;         // ms, 0..2000
-    float lfoAttack = 0.0f;        // ms, 0..2000
-    int osc2Wave = 0;              // 0 sine, 1 saw, 2 square
-    float osc1Mix = 1.0f;          // 0..1
-    float osc2Mix = 0.3f;          // 0..1
-    float osc2Tune = 12.0f;        // semitones, -24..24
-    float osc2Fine = 0.0f;         // cents, -100..100
+    SharedSetting<float> synthCutoff{2000.0f}; // Hz, 20..20000
+    SharedSetting<float> synthRes{0.1f};       // 0..0.95
+    SharedSetting<float> synthEnvMod{0.0f};    // Hz, 0..10000
+    SharedSetting<int> filterType{0};          // 0 low-pass, 1 high-pass, 2 band-pass
+    SharedSetting<float> fEnvA{5.0f};          // ms, 1..2000
+    SharedSetting<float> fEnvD{500.0f};        // ms, 10..2000
+    SharedSetting<float> fEnvS{1.0f};          // 0..1
+    SharedSetting<float> fEnvR{500.0f};        // ms, 10..2000
+    SharedSetting<float> aEnvA{407.0f};        // ms, 2..2000
+    SharedSetting<float> aEnvD{500.0f};        // ms, 10..2000
+    SharedSetting<float> aEnvS{1.0f};          // 0..1
+    SharedSetting<float> aEnvR{1100.0f};       // ms, 10..2000
+    SharedSetting<float> lfoRate{6.0f};        // Hz, 1..20
+    SharedSetting<float> lfoAmt{0.0f};         // 0..2 (x 2 semitones)
+    SharedSetting<float> lfoDelay{0.0f};       // ms, 0..2000
+    SharedSetting<float> lfoAttack{0.0f};      // ms, 0..2000
+    SharedSetting<int> osc2Wave{0};            // 0 sine, 1 saw, 2 square
+    SharedSetting<float> osc1Mix{1.0f};        // 0..1
+    SharedSetting<float> osc2Mix{0.3f};        // 0..1
+    SharedSetting<float> osc2Tune{12.0f};      // semitones, -24..24
+    SharedSetting<float> osc2Fine{0.0f};       // cents, -100..100
 
     int gateSamples = 0; // samples since the gate opened, counted up to one hour
     double sampleRate = 44100.0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SharedSetting.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
@@ -273,6 +275,12 @@ template <typename T> inline T clampSetting (T value, T low, T high, T fallback)
             return fallback;
 
     return juce::jlimit (low, high, value);
+}
+
+/** As above, for a setting another thread may change meanwhile: it is read once. */
+template <typename T> inline T clampSetting (const SharedSetting<T>& setting, T low, T high, T fallback) noexcept
+{
+    return clampSetting (setting.load(), low, high, fallback);
 }
 
 /** The filter and amplitude envelope settings of the synth engines: times in ms, sustain 0..1. */

@@ -196,9 +196,9 @@ void BuiltInEffectEditor::ContentLayer::addKnob (juce::Slider& knob,
     addCaption (labelText, knob);
 }
 
-void BuiltInEffectEditor::ContentLayer::setUpSyncButton (juce::TextButton& button,
-                                                         std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& attachment,
-                                                         const juce::String& identifier, bool* field)
+void BuiltInEffectEditor::ContentLayer::setUpSyncButton (
+    juce::TextButton& button, std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& attachment,
+    const juce::String& identifier, SharedSetting<bool>* field)
 {
     button.setButtonText ("BPM SYNC");
     button.setClickingTogglesState (true);

@@ -83,7 +83,7 @@ public:
         void addCaption (const juce::String& text, juce::Component& control);
         void setUpSyncButton (juce::TextButton& button,
                               std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& attachment,
-                              const juce::String& identifier, bool* field);
+                              const juce::String& identifier, SharedSetting<bool>* field);
         void setUpTypeButtons();
         void markChanged();
         float rawParameter (const char* identifier, float fallback) const;

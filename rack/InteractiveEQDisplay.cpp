@@ -231,7 +231,7 @@ void InteractiveEQDisplay::paint (juce::Graphics& g)
         const bool selected = i == selectedBand;
         const float r = selected ? 6.0f : 4.5f;
         const auto colour = bandColour (i);
-        const float halfBar = 25.0f / juce::jmax (0.01f, settings->eqQ[i]);
+        const float halfBar = 25.0f / juce::jmax (0.01f, settings->eqQ[(size_t)i].load());
 
         g.setColour (colour.withAlpha ((juce::uint8)0x66));
         g.drawLine (p.x - halfBar, p.y, p.x + halfBar, p.y, 2.0f);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SharedSetting.h"
+
 #include <juce_core/juce_core.h>
 
 #include <limits>
@@ -44,7 +46,8 @@ bool decodeMemoryBlock (const juce::String& text, juce::MemoryBlock& result);
 //==============================================================================
 /** One stored setting of a settings record (an engine or an insert slot): its attribute name,
     the member it holds, the value used when the attribute is missing, the range enforced on
-    reading, and, for a few, an older attribute name read when the current one is missing. */
+    reading, and, for a few, an older attribute name read when the current one is missing. The
+    members are SharedSettings, since the editors change them while blocks read them. */
 template <typename Owner> struct Field
 {
     enum Kind
@@ -56,9 +59,9 @@ template <typename Owner> struct Field
 
     const char* name;
     Kind kind;
-    int Owner::*intMember = nullptr;
-    bool Owner::*flagMember = nullptr;
-    float Owner::*realMember = nullptr;
+    SharedSetting<int> Owner::*intMember = nullptr;
+    SharedSetting<bool> Owner::*flagMember = nullptr;
+    SharedSetting<float> Owner::*realMember = nullptr;
     double fallback = 0.0;
     double low = std::numeric_limits<float>::lowest();
     double high = std::numeric_limits<float>::max();
@@ -66,7 +69,7 @@ template <typename Owner> struct Field
 };
 
 template <typename Owner>
-constexpr Field<Owner> intField (const char* name, int Owner::*member, int fallback,
+constexpr Field<Owner> intField (const char* name, SharedSetting<int> Owner::*member, int fallback,
                                  int low = std::numeric_limits<int>::min(), int high = std::numeric_limits<int>::max(),
                                  const char* olderName = nullptr)
 {
@@ -74,13 +77,14 @@ constexpr Field<Owner> intField (const char* name, int Owner::*member, int fallb
             (double)low, (double)high,          olderName};
 }
 
-template <typename Owner> constexpr Field<Owner> flagField (const char* name, bool Owner::*member, bool fallback)
+template <typename Owner>
+constexpr Field<Owner> flagField (const char* name, SharedSetting<bool> Owner::*member, bool fallback)
 {
     return {name, Field<Owner>::flag, nullptr, member, nullptr, fallback ? 1.0 : 0.0, 0.0, 1.0, nullptr};
 }
 
 template <typename Owner>
-constexpr Field<Owner> realField (const char* name, float Owner::*member, float fallback,
+constexpr Field<Owner> realField (const char* name, SharedSetting<float> Owner::*member, float fallback,
                                   float low = std::numeric_limits<float>::lowest(),
                                   float high = std::numeric_limits<float>::max(), const char* olderName = nullptr)
 {
@@ -96,13 +100,13 @@ void writeFields (juce::XmlElement& xml, const Owner& owner, const Field<Owner> 
         switch (field.kind)
         {
             case Field<Owner>::integer:
-                xml.setAttribute (field.name, owner.*(field.intMember));
+                xml.setAttribute (field.name, (owner.*(field.intMember)).load());
                 break;
             case Field<Owner>::flag:
-                xml.setAttribute (field.name, (owner.*(field.flagMember)) ? 1 : 0);
+                xml.setAttribute (field.name, (owner.*(field.flagMember)).load() ? 1 : 0);
                 break;
             case Field<Owner>::real:
-                writeReal (xml, field.name, owner.*(field.realMember));
+                writeReal (xml, field.name, (owner.*(field.realMember)).load());
                 break;
         }
     }

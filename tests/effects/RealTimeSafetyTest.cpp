@@ -132,7 +132,7 @@ TEST (EffectsRealTimeSafety, NoEngineAllocatesWhileProcessing)
         }
 
         for (int band = 0; band < EqualizerEngine::numBands; ++band)
-            eq->gainDb[(size_t)band] += 1.5f; // a change each round, so the bands recompute
+            eq->gainDb[(size_t)band] = eq->gainDb[(size_t)band] + 1.5f; // a change each round, so the bands recompute
         eq->process (block);
 
         for (int type = 0; type <= 6; ++type)

@@ -119,7 +119,7 @@ TEST_F (StageKeyboardEditorTest, StartsFromTheEngineAndLaysOutTheDesign)
 TEST_F (StageKeyboardEditorTest, ControlsWriteTheEngineAndMarkTheReelChanged)
 {
     Editor editor (*processor, slot);
-    const std::vector<std::pair<double, float StageKeyboardEngine::*>> knobs{
+    const std::vector<std::pair<double, SharedSetting<float> StageKeyboardEngine::*>> knobs{
         {1.7, &StageKeyboardEngine::masterVol}, {0.4, &StageKeyboardEngine::drive},
         {-0.6, &StageKeyboardEngine::bass},     {0.9, &StageKeyboardEngine::treble},
         {12.5, &StageKeyboardEngine::tremRate}, {0.8, &StageKeyboardEngine::tremDepth}};

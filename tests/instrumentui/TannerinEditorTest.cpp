@@ -138,7 +138,7 @@ TEST_F (SlideEditor, EditingWritesTheEngineAndMarksTheReel)
     {
         int knob;
         double value;
-        float TannerinEngine::* field;
+        SharedSetting<float> TannerinEngine::*field;
     };
     const Case cases[] = {
         {Editor::master, 0.4, &TannerinEngine::masterVol},     {Editor::vibRate, 11.0, &TannerinEngine::lfoRate},

@@ -65,7 +65,7 @@ void expectSameSettings (const InsertPlugin& a, const InsertPlugin& b)
     EXPECT_EQ (a.mfxType, b.mfxType);
     EXPECT_EQ (a.mfxSync, b.mfxSync);
 
-    const std::pair<const char*, float InsertPlugin::*> reals[] = {
+    const std::pair<const char*, SharedSetting<float> InsertPlugin::*> reals[] = {
         {"revDecay", &InsertPlugin::revDecay},
         {"revDamp", &InsertPlugin::revDamp},
         {"revMix", &InsertPlugin::revMix},

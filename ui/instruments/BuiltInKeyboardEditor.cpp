@@ -88,8 +88,8 @@ BuiltInKeyboardEditor::BuiltInKeyboardEditor (TavrelDelayAudioProcessor& process
         };
     }
 
-    if (juce::isPositiveAndBelow (engine.model, numModels))
-        modelButtons[(size_t)engine.model].setToggleState (true, juce::dontSendNotification);
+    if (const int model = engine.model; juce::isPositiveAndBelow (model, numModels))
+        modelButtons[(size_t)model].setToggleState (true, juce::dontSendNotification);
 
     for (int k = 0; k < numKnobs; ++k)
         addKnob (k);
@@ -167,7 +167,7 @@ bool BuiltInKeyboardEditor::hasEngine() const noexcept
     return slot != nullptr && slot->keyboardEngine != nullptr;
 }
 
-float& BuiltInKeyboardEditor::engineField (int knobIndex) const
+SharedSetting<float>& BuiltInKeyboardEditor::engineField (int knobIndex) const
 {
     auto& engine = *slot->keyboardEngine;
     switch (knobIndex)

@@ -112,7 +112,7 @@ public:
 
 private:
     bool hasEngine() const noexcept;
-    float& engineField (int knobIndex) const;
+    SharedSetting<float>& engineField (int knobIndex) const;
     void addKnob (int index);
     void markChanged();
     void learnButtonClicked();

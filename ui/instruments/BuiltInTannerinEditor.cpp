@@ -41,7 +41,7 @@ const char* const BuiltInTannerinEditor::sectionTitles[6] = {"GLOBAL", "SLIDE CO
 
 namespace
 {
-float TannerinEngine::* const floatFields[BuiltInTannerinEditor::knobCount] = {
+SharedSetting<float> TannerinEngine::*const floatFields[BuiltInTannerinEditor::knobCount] = {
     &TannerinEngine::masterVol, nullptr, &TannerinEngine::lfoRate, &TannerinEngine::lfoAmt,
     &TannerinEngine::lfoDelay, &TannerinEngine::lfoAttack, &TannerinEngine::osc1Mix, &TannerinEngine::osc2Tune,
     &TannerinEngine::osc2Fine, &TannerinEngine::osc2Mix, &TannerinEngine::synthCutoff, &TannerinEngine::synthRes,
@@ -253,7 +253,7 @@ double BuiltInTannerinEditor::fieldValue (const TannerinEngine& e, int knob)
 {
     if (knob == octave)
         return e.globalOctave;
-    return e.*floatFields[knob];
+    return (e.*floatFields[knob]).load();
 }
 
 void BuiltInTannerinEditor::setField (TannerinEngine& e, int knob, double value)

@@ -14,7 +14,7 @@ namespace
 struct FloatAttribute
 {
     const char* name;
-    float TannerinEngine::* field;
+    SharedSetting<float> TannerinEngine::*field;
     double fallback;
 };
 
@@ -41,7 +41,7 @@ const FloatAttribute filterFloats[] = {
 struct IntAttribute
 {
     const char* name;
-    int TannerinEngine::* field;
+    SharedSetting<int> TannerinEngine::*field;
     int fallback;
 };
 
@@ -63,8 +63,8 @@ std::unique_ptr<juce::XmlElement> BuiltInTannerinEditor::createPresetXml() const
     if (e == nullptr)
         return xml;
 
-    const auto putFloat = [&] (const FloatAttribute& a) { xml->setAttribute (a.name, (double)(e->*a.field)); };
-    const auto putInt = [&] (const IntAttribute& a) { xml->setAttribute (a.name, e->*a.field); };
+    const auto putFloat = [&] (const FloatAttribute& a) { xml->setAttribute (a.name, (double)(e->*a.field).load()); };
+    const auto putInt = [&] (const IntAttribute& a) { xml->setAttribute (a.name, (e->*a.field).load()); };
 
     for (const auto& a : leadingFloats)
         putFloat (a);

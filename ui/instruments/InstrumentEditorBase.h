@@ -134,21 +134,23 @@ protected:
     /** A float or int engine field behind a knob (an int takes the value truncated toward zero);
         with an item offset of 1, an int index behind a choice box (item ID = index + 1). */
     template <typename Editor, typename Engine, typename Value>
-    static Binding fieldBinding (const Editor* editor, Value Engine::*field, int itemOffset = 0)
+    static Binding fieldBinding (const Editor* editor, SharedSetting<Value> Engine::*field, int itemOffset = 0)
     {
-        return {[editor, field, itemOffset] { return (double)(editor->engine()->*field) + itemOffset; },
+        return {[editor, field, itemOffset] { return (double)(editor->engine()->*field).load() + itemOffset; },
                 [editor, field, itemOffset] (double v) { editor->engine()->*field = (Value)(v - itemOffset); }};
     }
 
-    template <typename Editor, typename Engine> static Binding itemBinding (const Editor* editor, int Engine::*field)
+    template <typename Editor, typename Engine>
+    static Binding itemBinding (const Editor* editor, SharedSetting<int> Engine::*field)
     {
         return fieldBinding (editor, field, 1);
     }
 
     /** Knobs of float engine fields, in order. */
     template <typename Editor>
-    void addFloatKnobs (const Editor* editor,
-                        std::initializer_list<std::pair<KnobDescription, float EngineOf<Editor>::*>> knobsAndFields)
+    void addFloatKnobs (
+        const Editor* editor,
+        std::initializer_list<std::pair<KnobDescription, SharedSetting<float> EngineOf<Editor>::*>> knobsAndFields)
     {
         for (const auto& [description, field] : knobsAndFields)
             addKnob (description, fieldBinding (editor, field));
