@@ -342,7 +342,7 @@ void RhythmEngine::triggerVoice (int voice, float gain) noexcept
 
 void RhythmEngine::triggerStep() noexcept
 {
-    const int step = juce::jlimit (0, numSteps - 1, currentStep);
+    const int step = juce::jlimit (0, numSteps - 1, currentStep.load (std::memory_order_relaxed));
 
     for (int v = 0; v < numVoices; ++v)
         if (steps[v][step])
@@ -450,12 +450,13 @@ void RhythmEngine::renderNextBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
                 if (active)
                 {
-                    const double length = (currentStep % 2 == 0) ? evenStepLength : oddStepLength;
+                    const int step = currentStep.load (std::memory_order_relaxed);
+                    const double length = (step % 2 == 0) ? evenStepLength : oddStepLength;
 
                     if ((double)samplesSinceStep >= length)
                     {
                         samplesSinceStep = 0;
-                        currentStep = (juce::jmax (currentStep, 0) + 1) % sequenceLength;
+                        currentStep.store ((juce::jmax (step, 0) + 1) % sequenceLength, std::memory_order_relaxed);
                         triggerStep();
                     }
 

@@ -145,7 +145,8 @@ public:
     juce::Random random;
     double sampleRate = 44100.0;
     int samplesSinceStep = 0;
-    int currentStep = 0;
+    // Written by the block, read by the editors' timers to light the running step.
+    std::atomic<int> currentStep{0};
     bool wasRunning = false;
 
 private:

@@ -140,6 +140,9 @@ void moveInstrumentEditor (TavrelDelayAudioProcessor& p, juce::Component& editor
         clickInto (rhythm->playButton, true);
         clickInto (*rhythm->patternButtons[move % rhythm->patternButtons.size()], true);
         clickInto (*rhythm->stepButtons[(7 * move) % rhythm->stepButtons.size()], move % 3 != 0);
+
+        // The editor's timer lights the step the running pattern is on, as the blocks move it.
+        Waits::runMessages (40);
     }
 
     turnEveryControl (editor, move);

@@ -446,7 +446,7 @@ void BuiltInRhythmEditor::timerCallback()
     if (e->rmPattern == customPattern && ! patternButtons[customPattern]->getToggleState())
         patternButtons[customPattern]->setToggleState (true, juce::dontSendNotification);
 
-    const int step = e->playing ? e->currentStep : -1;
+    const int step = e->playing ? e->currentStep.load() : -1;
     if (step != shownStep)
     {
         shownStep = step;

@@ -100,7 +100,7 @@ void RhythmBreakoutComponent::timerCallback()
                 button->setToggleState (e->steps[row][s], juce::dontSendNotification);
         }
 
-    const int step = e->playing ? e->currentStep : -1;
+    const int step = e->playing ? e->currentStep.load() : -1;
     if (step != shownStep)
     {
         shownStep = step;
