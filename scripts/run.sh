@@ -78,9 +78,10 @@ trap 'if [ -n "$program_pid" ]; then kill -INT "$program_pid" 2>/dev/null || tru
 "$program" "$@" &
 program_pid=$!
 
-status=0
 while kill -0 "$program_pid" 2>/dev/null; do
     # A signal ends the wait early; the loop waits again for the program's end.
-    wait "$program_pid" && status=0 || status=$?
+    wait "$program_pid" || true
 done
+# Bash keeps the status of the child it has collected, even one that ended before the loop.
+wait "$program_pid" && status=0 || status=$?
 exit "$status"

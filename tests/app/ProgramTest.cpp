@@ -534,6 +534,37 @@ TEST_F (ProgramTest, TheMainWindowOpensWithItsTitleBarOnTheScreenUnderAWindowMan
     EXPECT_EQ (program->interruptAndWait (Waits::patienceMs), 0) << log();
 }
 
+TEST_F (ProgramTest, RunScriptEndsWithTheProgramsStatusAndStopsItsServer)
+{
+    if (! juce::File ("/dev/snd").findChildFiles (juce::File::findFiles, false, "pcm*").isEmpty())
+        GTEST_SKIP() << "with a sound card the script starts no JACK server";
+
+    // A program that fails at once, before the script's first look at it: a crash at start must
+    // not be reported as a clean end.
+    const auto buildDir = sandbox / "failing-build";
+    const auto program = buildDir.getChildFile ("Dravin8");
+    ASSERT_TRUE (buildDir.createDirectory());
+    ASSERT_TRUE (program.replaceWithText ("#!/bin/sh\nexit 3\n", false, false, "\n"));
+    ASSERT_TRUE (program.setExecutePermission (true));
+
+    RunningProgram::Options options;
+    options.executable = "/bin/bash";
+    options.arguments = {juce::File (DRAVIN8_SOURCE_ROOT).getChildFile ("scripts/run.sh").getFullPathName()};
+    options.environment = environment;
+    options.environment.set ("DISPLAY", ":dravin8-unused"); // the stand-in draws nothing
+    options.environment.set ("DRAVIN8_SKIP_BUILD", "1");
+    options.environment.set ("BUILD_DIR", buildDir.getFullPathName());
+    options.unset = {"JACK_DEFAULT_SERVER"};
+    options.logFile = sandbox / "run-failing.log";
+    options.ownProcessGroup = true;
+
+    RunningProgram script (options);
+    EXPECT_EQ (script.waitForExit (Waits::patienceMs), 3) << options.logFile.loadFileAsString();
+    const auto log = options.logFile.loadFileAsString();
+    const auto server = log.fromFirstOccurrenceOf ("JACK server ", false, false).upToFirstOccurrenceOf (" ", false, false);
+    EXPECT_TRUE (server.isNotEmpty() && log.contains ("JACK server " + server + " stopped")) << log;
+}
+
 TEST_F (ProgramTest, RunScriptHandsASecondRunToTheFirstAndStopsOnlyTheServerItStarted)
 {
     if (! juce::File ("/dev/snd").findChildFiles (juce::File::findFiles, false, "pcm*").isEmpty())
