@@ -35,6 +35,9 @@ endforeach()
 target_compile_definitions(dravin8_juce PUBLIC ${DRAVIN8_JUCE_DEFINITIONS}
     $<$<CONFIG:Debug>:DEBUG=1 _DEBUG=1> $<$<NOT:$<CONFIG:Debug>>:NDEBUG=1>)
 target_include_directories(dravin8_juce SYSTEM PUBLIC "${JUCE_MODULES_DIR}")
+# JUCE's headers (and ours on top of them) are C++17: whatever links this compiles them so, even
+# in a project of an older standard or with a compiler whose default is older (clang's is C++14).
+target_compile_features(dravin8_juce PUBLIC cxx_std_17)
 target_link_libraries(dravin8_juce PUBLIC
     PkgConfig::DRAVIN8_CODECS
     juce::pkgconfig_JUCE_CURL_LINUX_DEPS

@@ -303,8 +303,8 @@ void TavrelDelayAudioProcessor::runMasterInserts (juce::AudioBuffer<float>& buff
             continue;
         }
 
-        // No wider than the buffer sized at preparation, which the block never grows.
-        const auto width = juce::jmin (outputs, HostedPluginPath::maxChannels);
+        // The mix is its two sides, as a plug-in and the offline mixdown have them.
+        const auto width = juce::jmin (outputs, 2);
         useFirst (masterInsertBuffer, width, n);
 
         for (int ch = 0; ch < width; ++ch)
