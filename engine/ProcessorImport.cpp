@@ -7,6 +7,7 @@
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "storage/GuardedAudioReader.h"
 
+#include <cstring>
 #include <memory>
 
 namespace
@@ -32,9 +33,9 @@ juce::Result TavrelDelayAudioProcessor::importAudioToTrack (const juce::File& fi
         return juce::Result::fail (refused);
 
     const auto fileChannels = (int)reader->numChannels;
-    const auto fileLength = reader->lengthInSamples;
+    const auto declaredLength = reader->lengthInSamples;
 
-    if (fileChannels < 1 || fileLength < 1 || reader->sampleRate <= 0.0)
+    if (fileChannels < 1 || declaredLength < 1 || reader->sampleRate <= 0.0)
         return juce::Result::fail ("The file \"" + file.getFileName() + "\" holds no audio.");
 
     const ReelEditGuard guard (*this);
@@ -54,14 +55,29 @@ juce::Result TavrelDelayAudioProcessor::importAudioToTrack (const juce::File& fi
 
     const bool resample = std::abs (reader->sampleRate - reelRate) >= sameRateTolerance;
     const auto ratio = resample ? reader->sampleRate / reelRate : 1.0;
-    const auto convertedLength = resample ? (juce::int64) ((double)fileLength / ratio) : fileLength;
 
     // Only what lands on the tape is decoded: forwards up to its end, backwards down to its start.
     const auto fits = reverse ? start + 1 : (juce::int64)tapeLength - start;
+
+    if (fits < 1)
+        return juce::Result::fail ("The file \"" + file.getFileName() + "\" starts beyond the end of the tape.");
+
+    // The file is read through before the tape is touched: its audio may end before its header
+    // says (an MP3's length is an estimate), and a file that breaks off leaves the tape as it was.
+    // A few samples past what fits feed the resampler's last steps.
+    const auto inputWanted = resample ? (juce::int64)std::ceil ((double)fits * ratio) + 8 : fits;
+    juce::int64 fileLength = 0;
+
+    if (const auto measured =
+            GuardedAudioReader::findReadableLength (audioFormatManager, file, inputWanted, fileLength);
+        measured.failed())
+        return juce::Result::fail (measured.getErrorMessage() + " Nothing was written to the tape.");
+
+    const auto convertedLength = resample ? (juce::int64) ((double)fileLength / ratio) : fileLength;
     const auto count = juce::jmin (convertedLength, fits);
 
     if (count < 1)
-        return juce::Result::fail ("The file \"" + file.getFileName() + "\" starts beyond the end of the tape.");
+        return juce::Result::fail ("The file \"" + file.getFileName() + "\" holds no audio.");
 
     juce::AudioBuffer<float> input (channelsRead, (int)std::ceil (importChunk * ratio) + 8);
     juce::AudioBuffer<float> converted (numTargets, importChunk);
@@ -78,25 +94,38 @@ juce::Result TavrelDelayAudioProcessor::importAudioToTrack (const juce::File& fi
         tracks[(size_t)(track + t)].getAudio().setNotClear();
     }
 
+    // The file is decoded strictly forwards: what the resampler has not used yet is kept at the
+    // front of the input rather than read again (a decoder moved back re-syncs, with a click).
     juce::int64 filePosition = 0;
+    int held = 0;
     bool readFailed = false;
 
     for (juce::int64 done = 0; done < count;)
     {
         const auto n = (int)juce::jmin ((juce::int64)importChunk, count - done);
-        const auto inputNeeded = resample ? juce::jmin (input.getNumSamples(), (int)std::ceil (n * ratio) + 4) : n;
+        const auto wanted = resample ? juce::jmin (input.getNumSamples(), (int)std::ceil (n * ratio) + 4) : n;
+        const auto inputNeeded = juce::jmax (wanted, held);
+        const auto fresh = (int)juce::jlimit ((juce::int64)0, (juce::int64) (inputNeeded - held), fileLength - filePosition);
 
-        // Past the end of the file the reader gives silence, which the interpolator may need.
-        if (! reader->read (&input, 0, inputNeeded, filePosition, true, true))
-            readFailed = true;
-
-        if (! split && channelsRead > 1)
+        if (fresh > 0)
         {
-            for (int ch = 1; ch < channelsRead; ++ch)
-                input.addFrom (0, 0, input, ch, 0, inputNeeded);
+            if (! reader->read (&input, held, fresh, filePosition, true, true))
+                readFailed = true;
 
-            input.applyGain (0, 0, inputNeeded, 1.0f / (float)channelsRead);
+            filePosition += fresh;
+
+            if (! split && channelsRead > 1)
+            {
+                for (int ch = 1; ch < channelsRead; ++ch)
+                    input.addFrom (0, held, input, ch, held, fresh);
+
+                input.applyGain (0, held, fresh, 1.0f / (float)channelsRead);
+            }
         }
+
+        // Past the end of the file's audio the resampler is fed silence.
+        for (int t = 0; t < numTargets; ++t)
+            input.clear (t, held + fresh, inputNeeded - held - fresh);
 
         int consumed = n;
 
@@ -109,7 +138,11 @@ juce::Result TavrelDelayAudioProcessor::importAudioToTrack (const juce::File& fi
                 converted.copyFrom (t, 0, input, t, 0, n);
         }
 
-        filePosition += consumed;
+        consumed = juce::jmin (consumed, inputNeeded);
+        held = inputNeeded - consumed;
+
+        for (int t = 0; t < numTargets; ++t)
+            std::memmove (input.getWritePointer (t), input.getReadPointer (t, consumed), sizeof (float) * (size_t)held);
 
         for (int t = 0; t < numTargets; ++t)
         {
@@ -143,8 +176,10 @@ juce::Result TavrelDelayAudioProcessor::importAudioToTrack (const juce::File& fi
             monitor->setValueNotifyingHost (monitor->convertTo0to1 (1.0f));
     }
 
+    // Only when the file changed on disk after it was read through.
     if (readFailed)
-        return juce::Result::fail ("Part of the file \"" + file.getFileName() + "\" could not be read.");
+        return juce::Result::fail ("The file \"" + file.getFileName() +
+                                   "\" changed while it was imported: part of it could not be read.");
 
     return juce::Result::ok();
 }

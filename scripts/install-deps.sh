@@ -9,6 +9,8 @@ packages=(
     juce-modules-source libjack-jackd2-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth jackd2 x11-utils xdotool openbox
+    # The tests make MP3 files with it, as musicians do.
+    lame
     fonts-dejavu-core fonts-liberation
 )
 

@@ -29,6 +29,14 @@ struct GuardedAudioReader
     static std::unique_ptr<juce::AudioFormatReader> openMemory (juce::AudioFormatManager& formats, const void* data,
                                                                 size_t numBytes);
 
+    /** How many samples of the file can really be read, at most upTo: found by reading it
+        through strictly forwards before anything is done with it. A compressed file may end
+        before the length its header declares (an MP3's is an estimate), and that is where its
+        audio ends. Fails, naming the file, when the reading breaks off with part of the file
+        never taken in: the file is damaged there. */
+    static juce::Result findReadableLength (juce::AudioFormatManager& formats, const juce::File& file,
+                                            juce::int64 upTo, juce::int64& length);
+
     /** Whether a reader that was just created may read: the header checks above. */
     static juce::Result checkHeader (const juce::AudioFormatReader& reader);
 };

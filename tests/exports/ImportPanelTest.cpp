@@ -1,4 +1,5 @@
 #include "tests/exports/ExportsTestSupport.h"
+#include "tests/support/Mp3Files.h"
 
 using namespace ExportsTest;
 
@@ -151,4 +152,59 @@ TEST_F (ExportsFixture, PrintToTapeWritesTheFileWithItsDriveAndCloses)
     click (importPanel()->cancelButton);
     EXPECT_TRUE (runMessagesUntil ([&] { return importPanel() == nullptr; }));
     EXPECT_FALSE (processor->tracks[0].dirty);
+}
+
+TEST_F (ExportsFixture, AnMp3IsPrintedThroughThePanelAndADamagedOneIsReportedWithTheTapeKept)
+{
+    if (! displayAvailable())
+        GTEST_SKIP() << "needs a display";
+
+    // Tagged and of variable rate, at 44.1 kHz: the kind a musician brings.
+    const auto song = temp / "song.mp3";
+    ASSERT_TRUE (Mp3Files::encodeSine (song, 2, 44100.0, 4.0, {"-V", "2", "--tt", "Song", "--ta", "Band"}))
+        << "lame is needed";
+
+    const auto print = [this] (const juce::File& file, int firstTrack)
+    {
+        editor->filesDropped ({file.getFullPathName()}, 10, 10);
+        auto* panel = importPanel();
+        ASSERT_NE (panel, nullptr);
+        panel->modeBox.setSelectedId (ImportPanel::modeSplit, juce::sendNotificationSync);
+        panel->targetBox.setSelectedId (firstTrack + 1);
+        panel->insertSlider.setValue (1.0);
+        click (panel->printButton);
+        EXPECT_TRUE (runMessagesUntil ([&] { return importPanel() == nullptr; }));
+    };
+
+    print (song, 0);
+    runMessages (30);
+    EXPECT_EQ (FlowDialog::findOpenDialog ("Import Failed"), nullptr);
+
+    for (int track : {0, 1})
+    {
+        SCOPED_TRACE (track);
+        EXPECT_TRUE (processor->tracks[(size_t)track].dirty);
+        EXPECT_NEAR (frequencyOn (track, 2.0), 441.0, 2.0);
+        EXPECT_LT (levelOn (track, 5.2), 1.0e-6) << "nothing after the song's end";
+    }
+
+    // A damaged file over an earlier take: told, and the take is still there, unchanged.
+    const auto damaged = temp / "damaged.mp3";
+    ASSERT_TRUE (Mp3Files::encodeSine (damaged, 2, 44100.0, 10.0, {"-b", "128"}));
+    ASSERT_TRUE (Mp3Files::zeroBytes (damaged, damaged.getSize() / 3, 49152));
+    recordTone (2, 1000.0);
+    recordTone (3, 1000.0);
+    const std::vector<float> take (tape (2), tape (2) + processor->tracks[2].getAudio().getNumSamples());
+
+    print (damaged, 2);
+    auto* failed = waitForDialog ("Import Failed");
+    ASSERT_NE (failed, nullptr);
+    EXPECT_TRUE (dialogText (*failed).contains ("\"damaged.mp3\" could not be read")) << dialogText (*failed);
+
+    for (int track : {2, 3})
+    {
+        SCOPED_TRACE (track);
+        EXPECT_TRUE (std::equal (take.begin(), take.end(), tape (track)));
+        EXPECT_FALSE (processor->tracks[(size_t)track].dirty);
+    }
 }

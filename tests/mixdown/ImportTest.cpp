@@ -1,5 +1,6 @@
 #include "tests/mixdown/MixdownFixture.h"
 #include "tests/support/AudioTestUtils.h"
+#include "tests/support/Mp3Files.h"
 
 namespace
 {
@@ -182,4 +183,145 @@ TEST_F (ImportTest, FailuresAreReportedAndChangeNothing)
         EXPECT_EQ (p.tracks[0].recordedLength, 0);
         EXPECT_FALSE (p.isSuspended());
     }
+}
+
+//==============================================================================
+namespace
+{
+/** MP3 files of a 20-second sine made by lame, imported at one second onto a 30-second reel
+    whose tracks already hold a take (a steady level, all the way). */
+class Mp3ImportTest : public ImportTest
+{
+protected:
+    static constexpr float earlier = 0.25f;
+    static constexpr double sineSeconds = 20.0;
+    static constexpr int start = 48000;
+
+    void SetUp() override
+    {
+        makeReel (8, 30.0, reelRate);
+        layEarlierTake();
+    }
+
+    /** Every track holds the earlier take and the reel is saved. */
+    void layEarlierTake()
+    {
+        for (auto& track : p.tracks)
+        {
+            auto& audio = track.getAudio();
+            juce::FloatVectorOperations::fill (audio.getWritePointer (0), earlier, audio.getNumSamples());
+            audio.setNotClear();
+            track.recordedLength = audio.getNumSamples();
+            track.dirty = false;
+        }
+
+        p.clearUnsavedChanges();
+    }
+
+    /** Where the import stopped writing: one past the last sample after the start that no
+        longer holds the earlier take. */
+    int importedEnd (int track)
+    {
+        const auto length = p.tracks[(size_t)track].getAudio().getNumSamples();
+        int end = start;
+
+        for (int i = start; i < length; ++i)
+            if (tape (track)[i] != earlier)
+                end = i + 1;
+
+        return end;
+    }
+
+    float largestStep (int track, int from, int count)
+    {
+        float largest = 0.0f;
+
+        for (int i = from + 1; i < from + count; ++i)
+            largest = juce::jmax (largest, std::abs (tape (track)[i] - tape (track)[i - 1]));
+
+        return largest;
+    }
+};
+} // namespace
+
+TEST_F (Mp3ImportTest, EncodedFilesLandWholeWithoutAClickAndEndWhereTheirAudioEnds)
+{
+    // The same sine from a WAV file is the measure of a clean import: the record chain's
+    // emphasis makes its steps larger than the sine's own.
+    const auto wav = file ("sine.wav");
+    ASSERT_TRUE (writeAudioFile (wav, makeSine (1, (int)(fileRate * sineSeconds), 441.0, fileRate, 0.5f), fileRate));
+    ASSERT_TRUE (p.importAudioToTrack (wav, 7, 1.0, false, 1.0f, 1.0f, false).wasOk());
+    const int from = start + 4800, span = (int)(reelRate * (sineSeconds - 0.2));
+    const auto cleanStep = largestStep (7, from, span);
+
+    const struct
+    {
+        const char* what;
+        int channels;
+        double rate;
+        juce::StringArray lame;
+        bool split;
+    } cases[] = {
+        {"mono, 128 kbit/s", 1, fileRate, {"-b", "128"}, false},
+        {"mono, 320 kbit/s, tagged", 1, fileRate, {"-b", "320", "--tt", "Sine", "--ta", "Dravin"}, false},
+        {"stereo split, variable rate, tagged", 2, fileRate, {"-V", "2", "--tt", "Sine", "--ta", "Dravin"}, true},
+        {"stereo mixed to mono, variable rate", 2, fileRate, {"-V", "2"}, false},
+        // lame makes 24 kHz of this; the reader estimates twice its real length.
+        {"stereo split, 64 kbit/s", 2, fileRate, {"-b", "64"}, true},
+        {"stereo split at the reel's rate, tagged", 2, reelRate, {"-b", "128", "--tt", "Sine"}, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        layEarlierTake();
+        const auto mp3 = file ("sine.mp3");
+        ASSERT_TRUE (Mp3Files::encodeSine (mp3, c.channels, c.rate, sineSeconds, c.lame)) << "lame is needed";
+
+        const auto result = p.importAudioToTrack (mp3, 0, 1.0, c.split, 1.0f, 1.0f, false);
+        EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+
+        for (int track = 0; track < (c.split ? 2 : 1); ++track)
+        {
+            SCOPED_TRACE (track);
+            // The decoder adds its delay and pads the last frame: a little more than the sine.
+            const auto end = importedEnd (track);
+            EXPECT_GE (end, start + (int)(reelRate * sineSeconds));
+            EXPECT_LE (end, start + (int)(reelRate * (sineSeconds + 0.15)));
+
+            EXPECT_NEAR (frequencyOn (track, start + 48000, 480000), 441.0, 1.0);
+            EXPECT_NEAR (toDecibels (levelOn (track, start + 48000, 480000)), toDecibels (0.5 / std::sqrt (2.0)), 1.5);
+            EXPECT_LT (largestStep (track, from, span), 1.5f * cleanStep) << "a click";
+            EXPECT_TRUE (p.tracks[(size_t)track].dirty);
+        }
+
+        EXPECT_EQ (tape (c.split ? 2 : 1)[start + 48000], earlier);
+    }
+}
+
+TEST_F (Mp3ImportTest, AFileDamagedInItsMiddleLeavesTheTapeAndTheReelAsTheyWere)
+{
+    // A run of zeros longer than the decoder looks for its next frame across.
+    const auto mp3 = file ("damaged.mp3");
+    ASSERT_TRUE (Mp3Files::encodeSine (mp3, 2, fileRate, sineSeconds, {"-b", "128"})) << "lame is needed";
+    ASSERT_TRUE (Mp3Files::zeroBytes (mp3, mp3.getSize() / 3, 65536));
+
+    const auto monitor = raw (Id::forTrack (Id::MON_, 1));
+    const auto result = p.importAudioToTrack (mp3, 0, 1.0, true, 1.0f, 1.0f, false);
+
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains ("\"damaged.mp3\" could not be read")) << result.getErrorMessage();
+
+    for (int track : {0, 1})
+    {
+        SCOPED_TRACE (track);
+        const auto length = p.tracks[(size_t)track].getAudio().getNumSamples();
+        EXPECT_EQ (std::count (tape (track), tape (track) + length, earlier), length) << "samples changed";
+        EXPECT_EQ (p.tracks[(size_t)track].recordedLength, length);
+        EXPECT_FALSE (p.tracks[(size_t)track].dirty);
+        EXPECT_EQ (raw (Id::forTrack (Id::MON_, track + 1)), monitor);
+    }
+
+    EXPECT_FALSE (p.hasUnsavedChanges());
+    EXPECT_FALSE (p.isSuspended());
 }
