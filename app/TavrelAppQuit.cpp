@@ -119,7 +119,9 @@ void TavrelApp::quitDialogFinished (int result)
         }
 
         case 0:
-            processor->reelLibrary.deleteRecoveryFolder (processor->getReelName());
+            // Under the save lock, after any background save under way, and with the reel
+            // ejected, so that no later tick writes the discarded changes back.
+            processor->discardAndEjectReel();
             quitNow();
             break;
 

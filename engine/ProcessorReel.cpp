@@ -538,6 +538,14 @@ void TavrelDelayAudioProcessor::ejectReel()
     clickTrack.reset();
 }
 
+void TavrelDelayAudioProcessor::discardAndEjectReel()
+{
+    // A save that waited for the lock finds the reel ejected: it writes nothing into its folder.
+    const juce::ScopedLock saveGuard (saveLock);
+    discardRecovery();
+    ejectReel();
+}
+
 bool TavrelDelayAudioProcessor::tapeIsBlank() const
 {
     for (const auto& track : tracks)

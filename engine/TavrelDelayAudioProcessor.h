@@ -374,6 +374,11 @@ public:
         background saves write a new one again. */
     void discardRecovery();
 
+    /** The user chose not to keep the open reel's unsaved changes: its recovery copy is
+        deleted and the reel ejected in one hold of the save lock, so that a background save
+        under way ends first and none writes those changes back afterwards. */
+    void discardAndEjectReel();
+
     /** Counted suspension of processing (see ProcessingHold, the way to use them). The last
         release publishes the tape's motion before the audio runs again. */
     void holdProcessing();

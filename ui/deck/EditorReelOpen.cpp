@@ -279,7 +279,7 @@ void TavrelDelayAudioProcessorEditor::settleUnsavedReel (const juce::String& nex
     FlowDialog::addButton (*dialog, "Cancel", 0);
     FlowDialog::show (
         dialog,
-        [safe = juce::Component::SafePointer<Editor> (this), nextReel, openName, then] (int result, SafeAlertWindow&)
+        [safe = juce::Component::SafePointer<Editor> (this), nextReel, then] (int result, SafeAlertWindow&)
         {
             auto* target = safe.getComponent();
             if (target == nullptr)
@@ -305,17 +305,19 @@ void TavrelDelayAudioProcessorEditor::settleUnsavedReel (const juce::String& nex
             if (result != 2)
                 return;
 
-            FlowDialog::ask (
-                "Discard Changes?", "Are you sure you want to discard your unsaved changes?\nThis cannot be undone.", 2,
-                "Yes, Discard", &target->getEditorLook(),
-                [safe, openName, then]
-                {
-                    auto* editor = safe.getComponent();
-                    if (editor == nullptr)
-                        return;
+            FlowDialog::ask ("Discard Changes?",
+                             "Are you sure you want to discard your unsaved changes?\nThis cannot be undone.", 2,
+                             "Yes, Discard", &target->getEditorLook(),
+                             [safe, then]
+                             {
+                                 auto* editor = safe.getComponent();
+                                 if (editor == nullptr)
+                                     return;
 
-                    editor->audioProcessor.reelLibrary.deleteRecoveryFolder (openName.replace (" (Recovered)", ""));
-                    then();
-                });
+                                 // Closed before the next reel opens: that open may stop on a question or come to
+                                 // nothing, and the auto-saver must not write the discarded changes back meanwhile.
+                                 editor->ejectToLibrary (true);
+                                 then();
+                             });
         });
 }

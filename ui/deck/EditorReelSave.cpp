@@ -293,7 +293,7 @@ void TavrelDelayAudioProcessorEditor::ejectClicked()
     FlowDialog::addButton (*dialog, "Eject (Discard Changes)", 2);
     FlowDialog::addButton (*dialog, "Cancel", 0);
     FlowDialog::show (dialog,
-                      [safe = juce::Component::SafePointer<Editor> (this), name] (int result, SafeAlertWindow&)
+                      [safe = juce::Component::SafePointer<Editor> (this)] (int result, SafeAlertWindow&)
                       {
                           auto* target = safe.getComponent();
                           if (target == nullptr || result == 0)
@@ -311,23 +311,24 @@ void TavrelDelayAudioProcessorEditor::ejectClicked()
                                   return;
                               }
                           }
-                          else
-                          {
-                              processor.reelLibrary.deleteRecoveryFolder (name.replace (recoveredSuffix, ""));
-                          }
 
                           target->closeAllSecondaryWindows();
                           if (target->console != nullptr)
                               target->console->refreshAll();
-                          target->ejectToLibrary();
+                          target->ejectToLibrary (result == 2);
                       });
 }
 
-void TavrelDelayAudioProcessorEditor::ejectToLibrary()
+void TavrelDelayAudioProcessorEditor::ejectToLibrary (bool discardChanges)
 {
     closeAllSecondaryWindows();
     closeFlowWindows();
-    audioProcessor.ejectReel();
+
+    if (discardChanges)
+        audioProcessor.discardAndEjectReel();
+    else
+        audioProcessor.ejectReel();
+
     audioProcessor.setTransportState (TavrelDelayAudioProcessor::transportStop);
 
     if (tapeRoom != nullptr)

@@ -134,7 +134,9 @@ public:
     void ejectClicked();
     /** The main save (or save-as under newName) behind the "Saving Reel..." progress window. */
     void startSaveReelThread (const juce::String& newName, int slot);
-    void ejectToLibrary();
+    /** Ejects the reel and shows the library. discardChanges: the user chose not to keep the
+        reel's unsaved changes, and its recovery copy goes with it. */
+    void ejectToLibrary (bool discardChanges = false);
     void showSaveAsDialog();
     void showSnapshotSaveDialog (int slot);
     void showSnapshotLoadDialog (int slot);
@@ -151,8 +153,8 @@ public:
     void loadMenuReel (const juce::String& name);
     /** Before another reel (nextReel) replaces the open one: runs then at once when the open reel
         has no unsaved changes (or is "Untitled"), else asks "Open Reel" whether to save them
-        first. Save runs then after a save that worked; Don't Save, once confirmed, drops the
-        reel's recovery copy and runs then; Cancel, or a failed save, runs nothing. */
+        first. Save runs then after a save that worked; Don't Save, once confirmed, ejects the
+        reel with its recovery copy and runs then; Cancel, or a failed save, runs nothing. */
     void settleUnsavedReel (const juce::String& nextReel, std::function<void()> then);
 
     /** Closes the theme editor and track reorder windows this editor opened, and takes the
