@@ -31,4 +31,12 @@ inline constexpr const char* cannotOpenFileTitle = "Cannot Open File";
 inline constexpr const char* damagedArchiveTitle = "Not a Reel Backup";
 inline constexpr const char* openFailedTitle = "Reel Not Found";
 inline constexpr const char* okButton = "OK";
+
+// An audio device that stops on its own
+inline constexpr const char* deviceStoppedTitle = "Audio Device Stopped";
+inline constexpr const char* deviceStoppedMessageStart = "The audio device ";
+inline constexpr const char* deviceStoppedMessageEnd =
+    " stopped: Dravin 8 is silent and the tape has stopped. The reel stays open with all its changes.\n\n"
+    "Once the device is back, choose it again in the audio settings.";
+inline constexpr const char* audioSettingsButton = "Audio Settings...";
 } // namespace AppTexts

@@ -86,6 +86,9 @@ void TavrelApp::initialise (const juce::String& commandLine)
     player.setProcessor (processor.get());
     deviceManager.addAudioCallback (&player);
 
+    deviceWatch = std::make_unique<AudioDeviceWatch> (deviceManager, [this] (const juce::String& device)
+                                                      { showDeviceStoppedNotice (device); });
+
     enableMidiInputs();
 
     // The default look-and-feel (minimal or skeuomorphic, from "modern_theme.xml") is set by the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AudioDeviceWatch.h"
 #include "app/InstanceChannel.h"
 #include "app/MainAppMenuBar.h"
 #include "app/MainWindow.h"
@@ -18,7 +19,8 @@ class QuitSaveThread;
 /** The application object. It owns the audio device manager, the player that drives the
     processor from the device, the processor, the main window and the menu bar for the whole
     run. Start-up and the command line are in TavrelApp.cpp, quitting and shutdown in
-    TavrelAppQuit.cpp, opening a reel file in TavrelAppCommandLine.cpp.
+    TavrelAppQuit.cpp, opening a reel file in TavrelAppCommandLine.cpp, an audio device
+    that stops on its own in TavrelAppDevice.cpp.
 
     Tests construct it (only one at a time: it is the process's application instance), call
     initialise and the entry points, and put their own quitAction in place of the framework's
@@ -117,6 +119,12 @@ private:
         flushed, an auto-save under way is finished, the first-run job stops at its next file. */
     void stopProcessorWork();
 
+    /** The notice of a device that stopped on its own (the tape stops, the reel stays open), with
+        the way to the audio settings. TavrelAppDevice.cpp. */
+    void showDeviceStoppedNotice (const juce::String& device);
+    void openAudioSettings();
+
+    std::unique_ptr<AudioDeviceWatch> deviceWatch;
     std::unique_ptr<InstanceChannel> instanceChannel;
     QuitState quitState = QuitState::running;
     QuitSaveThread* runningQuitSave = nullptr;

@@ -190,6 +190,7 @@ void TavrelApp::shutdown()
     menuBar.reset();
     mainWindow.reset();
 
+    deviceWatch.reset(); // closing the device below is no stop to tell about
     deviceManager.removeAudioCallback (&player);
     deviceManager.removeMidiInputDeviceCallback ({}, &player);
 

@@ -79,8 +79,10 @@ juce::Array<juce::File> getEarlierLibraryParents()
     if (folderFromEnvironment ("DRAVIN8_MUSIC_FOLDER") != juce::File())
         return {};
 
-    return {juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
-            juce::File::getSpecialLocation (juce::File::userHomeDirectory)};
+    // The framework answered ~/Music for a music folder that the desktop names but that does not
+    // exist, so an earlier build's library may lie there while the named folder is the one now.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    return {home.getChildFile ("Music"), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), home};
 }
 
 juce::File findMusicFolder (const juce::File& home, const juce::File& configFolder, const juce::String& environmentValue)

@@ -16,9 +16,10 @@ juce::File getUserDataFolder();
     yet. DRAVIN8_MUSIC_FOLDER overrides it. */
 juce::File getDefaultMusicFolder();
 
-/** The folders an earlier build took for the library's parent when the user had no music
-    folder, most likely first: the documents folder, then home. None when DRAVIN8_MUSIC_FOLDER or
-    a test chose the music folder. */
+/** The folders an earlier build took for the library's parent instead of the music folder the
+    desktop names, most likely first: ~/Music (the framework's answer while the named folder did
+    not exist), then, for want of a music folder, the documents folder and home. None when
+    DRAVIN8_MUSIC_FOLDER or a test chose the music folder. */
 juce::Array<juce::File> getEarlierLibraryParents();
 
 /** The music folder as the desktop names it (what `xdg-user-dir MUSIC` prints): XDG_MUSIC_DIR

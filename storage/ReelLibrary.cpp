@@ -1,6 +1,7 @@
 #include "storage/ReelLibrary.h"
 
 #include "platform/Platform.h"
+#include "storage/FirstRun.h"
 #include "storage/GuardedXmlReader.h"
 #include "storage/ReelArchiveReader.h"
 #include "storage/ReelArchiveWriter.h"
@@ -114,6 +115,23 @@ bool renamePath (const juce::File& from, const juce::File& to)
     return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
 }
 
+// Anything on the shelf but the demo reel that the first start installs in every new library.
+bool holdsUsersReels (const juce::File& root)
+{
+    for (const auto& f : root.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::no))
+    {
+        const auto name = f.getFileName();
+
+        if (name.startsWithChar ('.') || ReelNames::isScratchReelName (name))
+            continue;
+
+        if (name != FirstRun::demoReelName || ! f.getChildFile (FirstRun::installedMarkerFile).existsAsFile())
+            return true;
+    }
+
+    return false;
+}
+
 bool isPointerFile (const juce::File& f)
 {
     return f.existsAsFile() && f.getSize() < 1024 && f.loadFileAsString().trimEnd() == StorageIds::pointerText;
@@ -178,12 +196,20 @@ juce::File ReelLibrary::findDefaultRoot (const juce::File& musicFolder, const ju
 
     const auto root = inside (musicFolder);
 
-    // Without a music folder, earlier builds made the library in the documents or home folder:
-    // its reels are found there rather than hidden behind a new, empty library.
-    if (! root.isDirectory())
-        for (const auto& parent : earlierParents)
-            if (parent != juce::File() && inside (parent).isDirectory())
-                return inside (parent);
+    // Earlier builds made the library elsewhere when the music folder was missing: its reels are
+    // found there rather than hidden behind a new library, also one that a build made here before
+    // the earlier one was looked for (it holds only the demo reel of the first start).
+    if (root.isDirectory() && holdsUsersReels (root))
+        return root;
+
+    for (const auto& parent : earlierParents)
+    {
+        const auto earlier = inside (parent);
+
+        if (parent != juce::File() && earlier != root && earlier.isDirectory() &&
+            (! root.isDirectory() || holdsUsersReels (earlier)))
+            return earlier;
+    }
 
     return root;
 }

@@ -29,9 +29,10 @@ public:
         build's library found that way is then named in "library_path.txt"). */
     ReelLibrary();
 
-    /** "Velmora/Dravin 8/Reels" in the music folder, unless that does not exist and the same
-        folder exists in one of the earlier parents (Platform::getEarlierLibraryParents()): then
-        the first of those. */
+    /** "Velmora/Dravin 8/Reels" in the music folder, unless an earlier build's library is found
+        in one of the earlier parents (Platform::getEarlierLibraryParents()), the first of them:
+        one that exists, when the music folder has none; one that holds reels, when the music
+        folder's holds none but the installed demo reel. */
     static juce::File findDefaultRoot (const juce::File& musicFolder, const juce::Array<juce::File>& earlierParents);
 
     /** The library root. Public for code on the message thread that builds paths of its own

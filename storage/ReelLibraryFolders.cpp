@@ -187,8 +187,14 @@ bool ReelLibrary::readReel (const juce::String& reelName, std::vector<TapeTrack>
             recovered.failed() && copy == slot)
             problems.add (recovered.getErrorMessage());
 
-    if (const auto mismatched = ReelFolderReader::findMismatchedFiles (folder); ! mismatched.isEmpty())
-        problems.add ("The files of this copy do not belong together (" + mismatched.joinIntoString (", ") +
+    // A file that is gone mixes nothing: it is named as missing with its track below.
+    juce::StringArray changed, missing;
+
+    for (const auto& name : ReelFolderReader::findMismatchedFiles (folder))
+        (folder.getChildFile (name).exists() ? changed : missing).add (name);
+
+    if (! changed.isEmpty())
+        problems.add ("The files of this copy do not belong together (" + changed.joinIntoString (", ") +
                       " changed since it was saved): the tape may mix recordings from different saves.");
 
     const auto sizeTracks = [&] (int count, double rate, double seconds)
@@ -275,16 +281,30 @@ bool ReelLibrary::readReel (const juce::String& reelName, std::vector<TapeTrack>
 
     for (size_t i = 0; i < tracks.size(); ++i)
     {
-        // A missing file is a track never saved; one that is there but cannot be read is a
-        // recording the user must hear about, by track and file.
+        // A missing file is a track never saved, unless the copy's manifest names it: then it
+        // was deleted since. That, and a file that is there but cannot be read, is a recording
+        // the user must hear about, by track and file.
         const auto file = folder.getChildFile (ReelFolderFormat::getTrackFileName ((int)i));
         juce::String refusedTrack;
 
-        if (! ReelFolderReader::readTrackFile (file, tracks[i], &refusedTrack) && file.exists())
+        if (ReelFolderReader::readTrackFile (file, tracks[i], &refusedTrack))
+            continue;
+
+        if (file.exists())
             problems.add ("Track " + juce::String (i + 1) + " was loaded silent: " +
                           (refusedTrack.isNotEmpty() ? refusedTrack
                                                      : "\"" + file.getFileName() + "\" could not be read."));
+        else if (missing.contains (file.getFileName()))
+        {
+            missing.removeString (file.getFileName());
+            problems.add ("Track " + juce::String (i + 1) + " is empty: its file \"" + file.getFileName() +
+                          "\" is missing from the tape's folder.");
+        }
     }
+
+    // Saved files of tracks this copy no longer has.
+    for (const auto& name : missing)
+        problems.add ("The file \"" + name + "\" is missing from the tape's folder.");
 
     if (auto defects = ReelFolderReader::readDefects (folder.getChildFile (StorageIds::defectsFile), tracks);
         defects.failed())

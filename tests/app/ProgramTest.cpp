@@ -666,3 +666,60 @@ TEST_F (ProgramTest, RunScriptHandsASecondRunToTheFirstAndStopsOnlyTheServerItSt
     serverPids.push_back (thirdRun.serverPid);
     expectEndedWithItsServer (thirdRun, thirdRun.script->interruptAndWait (Waits::patienceMs));
 }
+
+TEST_F (ProgramTest, AJackServerThatGoesAwayIsToldAboutAndTheReelStaysOpenWithItsChanges)
+{
+    const PrivateDisplay display (true);
+    ASSERT_TRUE (display.isReady()) << "needs Xvfb and openbox";
+    const auto& screen = display.getName();
+    environment.set ("DISPLAY", screen);
+
+    // A JACK server of the test's own, for it is killed below; the test leaves none behind.
+    const auto server = "dravin8-stop-" + juce::String (::getpid());
+    const auto serverState = sandbox / "jack";
+    const auto jackServer = [&] (const juce::String& action)
+    {
+        return run ("env JACK_DEFAULT_SERVER=" + server + " bash " +
+                    juce::File (DRAVIN8_SOURCE_ROOT).getChildFile ("scripts/jack-server.sh").getFullPathName() + " " +
+                    action + " " + serverState.getFullPathName());
+    };
+    const AtScopeEnd stopServer ([&] { jackServer ("stop"); });
+    ASSERT_TRUE (jackServer ("start").contains ("started"))
+        << serverState.getChildFile ("jackd.log").loadFileAsString();
+    environment.set ("JACK_DEFAULT_SERVER", server);
+
+    bindShortcut (ShortcutActions::directMonitor, juce::KeyPress::F9Key);
+    auto program = start ({makeReel ("First Take").getFullPathName()});
+    const auto pid = program->getPid();
+    ASSERT_TRUE (waitUntil ([&] { return mainWindow (pid, screen).title == titleWith ("First Take"); })) << log();
+    ASSERT_TRUE (waitUntil ([&] { return run ("jack_lsp -s " + server).contains ("JUCEJack:out_1"); })) << log();
+
+    // A change of the reel, not saved yet.
+    run ("xdotool mousemove --window " + mainWindow (pid, screen).id + " 60 600 click 1", screen);
+    run ("xdotool key F9", screen);
+    ASSERT_TRUE (waitUntil ([&] { return mainWindow (pid, screen).title == titleWith ("First Take*"); }));
+
+    // As "kill" or a crash of the server's session ends it. (A KILL would leave its entry in the
+    // machine's JACK server registry, which holds only a few.)
+    ::kill (serverState.getChildFile ("jackd.pid").loadFileAsString().getIntValue(), SIGTERM);
+    ASSERT_TRUE (waitUntil ([&] { return showsWindow (pid, "Audio Device Stopped", screen); })) << log();
+    EXPECT_EQ (mainWindow (pid, screen).title, titleWith ("First Take*"));
+
+    // Dismissed, the reel is still there to save, with the change.
+    run ("xdotool key Escape", screen);
+    ASSERT_TRUE (waitUntil ([&] { return ! showsWindow (pid, "Audio Device Stopped", screen); }));
+    run ("xdotool mousemove --window " + mainWindow (pid, screen).id + " 60 600 click 1", screen);
+    run ("xdotool key ctrl+s", screen);
+
+    const auto directMonitorSaved = [&]
+    {
+        const auto settings = juce::parseXML (reelsFolder().getChildFile ("First Take/settings.xml"));
+        const auto* directMonitor = settings != nullptr ? settings->getChildByAttribute ("id", "DIRECT_MON") : nullptr;
+        return directMonitor != nullptr && directMonitor->getDoubleAttribute ("value") == 1.0;
+    };
+    EXPECT_TRUE (waitUntil ([&] { return directMonitorSaved() && ! showsWindow (pid, "Saving Reel...", screen); }))
+        << log();
+    EXPECT_EQ (mainWindow (pid, screen).title, titleWith ("First Take"));
+
+    EXPECT_EQ (program->interruptAndWait (Waits::patienceMs), 0) << log();
+}

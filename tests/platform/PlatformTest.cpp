@@ -1,4 +1,5 @@
 #include "platform/Platform.h"
+#include "storage/FirstRun.h"
 #include "storage/ReelLibrary.h"
 #include "tests/support/TempDir.h"
 
@@ -119,6 +120,56 @@ TEST (PlatformFolders, LibraryLiesInTheMusicFolderEvenWhenThatDoesNotExistYet)
         const auto expected = (home / c.musicFolder).getChildFile ("Velmora/Dravin 8/Reels");
         EXPECT_EQ (library.getLibraryRoot(), expected);
         EXPECT_TRUE (expected.isDirectory());
+    }
+}
+
+TEST (PlatformFolders, AnEarlierBuildsLibraryInHomeMusicStaysInUseWhenTheNamedMusicFolderIsMissing)
+{
+    // Earlier builds took ~/Music when "user-dirs.dirs" named a music folder that did not exist;
+    // a later one may already have made the named folder with a library holding only the demo.
+    const struct
+    {
+        const char* what;
+        bool namedFolderHasNewLibrary;
+    } cases[] = {
+        {"the named folder is still missing", false},
+        {"the named folder holds a library with the first start's demo reel only", true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const TempDir home;
+        const ScopedEnvironment homeVariable ("HOME", home.getFile().getFullPathName());
+        const ScopedEnvironment configVariable ("XDG_CONFIG_HOME", std::nullopt);
+        const ScopedEnvironment musicVariable ("XDG_MUSIC_DIR", std::nullopt);
+        const ScopedEnvironment overrideVariable ("DRAVIN8_MUSIC_FOLDER", std::nullopt);
+        const Platform::ScopedFolderOverride folders (home / "user", {});
+
+        ASSERT_TRUE ((home / ".config").createDirectory());
+        ASSERT_TRUE ((home / ".config/user-dirs.dirs").replaceWithText ("XDG_MUSIC_DIR=\"$HOME/Musik\"\n"));
+        const auto reels = home / "Music/Velmora/Dravin 8/Reels";
+        ASSERT_TRUE (reels.getChildFile ("Song").createDirectory());
+        ASSERT_TRUE (reels.getChildFile ("Song/settings.xml").create());
+
+        const auto newLibrary = home / "Musik/Velmora/Dravin 8/Reels";
+        if (c.namedFolderHasNewLibrary)
+        {
+            ASSERT_TRUE (newLibrary.getChildFile (FirstRun::demoReelName).createDirectory());
+            ASSERT_TRUE (
+                newLibrary.getChildFile (FirstRun::demoReelName).getChildFile (FirstRun::installedMarkerFile).create());
+        }
+
+        {
+            const ReelLibrary library;
+            EXPECT_EQ (library.getLibraryRoot().getFullPathName(), reels.getFullPathName());
+            EXPECT_EQ (newLibrary.exists(), c.namedFolderHasNewLibrary) << "no new library made";
+        }
+
+        // Remembered, so it stays the library whatever the music folder holds later.
+        EXPECT_EQ ((home / "user/library_path.txt").loadFileAsString(), reels.getFullPathName());
+        ASSERT_TRUE (newLibrary.getChildFile ("Take").createDirectory());
+        EXPECT_EQ (ReelLibrary().getLibraryRoot().getFullPathName(), reels.getFullPathName());
     }
 }
 

@@ -1,5 +1,7 @@
 #include "app/AppTexts.h"
+#include "app/AudioDeviceWatch.h"
 #include "app/SafeAlertWindow.h"
+#include "app/SafeAudioSetupWindow.h"
 #include "app/TavrelApp.h"
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "platform/Platform.h"
@@ -9,6 +11,8 @@
 #include "tests/support/TempDir.h"
 #include "ui/deck/TapeRoomComponent.h"
 #include "ui/deck/TavrelDelayAudioProcessorEditor.h"
+#include "ui/panels/AudioTab.h"
+#include "ui/panels/SettingsPanelTexts.h"
 
 #include <cstdlib>
 #include <utility>
@@ -463,4 +467,57 @@ TEST_F (TavrelAppTest, TheMainWindowShrinksNoFurtherThanItsEditorAllows)
     // Without a window manager there is no frame: the window fills the work area.
     window.fitToWorkArea();
     EXPECT_EQ (window.getBounds(), MainWindow::getMainUserArea());
+}
+
+TEST_F (TavrelAppTest, ADeviceThatStopsOnItsOwnIsToldAboutAndTheReelStaysWithItsChanges)
+{
+    DRAVIN8_SKIP_WITHOUT_DISPLAY();
+    start();
+    openChangedReel ("Song");
+    auto* editor = app->getEditor();
+    ASSERT_NE (editor, nullptr);
+    const auto wait = [] (int ms) { ShellTest::runMessages (ms); };
+
+    // A restart the program asks for (another buffer size) is no stop to tell about.
+    auto setup = app->deviceManager.getAudioDeviceSetup();
+    setup.bufferSize = 256;
+    ASSERT_TRUE (app->deviceManager.setAudioDeviceSetup (setup, true).isEmpty());
+    wait (3 * AudioDeviceWatch::settleMilliseconds);
+    EXPECT_EQ (modalAlert(), nullptr);
+
+    // The driver loses the device and closes it, as JACK does when its server goes away.
+    processor().setTransportState (TavrelDelayAudioProcessor::transportPlay);
+    auto* device = app->deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    const auto name = AudioDeviceWatch::describe (*device);
+    device->close();
+
+    ASSERT_TRUE (waitForAlert (AppTexts::deviceStoppedTitle));
+    auto* notice = modalAlert();
+    EXPECT_EQ (bodyOf (*notice), AppTexts::deviceStoppedMessageStart + name + AppTexts::deviceStoppedMessageEnd);
+    EXPECT_EQ (&notice->getLookAndFeel(), &editor->getEditorLook());
+
+    // Nothing of the reel is closed or lost; the tape stopped with the device.
+    EXPECT_EQ (processor().getReelName(), "Song");
+    EXPECT_TRUE (processor().hasUnsavedChanges());
+    EXPECT_EQ (processor().transportState.load(), TavrelDelayAudioProcessor::transportStop);
+
+    // The settings show that no device runs, rather than the old rate.
+    EXPECT_EQ (app->deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (AudioTab::describeDevice (&app->deviceManager), SettingsPanelTexts::noDevice);
+
+    // The notice leads to the audio settings.
+    ASSERT_TRUE (clickButton (*notice, AppTexts::audioSettingsButton));
+    SafeAudioSetupWindow* settings = nullptr;
+    ASSERT_TRUE (ShellTest::runMessagesUntil (
+        [&]
+        {
+            for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+                if (auto* w = dynamic_cast<SafeAudioSetupWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                    settings = w;
+            return settings != nullptr;
+        }));
+    EXPECT_TRUE (ShellTest::hasNativeWindow (*settings));
+    EXPECT_EQ (modalAlert(), nullptr);
+    settings->closeButtonPressed();
 }

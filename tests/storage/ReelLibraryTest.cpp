@@ -1,4 +1,5 @@
 #include "storage/ReelLibrary.h"
+#include "storage/FirstRun.h"
 #include "storage/StorageIds.h"
 #include "tests/storage/StorageTestSupport.h"
 
@@ -61,11 +62,13 @@ TEST_F (RootTest, AnEarlierBuildsLibraryOutsideTheMusicFolderIsFoundWhenTheMusic
 {
     const auto music = temp / "Music", documents = temp / "Documents", home = temp / "home";
     const auto reelsIn = [] (const juce::File& parent) { return parent.getChildFile ("Velmora/Dravin 8/Reels"); };
+    const juce::String demo = juce::String ("/") + FirstRun::demoReelName;
+    const juce::String installedDemo = demo + "/" + FirstRun::installedMarkerFile;
 
     struct Case
     {
         const char* what;
-        juce::Array<juce::File> existing;
+        juce::Array<juce::File> existing; // folders, and the demo reel's marker files
         juce::File expected;
     };
 
@@ -74,6 +77,20 @@ TEST_F (RootTest, AnEarlierBuildsLibraryOutsideTheMusicFolderIsFoundWhenTheMusic
         {"the music folder's first", {reelsIn (music), reelsIn (documents)}, reelsIn (music)},
         {"the documents folder's", {reelsIn (documents), reelsIn (home)}, reelsIn (documents)},
         {"the home folder's", {reelsIn (home)}, reelsIn (home)},
+        {"the music folder's holds only the first start's demo reel: the earlier one with reels",
+         {juce::File (reelsIn (music).getFullPathName() + installedDemo), reelsIn (documents),
+          reelsIn (home).getChildFile ("Song")},
+         reelsIn (home)},
+        {"the music folder's holds a reel of the user's",
+         {reelsIn (music).getChildFile ("Take"), reelsIn (home).getChildFile ("Song")},
+         reelsIn (music)},
+        {"a demo reel the user saved over is a reel of the user's",
+         {juce::File (reelsIn (music).getFullPathName() + demo), reelsIn (home).getChildFile ("Song")},
+         reelsIn (music)},
+        {"an earlier one with only the demo reel",
+         {juce::File (reelsIn (music).getFullPathName() + installedDemo),
+          juce::File (reelsIn (home).getFullPathName() + installedDemo)},
+         reelsIn (music)},
     };
 
     for (const auto& c : cases)
@@ -81,8 +98,9 @@ TEST_F (RootTest, AnEarlierBuildsLibraryOutsideTheMusicFolderIsFoundWhenTheMusic
         SCOPED_TRACE (c.what);
         for (const auto& parent : {music, documents, home})
             parent.deleteRecursively();
-        for (const auto& folder : c.existing)
-            ASSERT_TRUE (folder.createDirectory().wasOk());
+        for (const auto& made : c.existing)
+            ASSERT_TRUE (made.getFileName() == FirstRun::installedMarkerFile ? made.create().wasOk()
+                                                                             : made.createDirectory().wasOk());
 
         EXPECT_EQ (ReelLibrary::findDefaultRoot (music, {documents, home}), c.expected);
     }

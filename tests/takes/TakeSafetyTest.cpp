@@ -356,6 +356,33 @@ TEST_F (ReelTest, ATrackThatCannotBeReadIsReportedByName)
     EXPECT_FALSE (p.reelLoadWarning.contains ("track_1.wav")) << p.reelLoadWarning;
 }
 
+TEST_F (ReelTest, ADeletedTrackFileIsNamedAsMissingWhileAChangedOneKeepsItsMessage)
+{
+    p.reelName = "Song";
+    record (0, 0.5);
+    record (1, 0.5);
+    record (2, 0.5);
+    ASSERT_TRUE (p.saveReel (2).wasOk()); // a snapshot: track files of another save
+    ASSERT_TRUE (p.saveReel (0).wasOk());
+
+    // The user deleted track 1's file by hand: the tape opens with that track empty, and says so.
+    ASSERT_TRUE (reel ("Song").getChildFile ("track_1.wav").deleteFile());
+    ASSERT_TRUE (p.loadReel ("Song", 0));
+    EXPECT_EQ (p.reelLoadWarning, "Track 1 is empty: its file \"track_1.wav\" is missing from the tape's folder.");
+    EXPECT_EQ (p.tracks[0].recordedLength, 0);
+    EXPECT_GT (p.tracks[1].recordedLength, 0);
+
+    // A file of another save beside it is still a copy that does not belong together, and is
+    // named alone there.
+    ASSERT_TRUE (reel ("Song/State_2/track_3.wav").copyFileTo (reel ("Song/track_3.wav")));
+    ASSERT_TRUE (p.loadReel ("Song", 0));
+    EXPECT_TRUE (p.reelLoadWarning.contains ("do not belong together (track_3.wav changed since it was saved)"))
+        << p.reelLoadWarning;
+    EXPECT_TRUE (p.reelLoadWarning.contains ("Track 1 is empty: its file \"track_1.wav\" is missing"))
+        << p.reelLoadWarning;
+    EXPECT_FALSE (p.reelLoadWarning.contains ("track_1.wav changed")) << p.reelLoadWarning;
+}
+
 //==============================================================================
 // Device changes at another rate.
 
