@@ -41,11 +41,13 @@ public:
     /** The single-instance rule, then the framework's start-up (which calls initialise). A
         second start hands its command line to the running instance and ends here. With
         DRAVIN8_HAND_OVER_ONLY=1 in the environment the process only tries the hand-over and
-        ends: exit code 0 when a running instance took it, noInstanceRunning when none runs. */
+        ends: exit code 0 when a running instance confirmed it, handOverNotConfirmed when one
+        is there but did not confirm in time, noInstanceRunning only when nobody listens. */
     bool initialiseApp() override;
 
     static constexpr const char* handOverOnlyVariable = "DRAVIN8_HAND_OVER_ONLY";
     static constexpr int noInstanceRunning = 3;
+    static constexpr int handOverNotConfirmed = 4;
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
