@@ -4,6 +4,7 @@
 #include "app/TavrelApp.h"
 
 #include "app/AppTexts.h"
+#include "app/QuitSignals.h"
 #include "app/SafeAlertWindow.h"
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "platform/Platform.h"
@@ -60,6 +61,10 @@ bool TavrelApp::initialiseApp()
         }
         return false;
     }
+
+    // From here on a TERM, a closed terminal or Ctrl-C quits in order, losing nothing: already
+    // while this process listens for second starts, and so counts as running.
+    quitSignals = std::make_unique<QuitSignals> ([this] { quitUnattended(); });
 
     instanceChannel = std::make_unique<InstanceChannel> (socketFile);
 

@@ -14,6 +14,7 @@
 class TavrelDelayAudioProcessor;
 class TavrelDelayAudioProcessorEditor;
 class QuitSaveThread;
+class QuitSignals;
 
 /** The application object. It owns the audio device manager, the player that drives the
     processor from the device, the processor, the main window and the menu bar for the whole
@@ -70,6 +71,12 @@ public:
 
     static void showMissingAudioFilesAlert();
 
+    /** A TERM, hangup or interrupt from outside: quits the way the close button does when
+        nobody can be asked. There is no prompt; unsaved changes go to the reel's recovery copy
+        at shutdown (once any save under way has ended and the audio no longer reaches the
+        tape), which the next open of the reel offers. */
+    void quitUnattended();
+
     /** The prompt's callback: 1 Save, 0 Don't Save, 2 Cancel. */
     void quitDialogFinished (int result);
 
@@ -119,10 +126,17 @@ private:
         flushed, an auto-save under way is finished, the first-run job stops at its next file. */
     void stopProcessorWork();
 
+    /** What is unsaved goes to the recovery copy at shutdown (a quit with nobody to ask). */
+    void writeRecoveryCopy();
+
     std::unique_ptr<InstanceChannel> instanceChannel;
     QuitState quitState = QuitState::running;
     QuitSaveThread* runningQuitSave = nullptr;
     bool quitWaitsForSave = false;
+    bool recoveryCopyAtShutdown = false;
+
+    // Last: it goes first, before anything its call reaches.
+    std::unique_ptr<QuitSignals> quitSignals;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (TavrelApp)
     JUCE_DECLARE_NON_COPYABLE (TavrelApp)

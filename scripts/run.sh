@@ -89,9 +89,19 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 # The program runs as a child this script waits for: Ctrl-C, a TERM or a hangup of the script
-# reaches it as an interrupt, on which it quits cleanly, and the servers stop only once it has.
+# reaches it as the same signal, on which it quits as its close button does with nobody to ask
+# (unsaved changes go to the recovery copy), and the servers stop only once it has.
 program_pid=""
-trap 'if [ -n "$program_pid" ]; then kill -INT "$program_pid" 2>/dev/null || true; else exit 130; fi' INT TERM HUP
+pass_on() {
+    if [ -n "$program_pid" ]; then
+        kill -"$1" "$program_pid" 2>/dev/null || true
+    else
+        exit "$2"
+    fi
+}
+trap 'pass_on INT 130' INT
+trap 'pass_on TERM 143' TERM
+trap 'pass_on HUP 129' HUP
 "$program" "$@" &
 program_pid=$!
 

@@ -1,6 +1,8 @@
 #include "app/InstanceChannel.h"
+#include "engine/ParameterIds.h"
 #include "platform/Platform.h"
 #include "storage/ReelArchiveWriter.h"
+#include "storage/ReelFolderFormat.h"
 #include "storage/ReelLibrary.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Waits.h"
@@ -132,9 +134,12 @@ public:
     }
 
     /** A TERM to the process alone (not its group), as a closed terminal or a kill sends it. */
-    int terminateAndWait (int timeoutMs)
+    int terminateAndWait (int timeoutMs) { return signalAndWait (SIGTERM, timeoutMs); }
+
+    /** A signal to the process alone. */
+    int signalAndWait (int signal, int timeoutMs)
     {
-        ::kill (pid, SIGTERM);
+        ::kill (pid, signal);
         return waitForExit (timeoutMs);
     }
 
@@ -847,4 +852,46 @@ TEST_F (ProgramTest, RunScriptStartsNoSecondProgramBesideOneThatDoesNotConfirm)
     ASSERT_EQ (received.size(), 1) << received.joinIntoString ("\n---\n");
     EXPECT_TRUE (received[0].endsWith ("Song.zip")) << received[0];
     EXPECT_FALSE (options.logFile.loadFileAsString().contains ("JACK server")) << options.logFile.loadFileAsString();
+}
+
+TEST_F (ProgramTest, TermHangupAndInterruptQuitWithARecoveryCopyOfUnsavedChanges)
+{
+    const PrivateDisplay display (true);
+    ASSERT_TRUE (display.isReady()) << "needs Xvfb and openbox";
+    const auto& screen = display.getName();
+    environment.set ("DISPLAY", screen);
+
+    // Direct Monitor on a key of its own: one key press changes the reel.
+    bindShortcut (ShortcutActions::directMonitor, juce::KeyPress::F9Key);
+
+    const auto directMonitorIn = [] (const juce::File& settingsFile)
+    {
+        const auto settings = juce::parseXML (settingsFile);
+        const auto* parameter = settings != nullptr ? settings->getChildByAttribute ("id", ParameterIds::DIRECT_MON) : nullptr;
+        return parameter != nullptr ? parameter->getDoubleAttribute ("value", -1.0) : -1.0;
+    };
+
+    const std::pair<int, const char*> quits[] = {{SIGTERM, "Take Term"}, {SIGHUP, "Take Hangup"}, {SIGINT, "Take Interrupt"}};
+    for (const auto& [signal, reelName] : quits)
+    {
+        auto program = start ({makeReel (reelName).getFullPathName()});
+        const auto pid = program->getPid();
+        ASSERT_TRUE (waitUntil ([&, name = reelName] { return mainWindow (pid, screen).title == titleWith (name); })) << log();
+
+        // A click on the deck's wooden side gives it the keyboard.
+        run ("xdotool mousemove --window " + mainWindow (pid, screen).id + " 60 600 click 1", screen);
+        run ("xdotool key F9", screen);
+        ASSERT_TRUE (waitUntil ([&, name = reelName]
+                                { return mainWindow (pid, screen).title == titleWith (juce::String (name) + "*"); }));
+
+        EXPECT_EQ (program->signalAndWait (signal, Waits::patienceMs), 0) << reelName << "\n" << log();
+        EXPECT_FALSE (userFolder.getChildFile ("session.lock").exists()) << reelName;
+        EXPECT_FALSE (socketFile().exists()) << reelName;
+
+        // The change is in the recovery copy, which the next open offers; the reel is as saved.
+        const auto folder = reelsFolder().getChildFile (reelName);
+        const auto recovery = ReelFolderFormat::getSlotFolder (folder, ReelFolderFormat::recoverySlot);
+        EXPECT_EQ (directMonitorIn (recovery.getChildFile ("settings.xml")), 1.0) << reelName;
+        EXPECT_NE (directMonitorIn (folder.getChildFile ("settings.xml")), 1.0) << reelName;
+    }
 }
