@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -329,15 +330,28 @@ InstanceChannel::Delivery InstanceChannel::deliver (const juce::File& file, cons
     if (! client.isValid())
         return Delivery::nobodyListening;
 
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+
+    // A connect waits while the instance has a full queue of connections it has not taken
+    // (stopped or starved): the time-out bounds that wait too (a zero would mean no limit).
+    const auto limitMs = juce::jmax (1, timeoutMs);
+    const timeval connectTimeout{limitMs / 1000, (limitMs % 1000) * 1000};
+    ::setsockopt (client.fd, SOL_SOCKET, SO_SNDTIMEO, &connectTimeout, sizeof (connectTimeout));
+
     if (::connect (client.fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0)
-        return Delivery::nobodyListening;
+    {
+        // No socket there, or one that nobody listens behind (left by a killed instance): no
+        // instance runs. Any other failure may hide one that runs, which must not be doubled.
+        const auto error = errno;
+        return error == ENOENT || error == ENOTDIR || error == ECONNREFUSED ? Delivery::nobodyListening
+                                                                            : Delivery::notConfirmed;
+    }
 
     // An instance answers here from now on, whatever becomes of the message.
     auto payload = encode (message);
     if (payload.getSize() > (size_t)maxMessageBytes)
         payload = encode ({{}, message.workingDirectory}); // still brings the window to the front
 
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
     const auto size = juce::ByteOrder::swapIfBigEndian ((juce::uint32)payload.getSize());
     char reply = 0;
 

@@ -46,6 +46,17 @@ public:
     /** Hands a message to the instance listening at socketFile; true when it confirmed it. */
     static bool send (const juce::File& socketFile, const Message& message, int timeoutMs = 3000);
 
+    enum class Delivery
+    {
+        nobodyListening, // no socket there, or nobody behind it (connection refused)
+        delivered,       // the running instance confirmed the message
+        notConfirmed     // an instance is there but did not confirm in time (stopped or busy)
+    };
+
+    /** Hands a message over as send does, telling apart the ways it can go: only
+        nobodyListening means that no instance runs there. */
+    static Delivery deliver (const juce::File& socketFile, const Message& message, int timeoutMs = 3000);
+
     bool isListening() const noexcept { return listener != nullptr; }
     const juce::File& getSocketFile() const noexcept { return socketFile; }
 
@@ -54,15 +65,6 @@ public:
 
 private:
     class Listener;
-
-    enum class Delivery
-    {
-        nobodyListening,
-        delivered,
-        notConfirmed
-    };
-
-    static Delivery deliver (const juce::File& socketFile, const Message& message, int timeoutMs);
 
     bool startListening (std::function<void (const Message&)> onMessage);
 

@@ -4,6 +4,7 @@
 #include "app/TavrelApp.h"
 
 #include "app/AppTexts.h"
+#include "app/QuitSignals.h"
 #include "app/SafeAlertWindow.h"
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "platform/Platform.h"
@@ -41,12 +42,29 @@ bool TavrelApp::initialiseApp()
     const InstanceChannel::Message own{getCommandLineParameters(), juce::File::getCurrentWorkingDirectory()};
 
     // The start script asks first whether a program runs that can take its command line, so
-    // that it starts no audio server or display of its own for nothing: 0 when one took it.
+    // that it starts no audio server or display of its own for nothing. A program that took the
+    // line without confirming it in time still runs and has it: only nobody listening says that
+    // none runs.
     if (juce::SystemStats::getEnvironmentVariable (handOverOnlyVariable, {}) == "1")
     {
-        setApplicationReturnValue (InstanceChannel::send (socketFile, own) ? 0 : noInstanceRunning);
+        switch (InstanceChannel::deliver (socketFile, own))
+        {
+            case InstanceChannel::Delivery::delivered:
+                setApplicationReturnValue (0);
+                break;
+            case InstanceChannel::Delivery::notConfirmed:
+                setApplicationReturnValue (handOverNotConfirmed);
+                break;
+            case InstanceChannel::Delivery::nobodyListening:
+                setApplicationReturnValue (noInstanceRunning);
+                break;
+        }
         return false;
     }
+
+    // From here on a TERM, a closed terminal or Ctrl-C quits in order, losing nothing: already
+    // while this process listens for second starts, and so counts as running.
+    quitSignals = std::make_unique<QuitSignals> ([this] { quitUnattended(); });
 
     instanceChannel = std::make_unique<InstanceChannel> (socketFile);
 

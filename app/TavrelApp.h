@@ -15,6 +15,7 @@
 class TavrelDelayAudioProcessor;
 class TavrelDelayAudioProcessorEditor;
 class QuitSaveThread;
+class QuitSignals;
 
 /** The application object. It owns the audio device manager, the player that drives the
     processor from the device, the processor, the main window and the menu bar for the whole
@@ -43,11 +44,13 @@ public:
     /** The single-instance rule, then the framework's start-up (which calls initialise). A
         second start hands its command line to the running instance and ends here. With
         DRAVIN8_HAND_OVER_ONLY=1 in the environment the process only tries the hand-over and
-        ends: exit code 0 when a running instance took it, noInstanceRunning when none runs. */
+        ends: exit code 0 when a running instance confirmed it, handOverNotConfirmed when one
+        is there but did not confirm in time, noInstanceRunning only when nobody listens. */
     bool initialiseApp() override;
 
     static constexpr const char* handOverOnlyVariable = "DRAVIN8_HAND_OVER_ONLY";
     static constexpr int noInstanceRunning = 3;
+    static constexpr int handOverNotConfirmed = 4;
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
@@ -69,6 +72,12 @@ public:
     void openReelFolder (const juce::String& reelName);
 
     static void showMissingAudioFilesAlert();
+
+    /** A TERM, hangup or interrupt from outside: quits the way the close button does when
+        nobody can be asked. There is no prompt; unsaved changes go to the reel's recovery copy
+        at shutdown (once any save under way has ended and the audio no longer reaches the
+        tape), which the next open of the reel offers. */
+    void quitUnattended();
 
     /** The prompt's callback: 1 Save, 0 Don't Save, 2 Cancel. */
     void quitDialogFinished (int result);
@@ -125,10 +134,18 @@ private:
     void openAudioSettings();
 
     std::unique_ptr<AudioDeviceWatch> deviceWatch;
+
+    /** What is unsaved goes to the recovery copy at shutdown (a quit with nobody to ask). */
+    void writeRecoveryCopy();
+
     std::unique_ptr<InstanceChannel> instanceChannel;
     QuitState quitState = QuitState::running;
     QuitSaveThread* runningQuitSave = nullptr;
     bool quitWaitsForSave = false;
+    bool recoveryCopyAtShutdown = false;
+
+    // Last: it goes first, before anything its call reaches.
+    std::unique_ptr<QuitSignals> quitSignals;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (TavrelApp)
     JUCE_DECLARE_NON_COPYABLE (TavrelApp)

@@ -9,6 +9,7 @@
 #include "app/SafeAlertWindow.h"
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "rack/SafePluginScanner.h"
+#include "storage/ReelFolderFormat.h"
 #include "ui/deck/TavrelDelayAudioProcessorEditor.h"
 
 void TavrelApp::systemRequestedQuit()
@@ -155,6 +156,21 @@ void TavrelApp::quitSaveFinished (juce::Result result)
                 juce::MessageBoxIconType::WarningIcon);
 }
 
+void TavrelApp::quitUnattended()
+{
+    if (quitState == QuitState::quitting)
+        return;
+
+    // A prompt, or a save before quitting, may be under way: nobody answers the one, and
+    // shutdown waits for the other.
+    recoveryCopyAtShutdown = true;
+
+    if (auto* editor = getEditor())
+        editor->closeAllSecondaryWindows();
+
+    quitNow();
+}
+
 void TavrelApp::quitNow()
 {
     quitState = QuitState::quitting;
@@ -197,10 +213,21 @@ void TavrelApp::shutdown()
     // Under the player's lock: the audio thread cannot reach the processor after this.
     player.setProcessor (nullptr);
 
+    if (recoveryCopyAtShutdown)
+        writeRecoveryCopy();
+
     stopProcessorWork();
     processor.reset();
 
     deviceManager.closeAudioDevice();
+}
+
+void TavrelApp::writeRecoveryCopy()
+{
+    // The saves above have ended and no audio writes the tape any more: the copy holds a take
+    // that was running whole. The next open of the reel offers it as a crash recovery.
+    if (processor != nullptr && processor->hasUnsavedChanges())
+        processor->saveReel (ReelFolderFormat::recoverySlot);
 }
 
 void TavrelApp::stopProcessorWork()

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Dravin 8 and starts it. When Dravin 8 runs already, the file
-# named on the command line goes to the running program, which comes to the front, and nothing
-# else starts. On a machine without a sound card a JACK server with its dummy driver starts first,
-# under a name of its own ($JACK_DEFAULT_SERVER when set, else one for this run), the program uses
-# it, and exactly that server stops when the program ends. Without a display the program runs in
-# a virtual display (Xvfb). DRAVIN8_SKIP_BUILD=1 starts the program as built (for its tests).
+# Installs what is missing, builds Dravin 8 from the current sources and starts it. When Dravin 8
+# runs already, the file named on the command line goes to the running program, which comes to
+# the front, and nothing else starts. On a machine without a sound card a JACK server with its
+# dummy driver starts first, under a name of its own ($JACK_DEFAULT_SERVER when set, else one for
+# this run), the program uses it, and exactly that server stops when the program ends. Without a
+# display the program runs in a virtual display (Xvfb). DRAVIN8_SKIP_BUILD=1 starts the program
+# as built (for its tests).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -12,22 +13,38 @@ build_dir="${BUILD_DIR:-$root/build}"
 
 program="$build_dir/Dravin8"
 
-# The running program takes the file; it needs no build, server or display of this run for that,
-# and its executable is not rebuilt under it.
-hand_over() {
-    if [ -x "$program" ] && DRAVIN8_HAND_OVER_ONLY=1 "$program" "$@"; then
-        echo "Dravin 8 is running already: it has come to the front${1:+ and opens $*}."
-        exit 0
-    fi
-}
-
-hand_over "$@"
-
+# Always the current sources, a running program or not (a build with nothing to do is quick): a
+# program built before the hand-over-only mode would start whole when asked below. The linker
+# writes a new file, so a running program keeps the executable it started from.
 if [ "${DRAVIN8_SKIP_BUILD:-0}" != 1 ]; then
     bash "$root/scripts/install-deps.sh"
     bash "$root/scripts/build.sh" --target dravin8
-    hand_over "$@"
 fi
+
+# A running program takes the file; it needs no server or display of this run for that. Only
+# "nobody is listening" starts a program here: one that took the file without confirming it in
+# time (stopped or busy) still runs and has it, and a second program would open it again.
+no_instance_running=3
+hand_over_not_confirmed=4
+hand_over_status=0
+DRAVIN8_HAND_OVER_ONLY=1 "$program" "$@" || hand_over_status=$?
+case "$hand_over_status" in
+    0)
+        echo "Dravin 8 is running already: it has come to the front${1:+ and opens $*}."
+        exit 0
+        ;;
+    "$hand_over_not_confirmed")
+        echo "Dravin 8 is running already but did not confirm the hand-over in time (it may be stopped or" \
+            "busy): no second program started."
+        exit 0
+        ;;
+    "$no_instance_running") ;;
+    *)
+        echo "Could not ask whether Dravin 8 runs already ($program ended with status $hand_over_status):" \
+            "no program started." >&2
+        exit "$hand_over_status"
+        ;;
+esac
 
 jack_state=""
 xvfb_pid=""
@@ -72,9 +89,19 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 # The program runs as a child this script waits for: Ctrl-C, a TERM or a hangup of the script
-# reaches it as an interrupt, on which it quits cleanly, and the servers stop only once it has.
+# reaches it as the same signal, on which it quits as its close button does with nobody to ask
+# (unsaved changes go to the recovery copy), and the servers stop only once it has.
 program_pid=""
-trap 'if [ -n "$program_pid" ]; then kill -INT "$program_pid" 2>/dev/null || true; else exit 130; fi' INT TERM HUP
+pass_on() {
+    if [ -n "$program_pid" ]; then
+        kill -"$1" "$program_pid" 2>/dev/null || true
+    else
+        exit "$2"
+    fi
+}
+trap 'pass_on INT 130' INT
+trap 'pass_on TERM 143' TERM
+trap 'pass_on HUP 129' HUP
 "$program" "$@" &
 program_pid=$!
 

@@ -1,6 +1,8 @@
 #include "app/InstanceChannel.h"
+#include "engine/ParameterIds.h"
 #include "platform/Platform.h"
 #include "storage/ReelArchiveWriter.h"
+#include "storage/ReelFolderFormat.h"
 #include "storage/ReelLibrary.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Waits.h"
@@ -11,12 +13,18 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -126,9 +134,12 @@ public:
     }
 
     /** A TERM to the process alone (not its group), as a closed terminal or a kill sends it. */
-    int terminateAndWait (int timeoutMs)
+    int terminateAndWait (int timeoutMs) { return signalAndWait (SIGTERM, timeoutMs); }
+
+    /** A signal to the process alone. */
+    int signalAndWait (int signal, int timeoutMs)
     {
-        ::kill (pid, SIGTERM);
+        ::kill (pid, signal);
         return waitForExit (timeoutMs);
     }
 
@@ -186,6 +197,89 @@ std::vector<Window> windowsOf (int pid, const juce::String& display = {})
     }
     return windows;
 }
+
+/** A running program that takes each hand-over from its socket but never confirms one, as a
+    program whose message thread is stuck does: what it was handed, in order. */
+class SilentListener
+{
+public:
+    explicit SilentListener (const juce::File& socketFile)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        socketFile.getFullPathName().copyToUTF8 (address.sun_path, sizeof (address.sun_path));
+        socketFile.getParentDirectory().createDirectory();
+
+        listener = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        listening = ::bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0 &&
+                    ::listen (listener, 8) == 0;
+        if (listening)
+            thread = std::thread ([this] { serve(); });
+    }
+
+    ~SilentListener()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+        for (const auto fd : connections)
+            ::close (fd);
+        ::close (listener);
+    }
+
+    bool isListening() const { return listening; }
+
+    juce::StringArray received() const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return messages;
+    }
+
+private:
+    void serve()
+    {
+        while (! stop)
+        {
+            pollfd p{listener, POLLIN, 0};
+            if (::poll (&p, 1, 20) <= 0)
+                continue;
+
+            const auto fd = ::accept (listener, nullptr, nullptr);
+            if (fd < 0)
+                continue;
+
+            // The message is read; the connection stays open without a reply.
+            connections.push_back (fd);
+            juce::MemoryOutputStream bytes;
+            char buffer[4096];
+            for (pollfd c{fd, POLLIN, 0}; ::poll (&c, 1, 500) > 0;)
+            {
+                const auto got = ::recv (fd, buffer, sizeof (buffer), 0);
+                if (got <= 0)
+                    break;
+                bytes.write (buffer, (size_t)got);
+            }
+
+            // Its size, then the folder and the command line apart by a zero byte.
+            auto block = bytes.getMemoryBlock();
+            block.removeSection (0, sizeof (juce::uint32));
+            for (size_t i = 0; i < block.getSize(); ++i)
+                if (block[i] == 0)
+                    block[i] = '\n';
+
+            const std::lock_guard<std::mutex> lock (mutex);
+            messages.add (block.toString());
+        }
+    }
+
+    int listener = -1;
+    bool listening = false;
+    std::atomic<bool> stop{false};
+    std::vector<int> connections;
+    mutable std::mutex mutex;
+    juce::StringArray messages;
+    std::thread thread;
+};
 
 /** An X display of the test's own (Xvfb on a free display number), with a window manager when
     asked, so that keys, focus and window placement are not shared with other tests. */
@@ -722,4 +816,139 @@ TEST_F (ProgramTest, AJackServerThatGoesAwayIsToldAboutAndTheReelStaysOpenWithIt
     EXPECT_EQ (mainWindow (pid, screen).title, titleWith ("First Take"));
 
     EXPECT_EQ (program->interruptAndWait (Waits::patienceMs), 0) << log();
+}
+
+TEST_F (ProgramTest, RunScriptBuildsTheCurrentSourcesAndStartsAProgramOnlyWhenNobodyListens)
+{
+    // The script in a source tree of stand-ins that note what they do: the installer, the build
+    // (which puts the current program in place), and that program, whose hand-over-only run ends
+    // as the case says. A program of an older build ignores the hand-over-only mode and would
+    // start whole, and end when the user quits it.
+    struct Case
+    {
+        const char* what;
+        bool olderBuildInPlace;
+        const char* handOverEnds; // shell
+        int scriptStatus;
+        const char* events;
+    };
+    const Case cases[] = {
+        {"an older build in place, nobody running", true, "exit 3", 0, "deps|build|hand-over Song.zip|program Song.zip"},
+        {"a running program took the file", false, "exit 0", 0, "deps|build|hand-over Song.zip"},
+        {"a running program did not confirm in time", false, "exit 4", 0, "deps|build|hand-over Song.zip"},
+        {"the hand-over crashed", false, "kill -SEGV $$", 128 + SIGSEGV, "deps|build|hand-over Song.zip"},
+    };
+
+    int number = 0;
+    for (const auto& c : cases)
+    {
+        const auto root = sandbox / ("source-" + juce::String (++number));
+        const auto events = root.getChildFile ("events.log");
+        const auto note = [&events] (const juce::String& line)
+        { return "echo \"" + line + "\" >> '" + events.getFullPathName() + "'\n"; };
+        const auto writeScript = [] (const juce::File& file, const juce::String& body)
+        {
+            file.getParentDirectory().createDirectory();
+            return file.replaceWithText ("#!/bin/bash\n" + body, false, false, "\n") && file.setExecutePermission (true);
+        };
+
+        const auto current = root.getChildFile ("current-program");
+        const auto program = root.getChildFile ("build/Dravin8");
+        ASSERT_TRUE (writeScript (root.getChildFile ("scripts/install-deps.sh"), note ("deps")));
+        ASSERT_TRUE (juce::File (DRAVIN8_SOURCE_ROOT).getChildFile ("scripts/run.sh").copyFileTo (root.getChildFile ("scripts/run.sh")));
+        ASSERT_TRUE (writeScript (root.getChildFile ("scripts/build.sh"),
+                                  note ("build") + "mkdir -p '" + program.getParentDirectory().getFullPathName() +
+                                      "'\ncp '" + current.getFullPathName() + "' '" + program.getFullPathName() + "'\n"));
+        ASSERT_TRUE (writeScript (root.getChildFile ("scripts/jack-server.sh"), "exit 0\n"));
+        ASSERT_TRUE (writeScript (current, "if [ \"${DRAVIN8_HAND_OVER_ONLY:-}\" = 1 ]; then\n" + note ("hand-over $*") +
+                                               c.handOverEnds + "\nfi\n" + note ("program $*")));
+        if (c.olderBuildInPlace)
+        {
+            ASSERT_TRUE (writeScript (program, note ("older program $*")));
+        }
+
+        RunningProgram::Options options;
+        options.executable = "/bin/bash";
+        options.arguments = {root.getChildFile ("scripts/run.sh").getFullPathName(), "Song.zip"};
+        options.environment = environment;
+        options.environment.set ("DISPLAY", ":dravin8-unused"); // the stand-ins draw nothing
+        options.unset = {"BUILD_DIR", "DRAVIN8_SKIP_BUILD", "JACK_DEFAULT_SERVER"};
+        options.logFile = root.getChildFile ("run.log");
+        options.ownProcessGroup = true;
+
+        RunningProgram script (options);
+        EXPECT_EQ (script.waitForExit (Waits::patienceMs), c.scriptStatus) << c.what << "\n" << options.logFile.loadFileAsString();
+        EXPECT_EQ (juce::StringArray::fromLines (events.loadFileAsString().trim()).joinIntoString ("|"), juce::String (c.events)) << c.what;
+    }
+}
+
+TEST_F (ProgramTest, RunScriptStartsNoSecondProgramBesideOneThatDoesNotConfirm)
+{
+    // A running program that takes the file but does not confirm in time has it: a second
+    // program would hand it over once more (a backup imported twice) and start servers for
+    // nothing.
+    const SilentListener running (socketFile());
+    ASSERT_TRUE (running.isListening());
+
+    RunningProgram::Options options;
+    options.executable = "/bin/bash";
+    options.arguments = {juce::File (DRAVIN8_SOURCE_ROOT).getChildFile ("scripts/run.sh").getFullPathName(),
+                         (sandbox / "Downloads/Song.zip").getFullPathName()};
+    options.environment = environment;
+    options.environment.set ("DISPLAY", ":dravin8-unused");
+    options.environment.set ("DRAVIN8_SKIP_BUILD", "1");
+    options.environment.set ("BUILD_DIR", juce::File (DRAVIN8_PROGRAM_PATH).getParentDirectory().getFullPathName());
+    options.unset = {"JACK_DEFAULT_SERVER"};
+    options.logFile = sandbox / "run-unconfirmed.log";
+    options.ownProcessGroup = true;
+
+    RunningProgram script (options);
+    EXPECT_EQ (script.waitForExit (Waits::patienceMs), 0) << options.logFile.loadFileAsString();
+
+    const auto received = running.received();
+    ASSERT_EQ (received.size(), 1) << received.joinIntoString ("\n---\n");
+    EXPECT_TRUE (received[0].endsWith ("Song.zip")) << received[0];
+    EXPECT_FALSE (options.logFile.loadFileAsString().contains ("JACK server")) << options.logFile.loadFileAsString();
+}
+
+TEST_F (ProgramTest, TermHangupAndInterruptQuitWithARecoveryCopyOfUnsavedChanges)
+{
+    const PrivateDisplay display (true);
+    ASSERT_TRUE (display.isReady()) << "needs Xvfb and openbox";
+    const auto& screen = display.getName();
+    environment.set ("DISPLAY", screen);
+
+    // Direct Monitor on a key of its own: one key press changes the reel.
+    bindShortcut (ShortcutActions::directMonitor, juce::KeyPress::F9Key);
+
+    const auto directMonitorIn = [] (const juce::File& settingsFile)
+    {
+        const auto settings = juce::parseXML (settingsFile);
+        const auto* parameter = settings != nullptr ? settings->getChildByAttribute ("id", ParameterIds::DIRECT_MON) : nullptr;
+        return parameter != nullptr ? parameter->getDoubleAttribute ("value", -1.0) : -1.0;
+    };
+
+    const std::pair<int, const char*> quits[] = {{SIGTERM, "Take Term"}, {SIGHUP, "Take Hangup"}, {SIGINT, "Take Interrupt"}};
+    for (const auto& [signal, reelName] : quits)
+    {
+        auto program = start ({makeReel (reelName).getFullPathName()});
+        const auto pid = program->getPid();
+        ASSERT_TRUE (waitUntil ([&, name = reelName] { return mainWindow (pid, screen).title == titleWith (name); })) << log();
+
+        // A click on the deck's wooden side gives it the keyboard.
+        run ("xdotool mousemove --window " + mainWindow (pid, screen).id + " 60 600 click 1", screen);
+        run ("xdotool key F9", screen);
+        ASSERT_TRUE (waitUntil ([&, name = reelName]
+                                { return mainWindow (pid, screen).title == titleWith (juce::String (name) + "*"); }));
+
+        EXPECT_EQ (program->signalAndWait (signal, Waits::patienceMs), 0) << reelName << "\n" << log();
+        EXPECT_FALSE (userFolder.getChildFile ("session.lock").exists()) << reelName;
+        EXPECT_FALSE (socketFile().exists()) << reelName;
+
+        // The change is in the recovery copy, which the next open offers; the reel is as saved.
+        const auto folder = reelsFolder().getChildFile (reelName);
+        const auto recovery = ReelFolderFormat::getSlotFolder (folder, ReelFolderFormat::recoverySlot);
+        EXPECT_EQ (directMonitorIn (recovery.getChildFile ("settings.xml")), 1.0) << reelName;
+        EXPECT_NE (directMonitorIn (folder.getChildFile ("settings.xml")), 1.0) << reelName;
+    }
 }

@@ -2,10 +2,13 @@
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TempDir.h"
 
+#include <atomic>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -46,6 +49,50 @@ TEST_F (InstanceChannelTest, SecondStartHandsItsCommandLineToTheFirst)
     // An empty command line arrives too (it brings the window to the front).
     EXPECT_TRUE (InstanceChannel::send (socketFile(), {"", elsewhere}));
     EXPECT_TRUE (ShellTest::runMessagesUntil ([this] { return received.size() == 2; }));
+}
+
+TEST_F (InstanceChannelTest, OnlyNobodyListeningCountsAsNoInstanceRunning)
+{
+    using Delivery = InstanceChannel::Delivery;
+    const InstanceChannel::Message message{"Song.zip", folder.getFile()};
+
+    EXPECT_EQ (InstanceChannel::deliver (socketFile(), message, 300), Delivery::nobodyListening) << "no socket";
+
+    const auto bindSocket = [this]
+    {
+        const auto fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        socketFile().getFullPathName().copyToUTF8 (address.sun_path, sizeof (address.sun_path));
+        ::unlink (address.sun_path);
+        EXPECT_EQ (::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+        return fd;
+    };
+
+    ::close (bindSocket()); // what a killed instance leaves
+    EXPECT_EQ (InstanceChannel::deliver (socketFile(), message, 300), Delivery::nobodyListening) << "stale socket";
+
+    // A stopped instance: it listens but takes no connection. Its queue holds the first one; the
+    // next connect has to wait for room. Neither may pass for "nobody", nor wait without end.
+    auto listener = bindSocket();
+    ASSERT_EQ (::listen (listener, 0), 0);
+
+    for (const auto* attempt : {"queued", "queue full"})
+    {
+        std::atomic<int> outcome{-1};
+        std::thread sender ([&] { outcome = (int)InstanceChannel::deliver (socketFile(), message, 300); });
+        const auto ended = Waits::waitUntil ([&] { return outcome.load() >= 0; });
+
+        if (! ended && listener >= 0)
+            ::close (std::exchange (listener, -1)); // lets a connect that waits for ever go
+        sender.join();
+
+        EXPECT_TRUE (ended) << attempt;
+        EXPECT_EQ (outcome.load(), (int)Delivery::notConfirmed) << attempt;
+    }
+
+    if (listener >= 0)
+        ::close (listener);
 }
 
 TEST_F (InstanceChannelTest, StaleSocketOfACrashedRunIsTakenOver)

@@ -6,6 +6,7 @@
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "platform/Platform.h"
 #include "platform/SimulatedAudioDeviceType.h"
+#include "storage/GuardedAudioReader.h"
 #include "storage/ReelFolderFormat.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -233,6 +234,39 @@ TEST_F (TavrelAppTest, AQuitDuringAUserSaveWaitsForTheSaveAndThenQuits)
     EXPECT_EQ (processor().userSavesUnderWay.load(), 0);
     EXPECT_FALSE (processor().hasUnsavedChanges());
     EXPECT_TRUE (library().getReelFolder ("Song").getChildFile ("track_1.wav").existsAsFile());
+}
+
+TEST_F (TavrelAppTest, AQuitWithNobodyToAskKeepsTheChangesInTheRecoveryCopy)
+{
+    DRAVIN8_SKIP_WITHOUT_DISPLAY();
+    start();
+    openChangedReel ("Song");
+    processor().tracks[0].getAudio().setSample (0, 100, 0.5f);
+    processor().tracks[0].dirty = true;
+    const auto folder = library().getReelFolder ("Song");
+
+    // The close button asked, and nobody answers: a TERM comes.
+    app->systemRequestedQuit();
+    ASSERT_NE (modalAlert(), nullptr);
+    app->quitUnattended();
+    EXPECT_EQ (quitRequests, 1);
+    EXPECT_EQ (app->getQuitState(), TavrelApp::QuitState::quitting);
+
+    app->shutdown();
+
+    // The take is in the recovery copy; the reel itself stays as last saved.
+    const auto sampleOf = [] (const juce::File& trackFile)
+    {
+        const auto reader = GuardedAudioReader::openWav (trackFile);
+        juce::AudioBuffer<float> audio (1, 101);
+        audio.clear();
+        if (reader != nullptr)
+            reader->read (&audio, 0, 101, 0, true, false);
+        return audio.getSample (0, 100);
+    };
+    const auto recovery = ReelFolderFormat::getSlotFolder (folder, ReelFolderFormat::recoverySlot);
+    EXPECT_EQ (sampleOf (recovery.getChildFile ("track_1.wav")), 0.5f);
+    EXPECT_EQ (sampleOf (folder.getChildFile ("track_1.wav")), 0.0f);
 }
 
 TEST_F (TavrelAppTest, FailingSaveBeforeQuitKeepsTheProgramOpen)
