@@ -49,5 +49,5 @@ TEST (JackDevice, OpensTheServerAndReceivesCallbacks)
     const auto elapsedSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 
     EXPECT_GE (callback.blocks.load(), 30);
-    EXPECT_LE (callback.blocks.load(), (int) (2 * 94 * elapsedSeconds) + 50);
+    EXPECT_LE (callback.blocks.load(), (int)(2 * 94 * elapsedSeconds) + 50);
 }

@@ -70,7 +70,12 @@ protected:
     juce::AudioBuffer<float> tapeBlock (float level = 0.0f)
     {
         juce::AudioBuffer<float> output;
-        EXPECT_TRUE (Waits::waitUntil ([&] { output = block (level); return output.getSample (0, 511) != level; }));
+        EXPECT_TRUE (Waits::waitUntil (
+            [&]
+            {
+                output = block (level);
+                return output.getSample (0, 511) != level;
+            }));
         return output;
     }
 
@@ -284,7 +289,12 @@ TEST_F (LoungeRoomTest, TheEndOfATapeRewindsItAndShowsStopAndPlayStartsItAgain)
 
     // The tape running out by itself ends it the same way.
     access->player().setPosition (10.0 - 0.015);
-    EXPECT_TRUE (Waits::waitUntil ([&] { block(); return ! access->player().isPlaying(); }));
+    EXPECT_TRUE (Waits::waitUntil (
+        [&]
+        {
+            block();
+            return ! access->player().isPlaying();
+        }));
     access->tick();
     EXPECT_FALSE (access->isPlaying());
     EXPECT_TRUE (access->button (LoungeIds::stopButtonId).getToggleState());

@@ -146,6 +146,6 @@ TEST (SimulatedDevice, RealTimeClockPacesBlocks)
     const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
 
     EXPECT_GE (callback.blocks.load(), 15);
-    EXPECT_LE (callback.blocks.load(), (int) (elapsedMs / 10.0) + 2);
+    EXPECT_LE (callback.blocks.load(), (int)(elapsedMs / 10.0) + 2);
     EXPECT_EQ (callback.stops.load(), 1);
 }

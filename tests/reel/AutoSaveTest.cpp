@@ -77,10 +77,10 @@ TEST_F (ReelTest, BackgroundSavesAndReelResizingDoNotOverlap)
 
     const auto recovery = reel ("Song").getChildFile ("Recovery/settings.xml");
     const auto end = juce::Time::getMillisecondCounter() + 3000;
-    const auto givenUp = juce::Time::getMillisecondCounter() + (juce::uint32) Waits::patienceMs;
+    const auto givenUp = juce::Time::getMillisecondCounter() + (juce::uint32)Waits::patienceMs;
 
-    for (int i = 0; juce::Time::getMillisecondCounter() < end
-                    || (! recovery.existsAsFile() && juce::Time::getMillisecondCounter() < givenUp);
+    for (int i = 0; juce::Time::getMillisecondCounter() < end ||
+                    (! recovery.existsAsFile() && juce::Time::getMillisecondCounter() < givenUp);
          ++i)
     {
         record (0, 0.1);
