@@ -36,7 +36,7 @@ TEST_F (AudioThreadTest, SaveAsRenamesTheReelWhileTheMessageThreadReadsTheName)
 
     juce::StringArray namesSeen;
 
-    const auto end = juce::Time::getMillisecondCounter() + 60000;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)Waits::patienceMs;
 
     while (! reported && juce::Time::getMillisecondCounter() < end)
     {

@@ -1,4 +1,5 @@
 #include "engine/TavrelDelayAudioProcessor.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,9 @@ TEST (EraseTrack, ZeroesTheTapeInPlaceUnderTheAudioLock)
             processor.clearTrack (3);
             erased = true;
         });
-        juce::Thread::sleep (100);
+        // Past the save lock it suspends processing, then waits for the audio lock held here.
+        EXPECT_TRUE (Waits::waitUntil ([&] { return processor.isSuspended() || erased; }));
+        juce::Thread::sleep (100); // time for an erase that did not wait to show
         EXPECT_FALSE (erased.load());
         EXPECT_EQ (audio.getMagnitude (0, audio.getNumSamples()), 0.25f);
 

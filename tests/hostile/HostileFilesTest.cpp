@@ -15,6 +15,7 @@
 #include "storage/StorageIds.h"
 #include "tests/storage/ZipBytes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Waits.h"
 
 using namespace HostileBytes;
 
@@ -34,7 +35,7 @@ protected:
 
         if (p.firstRunJob != nullptr)
         {
-            ASSERT_TRUE (p.firstRunJob->waitForThreadToExit (60000));
+            ASSERT_TRUE (p.firstRunJob->waitForThreadToExit (Waits::patienceMs));
         }
 
         ASSERT_TRUE (p.prepareReel (8, 2.0, 48000.0).wasOk());
@@ -300,7 +301,7 @@ TEST (HostileUserFilesTest, TheProgramStartsWithDamagedPerUserFilesInPlace)
 
         if (p.firstRunJob != nullptr)
         {
-            ASSERT_TRUE (p.firstRunJob->waitForThreadToExit (60000));
+            ASSERT_TRUE (p.firstRunJob->waitForThreadToExit (Waits::patienceMs));
         }
 
         p.loadGlobalSettings();

@@ -1,4 +1,5 @@
 #include "engine/TavrelDelayAudioProcessor.h"
+#include "tests/support/Waits.h"
 #include "ui/instruments/EmbeddedInstrumentKeyboard.h"
 #include "ui/instruments/InstrumentUiState.h"
 #include "ui/instruments/MusicalTypingWindow.h"
@@ -35,7 +36,7 @@ TEST (InstrumentKeysScreensDraw, StripAndTypingWindow)
         strip->isKeyPhysicallyDown = [] (int) { return true; };
         for (auto c : {'a', 'g', 'k'})
             strip->keyPressed (juce::KeyPress (c, {}, (juce::juce_wchar)c));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        Waits::runMessages (50);
         save (*strip, "instrument-keyboard-strip.png");
 
         ModernLookAndFeel modern;
@@ -52,7 +53,7 @@ TEST (InstrumentKeysScreensDraw, StripAndTypingWindow)
     juce::Component::SafePointer<MusicalTypingWindow> window (new MusicalTypingWindow (processor));
     window->isKeyPhysicallyDown = [] (int) { return true; };
     window->keyPressed (juce::KeyPress ('d', {}, 'd'));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    Waits::runMessages (100);
     save (*window, "musical-keyboard-window.png");
     delete window.getComponent();
 }

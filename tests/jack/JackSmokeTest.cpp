@@ -1,3 +1,5 @@
+#include "tests/support/Waits.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <gtest/gtest.h>
@@ -36,13 +38,16 @@ TEST (JackDevice, OpensTheServerAndReceivesCallbacks)
     EXPECT_EQ (device->getTypeName(), "JACK");
     EXPECT_EQ (device->getCurrentSampleRate(), 48000.0);
 
+    // 48000 / 512 = about 94 callbacks a second, paced by the server: however late a loaded
+    // machine runs them, never many more than the time allows.
     CountingCallback callback;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     manager.addAudioCallback (&callback);
-    juce::Thread::sleep (1000);
+    EXPECT_TRUE (Waits::waitUntil ([&] { return callback.blocks >= 30; }));
     manager.removeAudioCallback (&callback);
     manager.closeAudioDevice();
+    const auto elapsedSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 
-    // 48000 / 512 = about 94 callbacks a second; allow for a slow start.
     EXPECT_GE (callback.blocks.load(), 30);
-    EXPECT_LE (callback.blocks.load(), 200);
+    EXPECT_LE (callback.blocks.load(), (int)(2 * 94 * elapsedSeconds) + 50);
 }

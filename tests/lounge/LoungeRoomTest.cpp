@@ -65,6 +65,20 @@ protected:
         return output;
     }
 
+    /** The first block that carries the tape to its end. A jump of the tape is read ahead in the
+        background: until that has reached the new place, blocks are silent and the tape waits. */
+    juce::AudioBuffer<float> tapeBlock (float level = 0.0f)
+    {
+        juce::AudioBuffer<float> output;
+        EXPECT_TRUE (Waits::waitUntil (
+            [&]
+            {
+                output = block (level);
+                return output.getSample (0, 511) != level;
+            }));
+        return output;
+    }
+
     void click (const juce::String& id)
     {
         access->button (id).triggerClick();
@@ -270,14 +284,17 @@ TEST_F (LoungeRoomTest, TheEndOfATapeRewindsItAndShowsStopAndPlayStartsItAgain)
     EXPECT_TRUE (access->isPlaying());
     EXPECT_TRUE (access->button (LoungeIds::playButtonId).getToggleState());
     block();
-    EXPECT_NEAR (block (0.0f).getSample (1, 300), 0.4f, 1.0e-4f);
+    EXPECT_NEAR (tapeBlock().getSample (1, 300), 0.4f, 1.0e-4f);
     EXPECT_LT (access->position(), 0.1);
 
     // The tape running out by itself ends it the same way.
     access->player().setPosition (10.0 - 0.015);
-    juce::Thread::sleep (200); // the read-ahead catches up with the jump, as it would in real time
-    for (int i = 0; i < 4; ++i)
-        block();
+    EXPECT_TRUE (Waits::waitUntil (
+        [&]
+        {
+            block();
+            return ! access->player().isPlaying();
+        }));
     access->tick();
     EXPECT_FALSE (access->isPlaying());
     EXPECT_TRUE (access->button (LoungeIds::stopButtonId).getToggleState());

@@ -56,7 +56,12 @@ TEST (LoungeWorker, AHeartbeatAnnouncesTheUserAndTakesTheUsersPresent)
     server.serveText (LoungeIds::heartbeatRequest, "not json");
     worker.requestHeartbeat ("Guest", "Mac");
     ASSERT_TRUE (LoungeTestFiles::pumpUntil ([&] { return server.countRequests (LoungeIds::heartbeatRequest) == 2; }));
-    juce::Thread::sleep (200);
+
+    // The worker takes one request after the other: an upload asked for now (of no file, so it
+    // ends at once) reports only once the heartbeat's answer has been dealt with.
+    bool uploadEnded = false;
+    worker.startUpload ({}, "Guest", "Nothing", 1, [&uploadEnded] (bool, juce::String) { uploadEnded = true; });
+    ASSERT_TRUE (LoungeTestFiles::pumpUntil ([&] { return uploadEnded; }));
     EXPECT_EQ (worker.getOnlineUsers().size(), 2u);
 
     EXPECT_TRUE (worker.stopThread (Waits::patienceMs));

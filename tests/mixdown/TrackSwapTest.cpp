@@ -187,28 +187,30 @@ TEST_F (TrackSwapTest, WaitsForARunningSaveAndKeepsASuspensionItFound)
     const auto before1 = picture (1);
 
     // A background save holds the save lock: the swap must not touch the tracks meanwhile.
-    std::atomic<bool> release{false};
+    juce::WaitableEvent holding, release, swapping;
     std::thread saver (
         [&]
         {
             const juce::ScopedLock lock (p.saveLock);
-            while (! release)
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            holding.signal();
+            release.wait();
         });
-    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    holding.wait();
 
     std::atomic<bool> swapped{false};
     std::thread swapper (
         [&]
         {
+            swapping.signal();
             p.swapTracks (1, 5);
             swapped = true;
         });
-    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    swapping.wait();
+    std::this_thread::sleep_for (std::chrono::milliseconds (100)); // time for a swap that did not wait to show
     EXPECT_FALSE (swapped);
     EXPECT_TRUE (picture (1) == before1);
 
-    release = true;
+    release.signal();
     saver.join();
     swapper.join();
     EXPECT_TRUE (picture (5) == before1);

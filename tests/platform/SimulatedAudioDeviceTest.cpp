@@ -1,4 +1,5 @@
 #include "platform/SimulatedAudioDeviceType.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -136,12 +137,15 @@ TEST (SimulatedDevice, RealTimeClockPacesBlocks)
     SimulatedAudioDevice device (config);
     ASSERT_EQ (device.open (juce::BigInteger (3), juce::BigInteger (3), 48000.0, 480), juce::String());
 
+    // Blocks of 10 ms: however late a loaded machine runs them, never more than the time allows.
     RecordingCallback callback;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     device.start (&callback);
-    juce::Thread::sleep (300); // 30 blocks of 10 ms in real time
+    EXPECT_TRUE (Waits::waitUntil ([&] { return callback.blocks >= 15; }));
     device.stop();
+    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
 
     EXPECT_GE (callback.blocks.load(), 15);
-    EXPECT_LE (callback.blocks.load(), 45);
+    EXPECT_LE (callback.blocks.load(), (int)(elapsedMs / 10.0) + 2);
     EXPECT_EQ (callback.stops.load(), 1);
 }

@@ -301,7 +301,7 @@ TEST_F (PluginScan, CallbacksPostedAfterTheThreadIsGoneAreDropped)
         EXPECT_TRUE (thread.waitForThreadToExit (Waits::patienceMs));
     }
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    Waits::runMessages (200);
     EXPECT_FALSE (called);
     EXPECT_EQ (list.getNumTypes(), 1);
 }

@@ -77,8 +77,11 @@ TEST_F (ReelTest, BackgroundSavesAndReelResizingDoNotOverlap)
 
     const auto recovery = reel ("Song").getChildFile ("Recovery/settings.xml");
     const auto end = juce::Time::getMillisecondCounter() + 3000;
+    const auto givenUp = juce::Time::getMillisecondCounter() + (juce::uint32)Waits::patienceMs;
 
-    for (int i = 0; juce::Time::getMillisecondCounter() < end || (! recovery.existsAsFile() && i < 5000); ++i)
+    for (int i = 0; juce::Time::getMillisecondCounter() < end ||
+                    (! recovery.existsAsFile() && juce::Time::getMillisecondCounter() < givenUp);
+         ++i)
     {
         record (0, 0.1);
         ASSERT_TRUE (p.prepareReel (i % 2 == 0 ? 16 : 8, 1.0 + (i % 3), 48000.0).wasOk());

@@ -227,7 +227,7 @@ TEST_F (ReelTest, TheSaveThreadSavesASlotOrUnderANewNameAndReportsOnTheMessageTh
         thread.startThread();
 
         // A busy machine may take a while: the save takes its rack on the message thread too.
-        const auto end = juce::Time::getMillisecondCounter() + 60000;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)Waits::patienceMs;
 
         while (! reported.has_value() && juce::Time::getMillisecondCounter() < end)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);

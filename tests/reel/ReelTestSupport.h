@@ -8,6 +8,7 @@
 #include "storage/ReelFolderWriter.h"
 #include "storage/StorageIds.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ protected:
         // the demo reel it installed away.
         if (p.firstRunJob != nullptr)
         {
-            ASSERT_TRUE (p.firstRunJob->waitForThreadToExit (60000));
+            ASSERT_TRUE (p.firstRunJob->waitForThreadToExit (Waits::patienceMs));
         }
 
         p.reelLibrary.getLibraryRoot().getChildFile ("Demo").deleteRecursively();

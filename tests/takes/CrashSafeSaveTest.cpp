@@ -10,6 +10,7 @@
 #include "storage/ReelLibrary.h"
 #include "storage/StorageIds.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -217,9 +218,7 @@ TEST_F (CrashSafeSave, KilledSavesLeaveTheWholeOldOrTheWholeNewCopy)
                                   0));
 
         // Killed at a random moment of the saves that follow the first complete one.
-        for (int waited = 0; ! marker.existsAsFile() && waited < 20000; waited += 2)
-            juce::Thread::sleep (2);
-
+        Waits::waitUntil ([&] { return marker.existsAsFile() || ! child.isRunning(); });
         ASSERT_TRUE (marker.existsAsFile()) << "the child never saved";
 
         // Every other kill is aimed at the renames of a commit; the others fall anywhere.
@@ -227,8 +226,7 @@ TEST_F (CrashSafeSave, KilledSavesLeaveTheWholeOldOrTheWholeNewCopy)
         {
             aim.create();
 
-            for (int waited = 0; ! committing.exists() && waited < 20000; waited += 1)
-                juce::Thread::sleep (1);
+            EXPECT_TRUE (Waits::waitUntil ([&] { return committing.exists(); })) << "the child began no commit";
 
             juce::Thread::sleep (random.nextInt (25));
         }
@@ -238,7 +236,7 @@ TEST_F (CrashSafeSave, KilledSavesLeaveTheWholeOldOrTheWholeNewCopy)
         }
 
         child.kill();
-        child.waitForProcessToFinish (5000);
+        EXPECT_TRUE (child.waitForProcessToFinish (Waits::patienceMs));
         aim.deleteFile();
         committing.deleteFile();
 
