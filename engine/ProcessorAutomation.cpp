@@ -35,11 +35,11 @@ void TavrelDelayAudioProcessor::resetAutomation()
     }
 }
 
-std::unique_ptr<juce::XmlElement> TavrelDelayAudioProcessor::createAutomationXml()
+std::unique_ptr<juce::XmlElement> TavrelDelayAudioProcessor::createAutomationXml (juce::uint64* storedDigest)
 {
     // Built without the lock: a lane row torn by a concurrent write is one point of one pass,
     // while holding the lock through megabytes of text would stall automation playback.
-    return AutomationXml::create (automationData, automationModes, numTracks);
+    return AutomationXml::create (automationData, automationModes, numTracks, storedDigest);
 }
 
 void TavrelDelayAudioProcessor::restoreAutomation (const juce::XmlElement& automation)

@@ -333,7 +333,8 @@ public:
     // Automation.
     void clearAutomation (int channel);
     void resetAutomation();
-    std::unique_ptr<juce::XmlElement> createAutomationXml();
+    /** storedDigest, when given, receives the digest of what the element holds. */
+    std::unique_ptr<juce::XmlElement> createAutomationXml (juce::uint64* storedDigest = nullptr);
     void restoreAutomation (const juce::XmlElement& automation);
 
     // Rack state. createRackStateXml reads the slot lists and asks each hosted plug-in for its
@@ -895,7 +896,7 @@ public:
 
     /** The "automation.xml" of a copy as this processor last wrote or read it: the file, its
         size and modification time then (a file replaced or removed since is not trusted), and
-        the digest of the lanes it holds (AutomationXml::digest). */
+        the digest of the lanes it holds (AutomationXml::digest of what was written or read). */
     struct StoredAutomation
     {
         juce::File file;
