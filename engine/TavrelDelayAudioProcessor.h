@@ -230,7 +230,8 @@ public:
     // juce::AudioPlayHead: the tape position, tempo, time signature and transport.
     juce::Optional<PositionInfo> getPosition() const override;
 
-    // juce::ValueTree::Listener: any change of the parameter tree marks the reel as changed.
+    // juce::ValueTree::Listener: any change of the parameter tree marks the reel as changed,
+    // but for parameter values, which are marked as they change (ParameterChangeWatcher).
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
@@ -960,14 +961,21 @@ public:
 private:
     /** Marks the reel as changed on any parameter change at once: the parameter tree only
         receives new values from a timer, so its listener alone would miss a change made just
-        before a quit or a save. */
+        before a quit or a save. A fader value automation playback hands over is no change. */
     struct ParameterChangeWatcher : public juce::AudioProcessorListener
     {
         explicit ParameterChangeWatcher (std::atomic<bool>& flagToSet) : flag (flagToSet) {}
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { flag = true; }
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+        {
+            if (index != playbackParameter.load() || ! juce::MessageManager::existsAndIsCurrentThread())
+                flag = true;
+        }
+
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
         std::atomic<bool>& flag;
+        std::atomic<int> playbackParameter{-1}; // being set by applyPendingFaderValues
     };
 
     void markUnsaved() noexcept { unsavedChanges = true; }
