@@ -88,6 +88,9 @@ inline constexpr const char* PROJECT_TS_NUM = "PROJECT_TS_NUM";
 inline constexpr const char* PROJECT_TS_DENOM = "PROJECT_TS_DENOM";
 inline constexpr const char* TrackName_ = "TrackName_";
 inline constexpr const char* ShowMaskingTape = "ShowMaskingTape";
+// A parameter's child of the tree and its value, as the framework's parameter state keeps them.
+inline constexpr const char* PARAM = "PARAM";
+inline constexpr const char* paramValue = "value";
 
 inline constexpr int numTracks = 24;
 inline constexpr int numParametersPerTrack = 14;

@@ -35,11 +35,11 @@ void TavrelDelayAudioProcessor::resetAutomation()
     }
 }
 
-std::unique_ptr<juce::XmlElement> TavrelDelayAudioProcessor::createAutomationXml()
+std::unique_ptr<juce::XmlElement> TavrelDelayAudioProcessor::createAutomationXml (juce::uint64* storedDigest)
 {
     // Built without the lock: a lane row torn by a concurrent write is one point of one pass,
     // while holding the lock through megabytes of text would stall automation playback.
-    return AutomationXml::create (automationData, automationModes, numTracks);
+    return AutomationXml::create (automationData, automationModes, numTracks, storedDigest);
 }
 
 void TavrelDelayAudioProcessor::restoreAutomation (const juce::XmlElement& automation)
@@ -185,10 +185,14 @@ void TavrelDelayAudioProcessor::applyGroupFadersAndAutomation (int bufferLength)
                 pendingFaderValues[index] = laneValue;
         };
 
+        // Recording automation changes the reel; playing it back does not.
         const auto write = [&]
         {
             if (rolling)
+            {
                 writeAutomationRows (c, v, row, step, forward);
+                markUnsaved();
+            }
         };
 
         switch (mode)
@@ -270,10 +274,14 @@ void TavrelDelayAudioProcessor::applyPendingFaderValues()
         if (pending < 0.0f)
             continue;
 
+        // Automation playback moves the fader, not the user: no change of the reel. A value a
+        // group hands over follows a fader the user drags, which marked the reel itself.
         if (auto* parameter = parameters.getParameter (ParameterIds::forChannelVolume (channel)))
         {
+            parameterWatcher.playbackParameter = parameter->getParameterIndex();
             parameter->setValue (pending);
             parameter->sendValueChangedMessageToListeners (pending);
+            parameterWatcher.playbackParameter = -1;
         }
     }
 }

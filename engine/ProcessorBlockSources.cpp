@@ -235,30 +235,40 @@ void TavrelDelayAudioProcessor::routeTrackInputs (const juce::AudioBuffer<float>
 
         if (from != nullptr)
             juce::FloatVectorOperations::copyWithMultiply (in, from, block.trim[(size_t)i], n);
+    }
 
-        // Record-path inserts, in chain order, each on the mono result of the one before.
-        for (const auto& slot : inputInserts)
+    // Record-path inserts, in chain order, each on the mono result of the one before on its
+    // track. A slot's target is read once for the block: the insert window may move it
+    // meanwhile, and a slot read again per track would run for two tracks or for none.
+    const auto routedTracks = juce::jmin (block.activeTracks, (int)trackInputBuffers.size());
+
+    for (const auto& slot : inputInserts)
+    {
+        if (slot == nullptr || slot->bypass || (slot->instance == nullptr && slot->builtInType == 0))
+            continue;
+
+        const int t = slot->targetTrack;
+
+        if (t < 0 || t >= routedTracks)
+            continue;
+
+        auto* in = trackInputBuffers[(size_t)t].getWritePointer (0);
+
+        if (auto* plugin = slot->instance.get())
         {
-            if (slot == nullptr || slot->targetTrack != i || slot->bypass ||
-                (slot->instance == nullptr && slot->builtInType == 0))
-                continue;
-
-            if (auto* plugin = slot->instance.get())
-            {
-                block.emptyMidi.clear();
-                HostedPluginPath::process (*plugin, &in, 1, n, masterInsertBuffer, block.emptyMidi);
-                continue;
-            }
-
-            // A built-in effect is stereo: the track on both sides, the average back.
-            useFirst (trackInsertBuffer, 2, n);
-            trackInsertBuffer.copyFrom (0, 0, in, n);
-            trackInsertBuffer.copyFrom (1, 0, in, n);
-            runInsertEffect (*slot, trackInsertBuffer);
-            juce::FloatVectorOperations::add (in, trackInsertBuffer.getReadPointer (0),
-                                              trackInsertBuffer.getReadPointer (1), n);
-            juce::FloatVectorOperations::multiply (in, 0.5f, n);
+            block.emptyMidi.clear();
+            HostedPluginPath::process (*plugin, &in, 1, n, masterInsertBuffer, block.emptyMidi);
+            continue;
         }
+
+        // A built-in effect is stereo: the track on both sides, the average back.
+        useFirst (trackInsertBuffer, 2, n);
+        trackInsertBuffer.copyFrom (0, 0, in, n);
+        trackInsertBuffer.copyFrom (1, 0, in, n);
+        runInsertEffect (*slot, trackInsertBuffer);
+        juce::FloatVectorOperations::add (in, trackInsertBuffer.getReadPointer (0),
+                                          trackInsertBuffer.getReadPointer (1), n);
+        juce::FloatVectorOperations::multiply (in, 0.5f, n);
     }
 }
 

@@ -201,8 +201,14 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> TavrelDelayAudioProcessor::get
 }
 
 //==============================================================================
-void TavrelDelayAudioProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+void TavrelDelayAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    // A parameter's value reaches the tree from a timer, after its change was marked (or, for a
+    // fader automation playback moved, deliberately not marked).
+    if (tree.hasType (ParameterIds::PARAM) && tree.getParent() == parameters.state &&
+        property == juce::Identifier (ParameterIds::paramValue))
+        return;
+
     markUnsaved();
 }
 

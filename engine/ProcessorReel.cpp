@@ -142,13 +142,15 @@ juce::Result TavrelDelayAudioProcessor::saveReelFrom (int slot, const ReelStateS
         const juce::ScopedLock callback (getCallbackLock());
         return reference.sampleRate > 0.0 ? reference.position / reference.sampleRate : 0.0;
     }();
-    // The lanes are some 19 MB of text: a copy whose file already holds them keeps it. The
-    // digest comes first, so that a lane written meanwhile makes the next save write again.
+    // The lanes are some 19 MB of text: a copy whose file already holds them keeps it. Automation
+    // may be written while the text is built, so the file is remembered by the digest of what
+    // it holds, not of the lanes as they were before.
     const auto automationFile = automationFileOf (reelLibrary, folderName, slot);
     const auto lanesDigest = AutomationXml::digest (automationData, automationModes, numTracks);
     auto& stored = storedAutomationOf (slot);
     const bool automationStored = stillHolds (stored, automationFile, lanesDigest);
-    const auto automation = automationStored ? nullptr : createAutomationXml();
+    juce::uint64 writtenDigest = 0;
+    const auto automation = automationStored ? nullptr : createAutomationXml (&writtenDigest);
     const auto rate = tracks.empty() ? getSampleRate() : reference.sampleRate;
     const auto numSaved = juce::jmin (tracks.size(), (size_t)maxTracks);
 
@@ -221,7 +223,7 @@ juce::Result TavrelDelayAudioProcessor::saveReelFrom (int slot, const ReelStateS
     if (result.wasOk())
     {
         if (! automationStored)
-            remember (stored, automationFile, lanesDigest);
+            remember (stored, automationFile, writtenDigest);
 
         if (background)
             backgroundCopyStale[(size_t)staleRow (slot)].fill (false);

@@ -230,7 +230,8 @@ public:
     // juce::AudioPlayHead: the tape position, tempo, time signature and transport.
     juce::Optional<PositionInfo> getPosition() const override;
 
-    // juce::ValueTree::Listener: any change of the parameter tree marks the reel as changed.
+    // juce::ValueTree::Listener: any change of the parameter tree marks the reel as changed,
+    // but for parameter values, which are marked as they change (ParameterChangeWatcher).
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
@@ -333,7 +334,8 @@ public:
     // Automation.
     void clearAutomation (int channel);
     void resetAutomation();
-    std::unique_ptr<juce::XmlElement> createAutomationXml();
+    /** storedDigest, when given, receives the digest of what the element holds. */
+    std::unique_ptr<juce::XmlElement> createAutomationXml (juce::uint64* storedDigest = nullptr);
     void restoreAutomation (const juce::XmlElement& automation);
 
     // Rack state. createRackStateXml reads the slot lists and asks each hosted plug-in for its
@@ -900,7 +902,7 @@ public:
 
     /** The "automation.xml" of a copy as this processor last wrote or read it: the file, its
         size and modification time then (a file replaced or removed since is not trusted), and
-        the digest of the lanes it holds (AutomationXml::digest). */
+        the digest of the lanes it holds (AutomationXml::digest of what was written or read). */
     struct StoredAutomation
     {
         juce::File file;
@@ -964,14 +966,21 @@ public:
 private:
     /** Marks the reel as changed on any parameter change at once: the parameter tree only
         receives new values from a timer, so its listener alone would miss a change made just
-        before a quit or a save. */
+        before a quit or a save. A fader value automation playback hands over is no change. */
     struct ParameterChangeWatcher : public juce::AudioProcessorListener
     {
         explicit ParameterChangeWatcher (std::atomic<bool>& flagToSet) : flag (flagToSet) {}
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { flag = true; }
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+        {
+            if (index != playbackParameter.load() || ! juce::MessageManager::existsAndIsCurrentThread())
+                flag = true;
+        }
+
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
         std::atomic<bool>& flag;
+        std::atomic<int> playbackParameter{-1}; // being set by applyPendingFaderValues
     };
 
     void markUnsaved() noexcept { unsavedChanges = true; }

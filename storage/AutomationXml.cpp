@@ -10,7 +10,38 @@ namespace AutomationXml
 {
 namespace
 {
-    juce::String encodeLane (const float* points, int numPoints)
+    std::atomic<void (*) (int)> laneHookForTesting{nullptr};
+
+    /** One step of a 64-bit multiply-rotate hash: every bit of a word reaches the result. */
+    juce::uint64 mix (juce::uint64 hash, juce::uint64 word) noexcept
+    {
+        hash ^= word * 0x9E3779B97F4A7C15ull;
+        hash = (hash << 31) | (hash >> 33);
+        return hash * 0xC2B2AE3D27D4EB4Full;
+    }
+
+    /** The points of one lane, by their bits (wordAt gives point i's), two to a word. */
+    template <typename WordAt> juce::uint64 mixPoints (juce::uint64 hash, int numPoints, WordAt wordAt) noexcept
+    {
+        int i = 0;
+
+        for (; i + 1 < numPoints; i += 2)
+            hash = mix (hash, (juce::uint64)wordAt (i) | ((juce::uint64)wordAt (i + 1) << 32));
+
+        if (i < numPoints)
+            hash = mix (hash, wordAt (i));
+
+        return hash;
+    }
+
+    juce::uint64 mixChannel (juce::uint64 hash, int channel, int mode) noexcept
+    {
+        return mix (hash, ((juce::uint64) (juce::uint32)channel << 32) | (juce::uint32)mode);
+    }
+
+    /** The lane as stored, and the digest carried on over the very points stored: the lane may
+        change while it is read. */
+    juce::String encodeLane (const float* points, int numPoints, juce::uint64& hash)
     {
         juce::MemoryBlock block ((size_t)numPoints * sizeof (float));
         auto* bytes = static_cast<juce::uint32*> (block.getData());
@@ -22,15 +53,8 @@ namespace
             bytes[i] = juce::ByteOrder::swapIfBigEndian (bits);
         }
 
+        hash = mixPoints (hash, numPoints, [bytes] (int i) { return juce::ByteOrder::swapIfBigEndian (bytes[i]); });
         return block.toBase64Encoding();
-    }
-
-    /** One step of a 64-bit multiply-rotate hash: every bit of a word reaches the result. */
-    juce::uint64 mix (juce::uint64 hash, juce::uint64 word) noexcept
-    {
-        hash ^= word * 0x9E3779B97F4A7C15ull;
-        hash = (hash << 31) | (hash >> 33);
-        return hash * 0xC2B2AE3D27D4EB4Full;
     }
 
     bool isWritten (int channel, int numTracks) noexcept
@@ -39,23 +63,35 @@ namespace
     }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> create (const juce::AudioBuffer<float>& lanes, const Modes& modes, int numTracks)
+std::unique_ptr<juce::XmlElement> create (const juce::AudioBuffer<float>& lanes, const Modes& modes, int numTracks,
+                                          juce::uint64* storedDigest)
 {
     auto automation = std::make_unique<juce::XmlElement> (StateXmlIds::AUTOMATION);
     const auto length = lanes.getNumSamples();
+    auto hash = mix (0, (juce::uint64)length);
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
         if (! isWritten (channel, numTracks))
             continue;
 
+        const int mode = modes[(size_t)channel].load();
         auto* track = automation->createNewChildElement (StateXmlIds::TRACK);
         track->setAttribute (StateXmlIds::id, channel);
-        track->setAttribute (StateXmlIds::mode, modes[(size_t)channel].load());
+        track->setAttribute (StateXmlIds::mode, mode);
+        hash = mixChannel (hash, channel, mode);
 
-        if (length > 0 && channel < lanes.getNumChannels())
-            track->setAttribute (StateXmlIds::data, encodeLane (lanes.getReadPointer (channel), length));
+        if (length <= 0 || channel >= lanes.getNumChannels())
+            continue;
+
+        if (auto* hook = laneHookForTesting.load())
+            hook (channel);
+
+        track->setAttribute (StateXmlIds::data, encodeLane (lanes.getReadPointer (channel), length, hash));
     }
+
+    if (storedDigest != nullptr)
+        *storedDigest = hash;
 
     return automation;
 }
@@ -70,31 +106,27 @@ juce::uint64 digest (const juce::AudioBuffer<float>& lanes, const Modes& modes, 
         if (! isWritten (channel, numTracks))
             continue;
 
-        hash = mix (hash, ((juce::uint64) (juce::uint32)channel << 32) | (juce::uint32)modes[(size_t)channel].load());
+        hash = mixChannel (hash, channel, modes[(size_t)channel].load());
 
         if (length <= 0 || channel >= lanes.getNumChannels())
             continue;
 
-        // The points as stored: their bits, two to a word.
         const auto* lane = lanes.getReadPointer (channel);
-        int i = 0;
-
-        for (; i + 1 < length; i += 2)
-        {
-            juce::uint64 pair;
-            std::memcpy (&pair, lane + i, sizeof (pair));
-            hash = mix (hash, pair);
-        }
-
-        if (i < length)
-        {
-            juce::uint32 last;
-            std::memcpy (&last, lane + i, sizeof (last));
-            hash = mix (hash, last);
-        }
+        hash = mixPoints (hash, length,
+                          [lane] (int i)
+                          {
+                              juce::uint32 bits;
+                              std::memcpy (&bits, lane + i, sizeof (bits));
+                              return bits;
+                          });
     }
 
     return hash;
+}
+
+void setLaneHookForTesting (void (*hook) (int channel)) noexcept
+{
+    laneHookForTesting = hook;
 }
 
 DecodedChannel decodeChannel (const juce::XmlElement& track)

@@ -21,13 +21,20 @@ static constexpr int numModes = 5; // off, read, touch, latch, write
 using Modes = std::array<std::atomic<int>, numChannels>;
 
 /** The element for a reel of numTracks tracks. Reads the lanes and modes without a lock: a lane
-    being written meanwhile is stored with a mix of older and newer points, each whole. */
-std::unique_ptr<juce::XmlElement> create (const juce::AudioBuffer<float>& lanes, const Modes& modes, int numTracks);
+    being written meanwhile is stored with a mix of older and newer points, each whole. When
+    storedDigest is given it receives the digest of exactly the points and modes the element
+    holds, which differs from a digest taken before when the lanes changed meanwhile. */
+std::unique_ptr<juce::XmlElement> create (const juce::AudioBuffer<float>& lanes, const Modes& modes, int numTracks,
+                                          juce::uint64* storedDigest = nullptr);
 
 /** A digest of exactly what create() would store for these lanes, modes and track count: equal
     digests mean equal elements, so an element already on disk need not be built and written
     again (it is some 19 MB for 8 tracks). Reads without a lock, as create() does. */
 juce::uint64 digest (const juce::AudioBuffer<float>& lanes, const Modes& modes, int numTracks);
+
+/** Called by create() before it reads each lane (with the channel), for tests that change the
+    lanes while an element is being built; nullptr (the default) for none. */
+void setLaneHookForTesting (void (*hook) (int channel)) noexcept;
 
 /** A lane decoded from a "TRACK" element, ready to be copied into the store. */
 struct DecodedChannel

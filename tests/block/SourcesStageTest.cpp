@@ -387,6 +387,60 @@ TEST_F (SourcesTest, AHostedRecordPathInsertGetsTheTrackInStereoAndIsAveraged)
     EXPECT_NEAR (last (output, 0), 0.25f * centre, 1.0e-4f); // (x + 0) / 2
 }
 
+TEST_F (SourcesTest, ARecordPathInsertRetargetedDuringABlockRunsForOneTrackInThatBlock)
+{
+    // The retarget happens while the block runs: a plug-in's own processing moves a slot, as a
+    // click in the insert window would between two tracks of one block. Either way the moved
+    // slot runs exactly once per block: never for two tracks (its state advanced twice), never
+    // for none.
+    struct Case
+    {
+        const char* name;
+        int movedFrom, movedTo;
+        bool movedByItself; // else by the next slot of the chain, on the first track
+    };
+
+    const Case cases[] = {{"moves itself to the next track", 0, 1, true},
+                          {"moved back to a track already passed", 1, 0, false}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        p.inputInserts.clear();
+
+        // The flip moves the first slot between its two tracks.
+        auto moved = makeInsertPlugin();
+        moved->targetTrack = c.movedFrom;
+        const auto flip = [slot = moved.get(), c] (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+        { slot->targetTrack = slot->targetTrack == c.movedFrom ? c.movedTo : c.movedFrom; };
+
+        auto* movedPlugin = new FakePlugin (2, 2, c.movedByItself ? FakePlugin::Process (flip) : FakePlugin::Process());
+        moved->instance.reset (movedPlugin);
+        p.inputInserts.push_back (moved);
+
+        FakePlugin* moverPlugin = nullptr;
+
+        if (! c.movedByItself)
+        {
+            auto mover = makeInsertPlugin();
+            mover->targetTrack = 0;
+            mover->instance.reset (moverPlugin = new FakePlugin (2, 2, flip));
+            p.inputInserts.push_back (mover);
+        }
+
+        for (int block = 1; block <= 4; ++block)
+        {
+            run (blockSize);
+            EXPECT_EQ (movedPlugin->blocksProcessed, block) << "block " << block;
+
+            if (moverPlugin != nullptr)
+            {
+                EXPECT_EQ (moverPlugin->blocksProcessed, block) << "block " << block;
+            }
+        }
+    }
+}
+
 //==============================================================================
 TEST_F (SourcesTest, InstrumentSlotsFilterTheirMidiChannelAndFeedTheirBusPair)
 {

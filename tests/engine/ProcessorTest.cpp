@@ -294,6 +294,11 @@ TEST_F (ProcessorTest, ChangesOfTheParameterTreeOrOfTheTapeAreUnsaved)
     p.clearUnsavedChanges();
     EXPECT_FALSE (p.hasUnsavedChanges());
 
+    // A value set in the tree itself counts as well: the tree passes it on to the parameter.
+    p.parameters.state.getChildWithProperty ("id", ParameterIds::DRIVE).setProperty ("value", 2.0f, nullptr);
+    EXPECT_TRUE (p.hasUnsavedChanges());
+    p.clearUnsavedChanges();
+
     p.parameters.state.setProperty ("TrackName_3", "Bass", nullptr);
     EXPECT_TRUE (p.hasUnsavedChanges());
     p.clearUnsavedChanges();

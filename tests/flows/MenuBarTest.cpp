@@ -16,9 +16,11 @@
 #include "ui/panels/ThemeEditorWindow.h"
 #include "ui/panels/TrackReorderWindow.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
 
 using namespace FlowsTest;
 
@@ -135,6 +137,164 @@ TEST_F (MenuBarFixture, TheWindowTitleFollowsTheOpenReel)
     // The timer keeps it current on its own.
     processor->unsavedChanges = true;
     EXPECT_TRUE (runMessagesUntil ([&] { return window->getName().endsWith ("*"); }));
+}
+
+namespace
+{
+/** The device's callbacks: blocks on a thread of their own, a little faster than real time. */
+struct BlocksRunning
+{
+    explicit BlocksRunning (TavrelDelayAudioProcessor& processor)
+        : thread (
+              [this, &processor]
+              {
+                  juce::AudioBuffer<float> buffer (24, 512);
+                  juce::MidiBuffer midi;
+
+                  while (! stop)
+                  {
+                      buffer.clear();
+                      {
+                          const juce::ScopedLock callback (processor.getCallbackLock());
+                          processor.processBlock (buffer, midi);
+                      }
+                      ++blocks;
+                      std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                  }
+              })
+    {
+    }
+
+    ~BlocksRunning()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    /** Lets blocks that may have started before now end. */
+    bool passSome()
+    {
+        const int until = blocks + 3;
+        return runMessagesUntil ([&] { return blocks >= until; });
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread thread;
+};
+
+/** A left-button mouse event on a component at a position in its coordinates. */
+juce::MouseEvent leftMouseAt (juce::Component& component, juce::Point<float> position)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
+                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &component, &component, now, position, now, 1, false);
+}
+} // namespace
+
+// Faders that automation playback moves are not the user's changes: a reel opened and played
+// with its channels in Read (or in Touch or Latch, untouched) keeps its title without "*", so
+// closing it asks nothing. What the user does while it plays still marks it.
+TEST_F (MenuBarFixture, PlayingAutomationLeavesTheReelUnchangedAndWhatTheUserDoesChangesIt)
+{
+    using P = TavrelDelayAudioProcessor;
+    auto& p = *processor;
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+
+    // A reel saved with a fade on track 1 in Read, track 2 in Touch and track 3 in Latch.
+    makeReel ("Song");
+    ASSERT_TRUE (windowEditor().openReelAndResetView ("Song", 0));
+    {
+        const juce::ScopedLock lanes (p.automationLock);
+
+        for (int row = 0; row < P::automationPoints; ++row)
+        {
+            p.automationData.setSample (0, row, 0.2f + 0.7f * (float)juce::jmin (row, 300) / 300.0f);
+            p.automationData.setSample (1, row, 0.3f);
+            p.automationData.setSample (2, row, 0.4f);
+        }
+    }
+    p.setAutomationMode (0, P::automationRead);
+    p.setAutomationMode (1, P::automationTouch);
+    p.setAutomationMode (2, P::automationLatch);
+    ASSERT_TRUE (p.saveReel (0).wasOk());
+
+    ASSERT_TRUE (windowEditor().openReelAndResetView ("Song", 0));
+    bar->update();
+    ASSERT_EQ (window->getName(), "Velmora Dravin 8 - Song");
+
+    // PLAY: the faders follow their lanes, and the parameter tree takes their values.
+    windowEditor().playButton.triggerClick();
+    BlocksRunning audio (p);
+    const auto normalised = [&] (int track)
+    { return p.parameters.getParameter ("VOL_" + juce::String (track))->getValue(); };
+    const auto stored = [&] (int track)
+    {
+        const auto id = "VOL_" + juce::String (track);
+        return (float)p.parameters.state.getChildWithProperty ("id", id).getProperty ("value") ==
+               p.parameters.getRawParameterValue (id)->load();
+    };
+
+    ASSERT_TRUE (runMessagesUntil (
+        [&]
+        {
+            return normalised (1) > 0.5f && std::abs (normalised (2) - 0.3f) < 1.0e-3f &&
+                   std::abs (normalised (3) - 0.4f) < 1.0e-3f && stored (1) && stored (2) && stored (3);
+        }));
+    runMessages (300); // the title's and the tree's timers come round
+    EXPECT_EQ (window->getName(), "Velmora Dravin 8 - Song");
+    EXPECT_FALSE (p.hasUnsavedChanges());
+
+    // While it plays: a fader the user moves, a channel put in Write, and a touched Touch or
+    // Latch fader (held still: what is recorded is its value) each change the reel.
+    auto& console = *windowEditor().console;
+    auto& offFader = console.strips[4]->volumeFader;
+    ASSERT_GT (offFader.getHeight(), 0);
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> act, undo;
+    } cases[] = {
+        {"fader moved",
+         [&]
+         {
+             const auto x = (float)offFader.getWidth() / 2.0f;
+             offFader.mouseDown (leftMouseAt (offFader, {x, 10.0f}));
+             offFader.mouseDrag (leftMouseAt (offFader, {x, 30.0f}));
+             offFader.mouseUp (leftMouseAt (offFader, {x, 30.0f}));
+         },
+         [] {}},
+        {"Write", [&] { p.setAutomationMode (5, P::automationWrite); },
+         [&] { p.setAutomationMode (5, P::automationOff); }},
+        {"Touch touched", [&] { console.strips[1]->volumeFader.onDragStart(); },
+         [&] { console.strips[1]->volumeFader.onDragEnd(); }},
+        {"Latch touched", [&] { console.strips[2]->volumeFader.onDragStart(); },
+         [&]
+         {
+             // A latched channel writes until the tape stops.
+             console.strips[2]->volumeFader.onDragEnd();
+             p.setTransportState (P::transportStop);
+             ASSERT_TRUE (audio.passSome());
+             p.setTransportState (P::transportPlay);
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (audio.passSome());
+        p.clearUnsavedChanges(); // as a save does
+        ASSERT_TRUE (audio.passSome());
+        runMessages (300);
+        ASSERT_EQ (window->getName(), "Velmora Dravin 8 - Song");
+
+        c.act();
+        EXPECT_TRUE (runMessagesUntil ([&] { return window->getName() == "Velmora Dravin 8 - Song*"; }));
+        c.undo();
+    }
 }
 
 TEST_F (MenuBarFixture, TheShortBarWithoutAReelAndTheFullBarWithOne)

@@ -2,6 +2,8 @@
 
 #include "tests/reel/ReelTestSupport.h"
 
+#include "storage/AutomationXml.h"
+
 namespace
 {
 /** Size and modification time: every save replaces a file through a new one, so a file that
@@ -174,4 +176,41 @@ TEST_F (ReelTest, ALoadedCopyCountsAsWrittenAndEveryOtherCopyStillGetsItsAutomat
     ASSERT_TRUE (other.saveReelAs ("Song Copy").wasOk());
     EXPECT_TRUE (contentOf (reel ("Song Copy").getChildFile ("automation.xml")) == contentOf (main));
     EXPECT_TRUE (reel ("Song Copy").getChildFile ("Song Copy.reel").existsAsFile());
+}
+
+namespace
+{
+TavrelDelayAudioProcessor* laneMovedDuringCopy = nullptr;
+
+/** Automation written while a copy is being built: a fader move on track 1 at 1 s. */
+void moveTrackOneWhileBuilding (int channel)
+{
+    if (channel == 0 && laneMovedDuringCopy != nullptr)
+        laneMovedDuringCopy->automationData.setSample (0, 100, 0.9f);
+}
+} // namespace
+
+TEST_F (ReelTest, ACopyMadeWhileAutomationIsWrittenIsWrittenAgainWhenTheMoveIsTakenBack)
+{
+    // The recovery copy is built while a move is written onto track 1's lane; the user then
+    // takes the move back. The next copy holds the lanes as they are, and so does a crash
+    // restore of it: never the move taken back.
+    p.reelName = "Song";
+    record (0, 0.5);
+    const auto before = p.automationData.getSample (0, 100);
+    ASSERT_NE (before, 0.9f);
+
+    laneMovedDuringCopy = &p;
+    AutomationXml::setLaneHookForTesting (moveTrackOneWhileBuilding);
+    const auto copied = p.saveReel (ReelFolderFormat::recoverySlot);
+    AutomationXml::setLaneHookForTesting (nullptr);
+    laneMovedDuringCopy = nullptr;
+    ASSERT_TRUE (copied.wasOk());
+
+    p.automationData.setSample (0, 100, before);
+    int lastSlotTick = 0;
+    p.runAutoSaveTick (1, lastSlotTick);
+
+    ASSERT_TRUE (p.loadReel ("Song", ReelFolderFormat::recoverySlot));
+    EXPECT_EQ (p.automationData.getSample (0, 100), before);
 }
