@@ -29,6 +29,12 @@ void MainWindow::closeButtonPressed()
         app->systemRequestedQuit();
 }
 
+void MainWindow::focusGained (FocusChangeType)
+{
+    if (auto* content = getContentComponent(); content != nullptr && content->isShowing() && hasKeyboardFocus (false))
+        content->grabKeyboardFocus();
+}
+
 void MainWindow::minimisationStateChanged (bool isNowMinimised)
 {
     // Insert, plug-in, instrument and device windows go and come back with the main window.

@@ -15,6 +15,9 @@ public:
     MainWindow (const juce::String& title, TavrelDelayAudioProcessor& processor);
 
     void closeButtonPressed() override;
+    /** The window hears no keys itself: focus that lands on it (shown, activated with nothing in
+        it focused) goes on to the editor, whose keys are the transport keys and shortcuts. */
+    void focusGained (FocusChangeType cause) override;
     void minimisationStateChanged (bool isNowMinimised) override;
     void resized() override;
 
