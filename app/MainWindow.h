@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/MinimisedWindowWatch.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class TavrelDelayAudioProcessor;
@@ -29,6 +31,9 @@ public:
 
     /** The main display's user area (the screen without panels and task bars). */
     static juce::Rectangle<int> getMainUserArea();
+
+    /** Keeps the windows the user minimised from taking this window's clicks. */
+    MinimisedWindowWatch minimisedWindows{*this};
 
 private:
     void timerCallback() override;

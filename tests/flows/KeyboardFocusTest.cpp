@@ -1,4 +1,3 @@
-#include "app/MainWindow.h"
 #include "app/SafeAlertWindow.h"
 #include "tests/flows/FlowsTestSupport.h"
 #include "ui/deck/MenuCommandIds.h"
@@ -29,22 +28,6 @@ bool focusAsFront (juce::Component& target)
         });
 }
 
-/** A left click at a point of target, through its window's peer. */
-void clickAt (juce::Component& target, juce::Point<int> pointInTarget)
-{
-    auto* window = target.getTopLevelComponent();
-    auto* peer = window->getPeer();
-    const auto at = window->getLocalPoint (&target, pointInTarget).toFloat();
-
-    // Each click well after the last, so no two make a double click.
-    static juce::int64 now = juce::Time::currentTimeMillis();
-    now += 5000;
-    const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
-    peer->handleMouseEvent (mouse, at, {}, 0.0f, 0.0f, now);
-    peer->handleMouseEvent (mouse, at, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, now + 1);
-    peer->handleMouseEvent (mouse, at, {}, 0.0f, 0.0f, now + 60);
-}
-
 /** Keys typed into the window of target, one by one, as X11 delivers them. */
 void typeInto (juce::Component& target, const juce::String& text)
 {
@@ -52,61 +35,11 @@ void typeInto (juce::Component& target, const juce::String& text)
         target.getPeer()->handleKeyPress (juce::KeyPress ((int)character, {}, character));
 }
 
-/** The program's main window on a display, with its own editor. */
-struct MainWindowKeys : public FlowsFixture
-{
-    void SetUp() override
-    {
-        FlowsFixture::SetUp();
-        editor.reset(); // the window makes its own
-        window = std::make_unique<MainWindow> ("Velmora Dravin 8", *processor);
-        auto* peer = window->getPeer();
-        if (peer == nullptr || peer->getNativeHandle() == nullptr)
-        {
-            if (juce::SystemStats::getEnvironmentVariable ("DRAVIN8_REQUIRE_DISPLAY", {}) == "1")
-                FAIL() << "no display for the main window";
-            GTEST_SKIP() << "needs a display";
-        }
-        processor->musicalTypingGlobal = false;
-    }
-
-    void TearDown() override
-    {
-        dismissAllDialogs();
-        processor->setTransportState (TavrelDelayAudioProcessor::transportStop);
-        window.reset();
-        FlowsFixture::TearDown();
-    }
-
-    TavrelDelayAudioProcessorEditor& deck()
-    {
-        return *dynamic_cast<TavrelDelayAudioProcessorEditor*> (window->getContentComponent());
-    }
-
-    void openSong()
-    {
-        if (! root().getChildFile ("Song").isDirectory())
-            makeReel ("Song");
-        ASSERT_TRUE (deck().openReelAndResetView ("Song", 0));
-    }
-
-    /** Space pressed in the main window, from a stopped tape: whether the tape plays. */
-    bool spacePlays()
-    {
-        processor->setTransportState (TavrelDelayAudioProcessor::transportStop);
-        window->getPeer()->handleKeyPress (juce::KeyPress (' ', {}, ' '));
-        const bool plays = processor->transportState.load() == TavrelDelayAudioProcessor::transportPlay;
-        processor->setTransportState (TavrelDelayAudioProcessor::transportStop);
-        return plays;
-    }
-
-    std::unique_ptr<MainWindow> window;
-};
 } // namespace
 
 // The focus that comes to the window itself (at the start, when the window system brings it to
 // the front with nothing in it focused) goes on to the deck, which hears the keys.
-TEST_F (MainWindowKeys, TheWindowPassesItsFocusToTheDeck)
+TEST_F (MainWindowFixture, TheWindowPassesItsFocusToTheDeck)
 {
     openSong();
     window->grabKeyboardFocus();
@@ -118,7 +51,7 @@ TEST_F (MainWindowKeys, TheWindowPassesItsFocusToTheDeck)
 
 // A time typed into the counter or a name into a strip's masking tape: however the field closes
 // (Return, Escape or a click beside it), Space plays at once, with no click on the deck first.
-TEST_F (MainWindowKeys, SpacePlaysAtOnceAfterAFieldOfTheDeckCloses)
+TEST_F (MainWindowFixture, SpacePlaysAtOnceAfterAFieldOfTheDeckCloses)
 {
     openSong();
     deck().handleMenuCommand (MenuCommands::maskingTape, -1);
@@ -170,7 +103,7 @@ TEST_F (MainWindowKeys, SpacePlaysAtOnceAfterAFieldOfTheDeckCloses)
 
 // Every dialog that asks for a name opens with the caret in its field and the field's text
 // selected, so what the user types replaces it; Escape still cancels.
-TEST_F (MainWindowKeys, EveryNameDialogTakesTheTypedNameAtOnce)
+TEST_F (MainWindowFixture, EveryNameDialogTakesTheTypedNameAtOnce)
 {
     makeReel ("Song");
     auto& room = *deck().tapeRoom;
@@ -246,7 +179,7 @@ TEST_F (MainWindowKeys, EveryNameDialogTakesTheTypedNameAtOnce)
 }
 
 // The user's report: RENAME, a new name typed and Return renames the tape.
-TEST_F (MainWindowKeys, ANameTypedIntoRenameAndReturnRenamesTheTape)
+TEST_F (MainWindowFixture, ANameTypedIntoRenameAndReturnRenamesTheTape)
 {
     makeReel ("Song");
     auto& room = *deck().tapeRoom;
