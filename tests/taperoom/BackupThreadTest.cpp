@@ -141,9 +141,9 @@ template <typename Type> Type* findIn (juce::Component& parent, std::function<bo
 }
 } // namespace
 
-// BACKUP ZIP: the chooser proposes the reel's name with ".zip"; a name typed with ".zip" or
-// ".reel" is written as typed, one with neither gets ".zip" added (after a question when that
-// file exists, which the chooser did not ask about). Either kind opens again.
+// BACKUP ZIP: the chooser proposes the reel's name with ".zip", ready to be typed over; a name
+// typed with ".zip" or ".reel" is written as typed, one with neither gets ".zip" added (after a
+// question when that file exists, which the chooser did not ask about). Either kind opens again.
 TEST_F (TapeRoomFixture, BackupIsWrittenUnderTheNameTypedWithZipAddedOnlyWhenNoExtensionWas)
 {
     requireDisplay();
@@ -166,8 +166,20 @@ TEST_F (TapeRoomFixture, BackupIsWrittenUnderTheNameTypedWithZipAddedOnlyWhenNoE
         if (field == nullptr || save == nullptr)
             return false;
 
+        // The window system gives the new window the focus: the keys go to the name field, its
+        // proposed name selected, so what is typed replaces it.
+        if (! TapeRoomTest::runMessagesUntil ([chooser] {
+                if (! chooser->hasKeyboardFocus (true))
+                    chooser->grabKeyboardFocus();
+                return chooser->hasKeyboardFocus (true);
+            }))
+            return false;
+        EXPECT_TRUE (field->hasKeyboardFocus (false));
         EXPECT_EQ (field->getText(), "Song.zip");
-        field->setText (typed);
+        EXPECT_EQ (field->getHighlightedRegion(), juce::Range<int> (0, field->getTotalNumChars()));
+        for (const auto key : typed)
+            chooser->getPeer()->handleKeyPress (juce::KeyPress ((int)key, {}, key));
+        EXPECT_EQ (field->getText(), typed);
         save->triggerClick();
         return TapeRoomTest::runMessagesUntil ([] { return backupChooser() == nullptr; });
     };

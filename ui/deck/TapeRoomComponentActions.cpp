@@ -10,6 +10,7 @@
 #include "ui/deck/DuplicateThread.h"
 #include "ui/deck/FlowDialog.h"
 #include "ui/deck/TapeRoomTexts.h"
+#include "ui/looks/ChooserNameField.h"
 
 namespace
 {
@@ -238,6 +239,7 @@ void TapeRoomComponent::chooseBackupFile()
                                   if (auto* room = weakThis.get())
                                       room->startBackup (name, chooser.getResult());
                               });
+    ChooserNameField::takeKeys (TapeRoomTexts::backupChooserTitle);
 }
 
 void TapeRoomComponent::startBackup (const juce::String& reelName, const juce::File& chosen)
