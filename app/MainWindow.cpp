@@ -29,11 +29,19 @@ void MainWindow::closeButtonPressed()
         app->systemRequestedQuit();
 }
 
+void MainWindow::focusGained (FocusChangeType)
+{
+    if (auto* content = getContentComponent(); content != nullptr && content->isShowing() && hasKeyboardFocus (false))
+        content->grabKeyboardFocus();
+}
+
 void MainWindow::minimisationStateChanged (bool isNowMinimised)
 {
-    // Insert, plug-in, instrument and device windows go and come back with the main window.
+    // Insert, plug-in, instrument and device windows go and come back with the main window; one
+    // the user minimised stays minimised.
     for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
-        if (auto* window = juce::TopLevelWindow::getTopLevelWindow (i); window != nullptr && window != this)
+        if (auto* window = juce::TopLevelWindow::getTopLevelWindow (i);
+            window != nullptr && window != this && ! MinimisedWindowWatch::isHiddenWhileMinimised (*window))
             window->setVisible (! isNowMinimised);
 }
 

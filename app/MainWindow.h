@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/MinimisedWindowWatch.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class TavrelDelayAudioProcessor;
@@ -15,6 +17,9 @@ public:
     MainWindow (const juce::String& title, TavrelDelayAudioProcessor& processor);
 
     void closeButtonPressed() override;
+    /** The window hears no keys itself: focus that lands on it (shown, activated with nothing in
+        it focused) goes on to the editor, whose keys are the transport keys and shortcuts. */
+    void focusGained (FocusChangeType cause) override;
     void minimisationStateChanged (bool isNowMinimised) override;
     void resized() override;
 
@@ -26,6 +31,9 @@ public:
 
     /** The main display's user area (the screen without panels and task bars). */
     static juce::Rectangle<int> getMainUserArea();
+
+    /** Keeps the windows the user minimised from taking this window's clicks. */
+    MinimisedWindowWatch minimisedWindows{*this};
 
 private:
     void timerCallback() override;

@@ -8,6 +8,30 @@ const juce::Displays::Display* findMainDisplay()
 {
     return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
 }
+
+/** The framework's order puts an alert window's buttons first, so a dialog that asks for a name
+    would open with the keys going to a button: typing would go nowhere and Return would answer
+    with the name unchanged. Here the window's first text field comes first; the text fields
+    select their text when they take the focus, so typing replaces it. */
+class FieldFirstTraverser : public juce::KeyboardFocusTraverser
+{
+public:
+    explicit FieldFirstTraverser (juce::Component& windowToServe) : window (windowToServe) {}
+
+    juce::Component* getDefaultComponent (juce::Component* parent) override
+    {
+        if (parent == &window)
+            for (auto* child : window.getChildren())
+                if (auto* field = dynamic_cast<juce::TextEditor*> (child);
+                    field != nullptr && field->isShowing() && field->isEnabled() && field->getWantsKeyboardFocus())
+                    return field;
+
+        return juce::KeyboardFocusTraverser::getDefaultComponent (parent);
+    }
+
+private:
+    juce::Component& window;
+};
 } // namespace
 
 SafeAlertWindow::SafeAlertWindow (const juce::String& title, const juce::String& message,
@@ -41,4 +65,9 @@ void SafeAlertWindow::checkMainDisplay (const juce::Displays::Display* mainDispl
     const auto area = getParentComponent() != nullptr ? getParentComponent()->getLocalBounds() : lastUserArea;
     setBounds (area.getCentreX() - getWidth() / 2, area.getCentreY() - getHeight() / 2, getWidth(), getHeight());
     repaint();
+}
+
+std::unique_ptr<juce::ComponentTraverser> SafeAlertWindow::createKeyboardFocusTraverser()
+{
+    return std::make_unique<FieldFirstTraverser> (*this);
 }

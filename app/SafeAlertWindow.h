@@ -4,7 +4,8 @@
 
 /** The program's modal message box: a framework alert window that stays on top of every other
     window (insert windows and plug-in editors are on top themselves) and centres itself again,
-    keeping its size, when the main display's user area changes while it is open.
+    keeping its size, when the main display's user area changes while it is open. A dialog with
+    text fields opens with the caret in the first one, its text selected.
 
     Callers create it with new, add their buttons (Return on result 1, Escape on result 0), combo
     boxes or text editors, store the message again in the component property "bodyText" (the
@@ -25,6 +26,10 @@ public:
 
     /** The main display's user area at the last check; empty when there was no main display. */
     juce::Rectangle<int> getLastUserArea() const noexcept { return lastUserArea; }
+
+    /** The keyboard focus that comes to the window goes to its first text field when it has
+        one, so what the user types lands there; else to the framework's choice (its buttons). */
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
 private:
     void timerCallback() override;

@@ -112,7 +112,27 @@ inline bool saveAs (const juce::String& fileName)
     if (browser == nullptr || save == nullptr)
         return false;
 
-    browser->setFileName (fileName);
+    // The window system gives the new window the focus; the name is typed, replacing the
+    // proposed one, which the name field holds selected.
+    const bool focused = runMessagesUntil ([box] {
+        if (! box->hasKeyboardFocus (true))
+            box->grabKeyboardFocus();
+        return box->hasKeyboardFocus (true);
+    });
+    auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+    if (! focused || field == nullptr || ! box->isParentOf (field))
+    {
+        ADD_FAILURE() << "the save dialog's name field has not the keyboard focus";
+        return false;
+    }
+    for (const auto key : fileName)
+        box->getPeer()->handleKeyPress (juce::KeyPress ((int)key, {}, key));
+    if (field->getText() != fileName)
+    {
+        ADD_FAILURE() << "typed \"" << fileName << "\", the field shows \"" << field->getText() << "\"";
+        return false;
+    }
+
     save->triggerClick();
     return runMessagesUntil ([] { return openFileDialog() == nullptr; });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MainWindow.h"
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "platform/Platform.h"
 #include "storage/ReelFolderWriter.h"
@@ -137,5 +138,72 @@ struct FlowsFixture : public ::testing::Test
         names.sort (true);
         return names;
     }
+};
+
+/** A left click at a point of target, through its window's peer. */
+inline void clickAt (juce::Component& target, juce::Point<int> pointInTarget)
+{
+    auto* window = target.getTopLevelComponent();
+    auto* peer = window->getPeer();
+    const auto at = window->getLocalPoint (&target, pointInTarget).toFloat();
+
+    // Each click well after the last, so no two make a double click.
+    static juce::int64 now = juce::Time::currentTimeMillis();
+    now += 5000;
+    const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+    peer->handleMouseEvent (mouse, at, {}, 0.0f, 0.0f, now);
+    peer->handleMouseEvent (mouse, at, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, now + 1);
+    peer->handleMouseEvent (mouse, at, {}, 0.0f, 0.0f, now + 60);
+}
+
+/** The program's main window on a display, with its own editor. */
+struct MainWindowFixture : public FlowsFixture
+{
+    void SetUp() override
+    {
+        FlowsFixture::SetUp();
+        editor.reset(); // the window makes its own
+        window = std::make_unique<MainWindow> ("Velmora Dravin 8", *processor);
+        auto* peer = window->getPeer();
+        if (peer == nullptr || peer->getNativeHandle() == nullptr)
+        {
+            if (juce::SystemStats::getEnvironmentVariable ("DRAVIN8_REQUIRE_DISPLAY", {}) == "1")
+                FAIL() << "no display for the main window";
+            GTEST_SKIP() << "needs a display";
+        }
+        processor->musicalTypingGlobal = false;
+    }
+
+    void TearDown() override
+    {
+        dismissAllDialogs();
+        processor->setTransportState (TavrelDelayAudioProcessor::transportStop);
+        window.reset();
+        FlowsFixture::TearDown();
+    }
+
+    TavrelDelayAudioProcessorEditor& deck()
+    {
+        return *dynamic_cast<TavrelDelayAudioProcessorEditor*> (window->getContentComponent());
+    }
+
+    void openSong()
+    {
+        if (! root().getChildFile ("Song").isDirectory())
+            makeReel ("Song");
+        ASSERT_TRUE (deck().openReelAndResetView ("Song", 0));
+    }
+
+    /** Space pressed in the main window, from a stopped tape: whether the tape plays. */
+    bool spacePlays()
+    {
+        processor->setTransportState (TavrelDelayAudioProcessor::transportStop);
+        window->getPeer()->handleKeyPress (juce::KeyPress (' ', {}, ' '));
+        const bool plays = processor->transportState.load() == TavrelDelayAudioProcessor::transportPlay;
+        processor->setTransportState (TavrelDelayAudioProcessor::transportStop);
+        return plays;
+    }
+
+    std::unique_ptr<MainWindow> window;
 };
 } // namespace FlowsTest

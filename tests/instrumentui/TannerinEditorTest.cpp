@@ -67,13 +67,14 @@ TEST_F (SlideEditor, BuildsTheFaceplateAtItsDesignSize)
     EXPECT_EQ (editor->wave1Box.getBounds(), juce::Rectangle<int> (127, 323, 80, 22));
     EXPECT_EQ (editor->wave2Box.getBounds(), juce::Rectangle<int> (369, 323, 80, 22));
 
-    // Knob rows: the GLOBAL row at offset 100, the oscillators' at 86, each caption above its knob.
-    const int globalXs[] = {142, 213, 285, 357, 428, 500};
+    // Knob rows: the GLOBAL row at offset 100, the oscillators' at 86, each caption above its knob
+    // and the knob as wide as its caption, room for its value.
+    const int globalXs[] = {127, 198, 270, 342, 413, 485};
     for (int k = 0; k < 6; ++k)
-        EXPECT_EQ (knob (k).getBounds(), juce::Rectangle<int> (globalXs[k], 183, 40, 56)) << k;
-    const int oscXs[] = {147, 227, 308, 389};
+        EXPECT_EQ (knob (k).getBounds(), juce::Rectangle<int> (globalXs[k], 183, 70, 56)) << k;
+    const int oscXs[] = {132, 212, 293, 374};
     for (int k = 0; k < 4; ++k)
-        EXPECT_EQ (knob (Editor::level1 + k).getBounds(), juce::Rectangle<int> (oscXs[k], 364, 40, 56)) << k;
+        EXPECT_EQ (knob (Editor::level1 + k).getBounds(), juce::Rectangle<int> (oscXs[k], 364, 70, 56)) << k;
     EXPECT_EQ (editor->captionLabels[3]->getBounds(), juce::Rectangle<int> (127, 165, 70, 20));
 
     // The picture spans the strip's x range, 55 high.

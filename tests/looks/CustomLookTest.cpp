@@ -63,6 +63,26 @@ TEST_F (CustomLookFixture, KnobsShowTheFrameOfTheirPositionFromTheirStrip)
     EXPECT_EQ (CustomLookAndFeel::getKnobFrameIndex (look.knobStripDefault, 0.999), 126);
 }
 
+// A knob wider than high (room for its value text) shows its picture square in the middle, not
+// stretched across the width.
+TEST_F (CustomLookFixture, AWideKnobKeepsItsPictureSquareInTheMiddle)
+{
+    look.knobStripDefault = numberedStrip (0);
+    juce::Slider knob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+    knob.setLookAndFeel (&look);
+    knob.setRange (0.0, 1.0);
+    knob.setValue (0.0);
+    knob.setSize (70, 40);
+
+    const auto picture = frameColour (0, 0);
+    EXPECT_TRUE (LookTest::near (LookTest::pixel (knob, 35, 20), picture, 1));
+    EXPECT_TRUE (LookTest::near (LookTest::pixel (knob, 17, 20), picture, 1));
+    EXPECT_TRUE (LookTest::near (LookTest::pixel (knob, 52, 20), picture, 1));
+    // Beyond the 40-pixel square: only the scale's ticks, never the picture.
+    for (const int x : {5, 12, 58, 65})
+        EXPECT_FALSE (LookTest::near (LookTest::pixel (knob, x, 20), picture, 30)) << x;
+}
+
 TEST_F (CustomLookFixture, KnobWithoutItsStripDrawsOnlyTheScale)
 {
     look.knobStripDefault = {};

@@ -4,6 +4,7 @@
 #include "ui/deck/ProgressWindowThread.h"
 
 #include <atomic>
+#include <functional>
 
 using TapeRoomTest::TapeRoomFixture;
 using TapeRoomTest::modalDialog;
@@ -96,7 +97,7 @@ TEST_F (TapeRoomFixture, BackupWritesAnArchiveThatOpenBringsBackAsANewReel)
     select ("Song");
     const TempDir home ("dravin8-home");
 
-    room->startBackup ("Song", home / "Backup.zip"); // written as Backup.reel
+    room->startBackup ("Song", home / "Backup.zip");
     auto* backup = dynamic_cast<juce::AlertWindow*> (modalDialog());
     ASSERT_NE (backup, nullptr);
     EXPECT_EQ (backup->getName(), "Backing up Tape...");
@@ -104,16 +105,137 @@ TEST_F (TapeRoomFixture, BackupWritesAnArchiveThatOpenBringsBackAsANewReel)
         auto* dialog = modalDialog();
         return dialog != nullptr && dialog->getName() == "Backup Complete";
     }));
-    EXPECT_TRUE (TapeRoomTest::bodyOf (modalDialog()).contains ((home / "Backup.reel").getFullPathName()));
+    EXPECT_TRUE (TapeRoomTest::bodyOf (modalDialog()).contains ((home / "Backup.zip").getFullPathName()));
     TapeRoomTest::press (modalDialog(), "OK");
-    ASSERT_TRUE ((home / "Backup.reel").existsAsFile());
-    EXPECT_FALSE ((home / "Backup.zip").exists());
+    ASSERT_TRUE ((home / "Backup.zip").existsAsFile());
 
-    // OPEN... of the archive named after the reel unpacks it beside the original.
-    ASSERT_TRUE ((home / "Backup.reel").copyFileTo (home / "Song.reel"));
+    // OPEN... of the archive named after the reel, as older backups were, unpacks it beside the original.
+    ASSERT_TRUE ((home / "Backup.zip").copyFileTo (home / "Song.reel"));
     room->openChosenReel (home / "Song.reel");
     EXPECT_EQ (opened, juce::StringArray ({"Song (2)"}));
     EXPECT_EQ (root.getFile().getChildFile ("Song (2)/track_1.wav").loadFileAsString(), "audio");
+}
+
+namespace
+{
+/** The open "Backup Reel" chooser (the framework's own, with no desktop one), or null. */
+juce::FileChooserDialogBox* backupChooser()
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::TopLevelWindow::getTopLevelWindow (i));
+            box != nullptr && box->getName() == TapeRoomTexts::backupChooserTitle && box->isShowing())
+            return box;
+    return nullptr;
+}
+
+template <typename Type> Type* findIn (juce::Component& parent, std::function<bool (Type&)> wanted)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<Type*> (child); found != nullptr && wanted (*found))
+            return found;
+        if (auto* deeper = findIn<Type> (*child, wanted))
+            return deeper;
+    }
+    return nullptr;
+}
+} // namespace
+
+// BACKUP ZIP: the chooser proposes the reel's name with ".zip", ready to be typed over; a name
+// typed with ".zip" or ".reel" is written as typed, one with neither gets ".zip" added (after a
+// question when that file exists, which the chooser did not ask about). Either kind opens again.
+TEST_F (TapeRoomFixture, BackupIsWrittenUnderTheNameTypedWithZipAddedOnlyWhenNoExtensionWas)
+{
+    requireDisplay();
+    makeReel ("Song");
+    root.getFile().getChildFile ("Song/track_1.wav").replaceWithText ("audio");
+    select ("Song");
+    const TempDir home ("dravin8-home");
+
+    // BACKUP ZIP, the name typed into the chooser's field and Save; false when no chooser came.
+    const auto backUpAs = [&] (const juce::String& typed)
+    {
+        room->backupButton.triggerClick();
+        if (! TapeRoomTest::runMessagesUntil ([] { return backupChooser() != nullptr; }))
+            return false;
+        auto* chooser = backupChooser();
+        auto* field = findIn<juce::TextEditor> (*chooser, [] (juce::TextEditor&) { return true; });
+        auto* save = findIn<juce::TextButton> (*chooser, [] (juce::TextButton& b) { return b.getButtonText() == "Save"; });
+        EXPECT_NE (field, nullptr);
+        EXPECT_NE (save, nullptr);
+        if (field == nullptr || save == nullptr)
+            return false;
+
+        // The window system gives the new window the focus: the keys go to the name field, its
+        // proposed name selected, so what is typed replaces it.
+        if (! TapeRoomTest::runMessagesUntil ([chooser] {
+                if (! chooser->hasKeyboardFocus (true))
+                    chooser->grabKeyboardFocus();
+                return chooser->hasKeyboardFocus (true);
+            }))
+            return false;
+        EXPECT_TRUE (field->hasKeyboardFocus (false));
+        EXPECT_EQ (field->getText(), "Song.zip");
+        EXPECT_EQ (field->getHighlightedRegion(), juce::Range<int> (0, field->getTotalNumChars()));
+        for (const auto key : typed)
+            chooser->getPeer()->handleKeyPress (juce::KeyPress ((int)key, {}, key));
+        EXPECT_EQ (field->getText(), typed);
+        save->triggerClick();
+        return TapeRoomTest::runMessagesUntil ([] { return backupChooser() == nullptr; });
+    };
+    const auto waitForCompletion = [&]
+    {
+        const bool done = TapeRoomTest::runMessagesUntil ([] {
+            auto* dialog = modalDialog();
+            return dialog != nullptr && dialog->getName() == "Backup Complete";
+        });
+        if (done)
+            TapeRoomTest::press (modalDialog(), "OK");
+        return done;
+    };
+
+    const struct
+    {
+        const char* typed;
+        const char* written;
+    } cases[] = {
+        {"Take.zip", "Take.zip"}, {"Keep.reel", "Keep.reel"}, {"Loud.ZIP", "Loud.ZIP"},
+        {"Plain", "Plain.zip"},   {"mix.final", "mix.final.zip"},
+    };
+
+    int files = 0;
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (backUpAs ((home / c.typed).getFullPathName())) << c.typed;
+        ASSERT_TRUE (waitForCompletion()) << c.typed;
+        EXPECT_TRUE ((home / c.written).existsAsFile()) << c.typed;
+        EXPECT_EQ (home.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories), ++files)
+            << c.typed << ": nothing else is written";
+    }
+
+    // Both kinds open again as new reels.
+    room->openChosenReel (home / "Take.zip");
+    room->openChosenReel (home / "Keep.reel");
+    EXPECT_EQ (opened, juce::StringArray ({"Take", "Keep"}));
+    EXPECT_EQ (root.getFile().getChildFile ("Take/track_1.wav").loadFileAsString(), "audio");
+    EXPECT_EQ (root.getFile().getChildFile ("Keep/track_1.wav").loadFileAsString(), "audio");
+
+    // "Plain" again: Plain.zip exists, so the question comes first; Cancel keeps the old file.
+    select ("Song"); // opening selected the new reels
+    const auto plain = home / "Plain.zip";
+    ASSERT_TRUE (plain.replaceWithText ("an older backup"));
+    ASSERT_TRUE (backUpAs ((home / "Plain").getFullPathName()));
+    auto* question = modalDialog();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getName(), TapeRoomTexts::replaceBackupTitle);
+    EXPECT_TRUE (TapeRoomTest::bodyOf (question).startsWith ("\"Plain.zip\" already exists"));
+    TapeRoomTest::press (question, "Cancel");
+    EXPECT_EQ (plain.loadFileAsString(), "an older backup");
+
+    ASSERT_TRUE (backUpAs ((home / "Plain").getFullPathName()));
+    TapeRoomTest::press (modalDialog(), TapeRoomTexts::replaceBackupButton);
+    ASSERT_TRUE (waitForCompletion());
+    EXPECT_NE (plain.loadFileAsString(), "an older backup");
 }
 
 TEST_F (TapeRoomFixture, CancelledBackupLeavesNoArchiveKeepsTheOldOneAndSaysSo)

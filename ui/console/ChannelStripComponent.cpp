@@ -6,6 +6,7 @@
 #include "engine/ParameterIds.h"
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "ui/console/ConsoleIds.h"
+#include "ui/looks/LabelFocusReturn.h"
 #include "ui/looks/ModernLookAndFeel.h"
 #include "ui/looks/NoiseTexture.h"
 
@@ -56,6 +57,7 @@ ChannelStripComponent::ChannelStripComponent (int stripIndex, TavrelDelayAudioPr
         processor.parameters.state.setProperty (ParameterIds::forTrack (ParameterIds::TrackName_, trackNumber),
                                                 nameLabel.getText(), nullptr);
     };
+    LabelFocusReturn::attach (nameLabel); // the console's keys work once the name is in
     addAndMakeVisible (nameLabel);
 
     sourceButton.setButtonText ("SRC");

@@ -10,6 +10,7 @@
 #include "ui/deck/EditorIds.h"
 #include "ui/deck/FlowDialog.h"
 #include "ui/deck/TavrelDelayAudioProcessorEditor.h"
+#include "ui/looks/LabelFocusReturn.h"
 #include "ui/panels/SettingsPanel.h"
 
 #include "app/AppTexts.h"
@@ -100,6 +101,8 @@ void TavrelDelayAudioProcessorEditor::connectDeckControls()
             counterEditor->onTextChange = [this, counterEditor] { formatCounterEntry (*counterEditor); };
         }
     };
+    // Once a typed time is in (or dropped), the transport keys work at once.
+    LabelFocusReturn::attach (counterLabel);
     counterLabel.onTextChange = [this] { locateToCounterText(); };
 
     varispeedKnob.snapValue = [this] (double value) { return snapVarispeedToInterval (value); };

@@ -81,6 +81,7 @@ public:
 
     void chooseBackupFile();
     void startBackup (const juce::String& reelName, const juce::File& chosen);
+    void writeBackup (const juce::String& reelName, const juce::File& archive);
 
     void chooseLibraryFolder();
     void changeLibraryFolder (const juce::File& chosen);

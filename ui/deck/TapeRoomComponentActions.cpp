@@ -10,6 +10,7 @@
 #include "ui/deck/DuplicateThread.h"
 #include "ui/deck/FlowDialog.h"
 #include "ui/deck/TapeRoomTexts.h"
+#include "ui/looks/ChooserNameField.h"
 
 namespace
 {
@@ -230,7 +231,7 @@ void TapeRoomComponent::chooseBackupFile()
 
     fileChooser = std::make_unique<juce::FileChooser> (
         TapeRoomTexts::backupChooserTitle,
-        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (name + ".reel"),
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (name + TapeRoomTexts::backupExtension),
         TapeRoomTexts::backupPattern);
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                   | juce::FileBrowserComponent::warnAboutOverwriting,
@@ -238,6 +239,7 @@ void TapeRoomComponent::chooseBackupFile()
                                   if (auto* room = weakThis.get())
                                       room->startBackup (name, chooser.getResult());
                               });
+    ChooserNameField::takeKeys (TapeRoomTexts::backupChooserTitle);
 }
 
 void TapeRoomComponent::startBackup (const juce::String& reelName, const juce::File& chosen)
@@ -245,9 +247,31 @@ void TapeRoomComponent::startBackup (const juce::String& reelName, const juce::F
     if (chosen == juce::File())
         return;
 
-    // Backups carry the pointer file's extension; OPEN... tells them apart by their content.
-    const auto archive = chosen.getFileName().endsWithIgnoreCase (".reel") ? chosen : chosen.withFileExtension (".reel");
+    // The name typed is kept with either extension; one without gets ".zip" added, never put in
+    // place of what follows its last dot ("mix.final" becomes "mix.final.zip").
+    const auto archive = chosen.hasFileExtension (TapeRoomTexts::backupExtensions)
+                             ? chosen
+                             : chosen.getSiblingFile (chosen.getFileName() + TapeRoomTexts::backupExtension);
 
+    // The chooser asked before replacing the name typed, not the one with the extension added.
+    if (archive != chosen && archive.exists())
+    {
+        FlowDialog::ask (TapeRoomTexts::replaceBackupTitle,
+                         "\"" + archive.getFileName() + TapeRoomTexts::replaceBackupMessageEnd, 2,
+                         TapeRoomTexts::replaceBackupButton, &look,
+                         [weakThis = juce::WeakReference<TapeRoomComponent> (this), reelName, archive]
+                         {
+                             if (auto* room = weakThis.get())
+                                 room->writeBackup (reelName, archive);
+                         });
+        return;
+    }
+
+    writeBackup (reelName, archive);
+}
+
+void TapeRoomComponent::writeBackup (const juce::String& reelName, const juce::File& archive)
+{
     auto* backup = new BackupThread (library, reelName, archive, getTopLevelComponent());
     backup->look = &look;
     backup->setWindowLook (&look);

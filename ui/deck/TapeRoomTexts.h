@@ -53,7 +53,14 @@ inline constexpr const char* importFailedTitle = "Import Failed";
 inline constexpr const char* openChooserTitle = "Open Reel";
 inline constexpr const char* openPatterns = "*.reel;*.zip";
 inline constexpr const char* backupChooserTitle = "Backup Reel";
-inline constexpr const char* backupPattern = "*.reel";
+// A backup is a ZIP archive and is named so unless the user types ".reel", the extension older
+// backups carry; both open again.
+inline constexpr const char* backupExtension = ".zip";
+inline constexpr const char* backupExtensions = ".zip;.reel";
+inline constexpr const char* backupPattern = "*.zip;*.reel";
+inline constexpr const char* replaceBackupTitle = "Replace Backup?";
+inline constexpr const char* replaceBackupMessageEnd = "\" already exists in this folder. Do you want to replace it?";
+inline constexpr const char* replaceBackupButton = "Replace";
 inline constexpr const char* libraryChooserTitle = "Select New Library Folder";
 
 // The maker's beta page, opened by UPDATE AVAILABLE.

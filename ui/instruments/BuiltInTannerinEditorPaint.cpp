@@ -78,10 +78,13 @@ void BuiltInTannerinEditor::layoutKnobRow (juce::Rectangle<int> area, int firstK
                                            int offset)
 {
     const float cell = (float)area.getWidth() / (float)count;
+    // As wide as the caption where the cell allows, so the value under the knob ("20.0 kHz") has
+    // room; the knob itself stays 40 pixels, the height of its face.
+    const int knobWidth = juce::jlimit (40, 70, (int)cell);
     for (int k = 0; k < count; ++k)
     {
         const int cx = (int)std::floor ((float)k * cell) + area.getX() + (int)std::floor (cell / 2.0f);
-        knobs[(size_t)(firstKnob + k)].setBounds (cx - 20, area.getY() + offset, 40, 56);
+        knobs[(size_t)(firstKnob + k)].setBounds (cx - knobWidth / 2, area.getY() + offset, knobWidth, 56);
         if (auto* caption = captionLabels[firstCaption + k])
             caption->setBounds (cx - 35, area.getY() + offset - 18, 70, 20);
     }

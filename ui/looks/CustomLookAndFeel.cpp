@@ -348,14 +348,16 @@ void CustomLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
 
     const int side = strip.getWidth();
     const int index = getKnobFrameIndex (strip, sliderPosProportional);
+    // A round knob in the middle of its area, never stretched when the area is wider than high
+    // (a knob wide enough for its value text).
+    const auto face = juce::Rectangle<int> (x, y, width, height).withSizeKeepingCentre ((int)d, (int)d);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.setOpacity (1.0f); // pictures take the opacity of the current colour: the scale's is not theirs
-    g.drawImage (strip, x, y, width, height, 0, index * side, side, side);
+    g.drawImage (strip, face.getX(), face.getY(), face.getWidth(), face.getHeight(), 0, index * side, side, side);
 
     if (LookDrawing::isMidiLearnTarget (slider))
     {
-        const juce::Rectangle<float> r ((float)x + 5.0f, (float)y + 5.0f, (float)juce::jmax (0, width - 10),
-                                        (float)juce::jmax (0, height - 10));
+        const auto r = face.toFloat().reduced (5.0f);
         g.setColour (cyan);
         g.drawEllipse (r, 3.0f);
         g.setColour (cyan.withAlpha ((juce::uint8)0x66));

@@ -2,6 +2,7 @@
 
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "ui/deck/FlowDialog.h"
+#include "ui/looks/ChooserNameField.h"
 #include "ui/looks/ModernLookAndFeel.h"
 #include "ui/panels/OfflineExportThread.h"
 
@@ -277,8 +278,8 @@ void ExportPanel::chooseExportFile (bool live)
 
     // No overwrite warning here: the dialog would ask about the name as typed, not about the
     // ".wav" file really written. exportToFile asks about that one.
-    auto chooser = std::make_shared<juce::FileChooser> (live ? "Live Bounce Output" : "Export Mix",
-                                                        proposedExportFile (processor), "*.wav", useNativeFileDialog);
+    const juce::String title (live ? "Live Bounce Output" : "Export Mix");
+    auto chooser = std::make_shared<juce::FileChooser> (title, proposedExportFile (processor), "*.wav", useNativeFileDialog);
 
     chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
                           [safe = juce::Component::SafePointer<ExportPanel> (this), chooser, start, end,
@@ -287,6 +288,7 @@ void ExportPanel::chooseExportFile (bool live)
                               if (auto* panel = safe.getComponent())
                                   panel->startExport (done, start, end, live);
                           });
+    ChooserNameField::takeKeys (title);
 }
 
 void ExportPanel::startExport (const juce::FileChooser& chooser, double start, double end, bool live)
