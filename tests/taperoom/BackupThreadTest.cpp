@@ -109,7 +109,7 @@ TEST_F (TapeRoomFixture, BackupWritesAnArchiveThatOpenBringsBackAsANewReel)
     TapeRoomTest::press (modalDialog(), "OK");
     ASSERT_TRUE ((home / "Backup.zip").existsAsFile());
 
-    // OPEN... of the archive named after the reel, as older backups were, unpacks it beside the original.
+    // OPEN... of the archive named after the reel, as the chooser proposes, unpacks it beside the original.
     ASSERT_TRUE ((home / "Backup.zip").copyFileTo (home / "Song.reel"));
     room->openChosenReel (home / "Song.reel");
     EXPECT_EQ (opened, juce::StringArray ({"Song (2)"}));
@@ -141,10 +141,10 @@ template <typename Type> Type* findIn (juce::Component& parent, std::function<bo
 }
 } // namespace
 
-// BACKUP ZIP: the chooser proposes the reel's name with ".zip", ready to be typed over; a name
-// typed with ".zip" or ".reel" is written as typed, one with neither gets ".zip" added (after a
+// BACKUP ZIP: the chooser proposes the reel's name with ".reel", ready to be typed over; a name
+// typed with ".zip" or ".reel" is written as typed, one with neither gets ".reel" added (after a
 // question when that file exists, which the chooser did not ask about). Either kind opens again.
-TEST_F (TapeRoomFixture, BackupIsWrittenUnderTheNameTypedWithZipAddedOnlyWhenNoExtensionWas)
+TEST_F (TapeRoomFixture, BackupIsWrittenUnderTheNameTypedWithReelAddedOnlyWhenNoExtensionWas)
 {
     requireDisplay();
     makeReel ("Song");
@@ -175,7 +175,7 @@ TEST_F (TapeRoomFixture, BackupIsWrittenUnderTheNameTypedWithZipAddedOnlyWhenNoE
             }))
             return false;
         EXPECT_TRUE (field->hasKeyboardFocus (false));
-        EXPECT_EQ (field->getText(), "Song.zip");
+        EXPECT_EQ (field->getText(), "Song.reel");
         EXPECT_EQ (field->getHighlightedRegion(), juce::Range<int> (0, field->getTotalNumChars()));
         for (const auto key : typed)
             chooser->getPeer()->handleKeyPress (juce::KeyPress ((int)key, {}, key));
@@ -200,7 +200,7 @@ TEST_F (TapeRoomFixture, BackupIsWrittenUnderTheNameTypedWithZipAddedOnlyWhenNoE
         const char* written;
     } cases[] = {
         {"Take.zip", "Take.zip"}, {"Keep.reel", "Keep.reel"}, {"Loud.ZIP", "Loud.ZIP"},
-        {"Plain", "Plain.zip"},   {"mix.final", "mix.final.zip"},
+        {"Plain", "Plain.reel"},  {"mix.final", "mix.final.reel"},
     };
 
     int files = 0;
@@ -220,15 +220,15 @@ TEST_F (TapeRoomFixture, BackupIsWrittenUnderTheNameTypedWithZipAddedOnlyWhenNoE
     EXPECT_EQ (root.getFile().getChildFile ("Take/track_1.wav").loadFileAsString(), "audio");
     EXPECT_EQ (root.getFile().getChildFile ("Keep/track_1.wav").loadFileAsString(), "audio");
 
-    // "Plain" again: Plain.zip exists, so the question comes first; Cancel keeps the old file.
+    // "Plain" again: Plain.reel exists, so the question comes first; Cancel keeps the old file.
     select ("Song"); // opening selected the new reels
-    const auto plain = home / "Plain.zip";
+    const auto plain = home / "Plain.reel";
     ASSERT_TRUE (plain.replaceWithText ("an older backup"));
     ASSERT_TRUE (backUpAs ((home / "Plain").getFullPathName()));
     auto* question = modalDialog();
     ASSERT_NE (question, nullptr);
     EXPECT_EQ (question->getName(), TapeRoomTexts::replaceBackupTitle);
-    EXPECT_TRUE (TapeRoomTest::bodyOf (question).startsWith ("\"Plain.zip\" already exists"));
+    EXPECT_TRUE (TapeRoomTest::bodyOf (question).startsWith ("\"Plain.reel\" already exists"));
     TapeRoomTest::press (question, "Cancel");
     EXPECT_EQ (plain.loadFileAsString(), "an older backup");
 

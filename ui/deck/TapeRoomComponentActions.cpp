@@ -247,8 +247,8 @@ void TapeRoomComponent::startBackup (const juce::String& reelName, const juce::F
     if (chosen == juce::File())
         return;
 
-    // The name typed is kept with either extension; one without gets ".zip" added, never put in
-    // place of what follows its last dot ("mix.final" becomes "mix.final.zip").
+    // The name typed is kept with either extension; one without gets ".reel" added, never put in
+    // place of what follows its last dot ("mix.final" becomes "mix.final.reel").
     const auto archive = chosen.hasFileExtension (TapeRoomTexts::backupExtensions)
                              ? chosen
                              : chosen.getSiblingFile (chosen.getFileName() + TapeRoomTexts::backupExtension);

@@ -53,11 +53,11 @@ inline constexpr const char* importFailedTitle = "Import Failed";
 inline constexpr const char* openChooserTitle = "Open Reel";
 inline constexpr const char* openPatterns = "*.reel;*.zip";
 inline constexpr const char* backupChooserTitle = "Backup Reel";
-// A backup is a ZIP archive and is named so unless the user types ".reel", the extension older
-// backups carry; both open again.
-inline constexpr const char* backupExtension = ".zip";
-inline constexpr const char* backupExtensions = ".zip;.reel";
-inline constexpr const char* backupPattern = "*.zip;*.reel";
+// A backup is a ZIP archive carrying the pointer file's extension unless the user types ".zip";
+// OPEN... tells the kinds apart by their content, so both open again.
+inline constexpr const char* backupExtension = ".reel";
+inline constexpr const char* backupExtensions = ".reel;.zip";
+inline constexpr const char* backupPattern = "*.reel;*.zip";
 inline constexpr const char* replaceBackupTitle = "Replace Backup?";
 inline constexpr const char* replaceBackupMessageEnd = "\" already exists in this folder. Do you want to replace it?";
 inline constexpr const char* replaceBackupButton = "Replace";
