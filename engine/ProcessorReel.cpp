@@ -8,6 +8,7 @@
 
 #include "engine/ParameterIds.h"
 #include "engine/ProcessingHold.h"
+#include "engine/tape/TapeReelSize.h"
 #include "platform/Platform.h"
 #include "storage/AutomationXml.h"
 #include "storage/GuardedAudioReader.h"
@@ -308,9 +309,25 @@ juce::Result TavrelDelayAudioProcessor::saveReelUnderNameFrom (const juce::Strin
 
 bool TavrelDelayAudioProcessor::loadReel (const juce::String& name, int slot)
 {
-    fadeInGain = 0.0f;
+    reelLoadError.clear();
 
     const juce::ScopedLock saveGuard (saveLock);
+
+    // A reel whose tape the memory cannot hold whole is not opened. Asked before the device
+    // follows the reel's rate (which would close the open reel): the open reel stays as it was.
+    const auto reelRate = deviceManager != nullptr ? reelLibrary.readReelSampleRate (name) : 0.0;
+    const auto rateToRead = deviceManager == nullptr ? StorageIds::defaultSampleRate
+                            : reelRate > 0.0         ? reelRate
+                                                     : deviceManager->getAudioDeviceSetup().sampleRate;
+
+    if (auto fits = reelLibrary.checkReelFits (name, slot, rateToRead, tracks, parameters); fits.failed())
+    {
+        reelLoadError = fits.getErrorMessage();
+        return false;
+    }
+
+    fadeInGain = 0.0f;
+
     const ProcessingHold hold (*this);
     const juce::ScopedLock audioGuard (audioLock);
 
@@ -320,7 +337,6 @@ bool TavrelDelayAudioProcessor::loadReel (const juce::String& name, int slot)
     {
         // The reel plays at its own rate: the device follows it when it can (restarting the
         // device prepares the processor again, on this thread).
-        const auto reelRate = reelLibrary.readReelSampleRate (name);
         auto setup = deviceManager->getAudioDeviceSetup();
 
         if (reelRate > 0.0 && std::abs (reelRate - setup.sampleRate) > 1.0)
@@ -338,7 +354,10 @@ bool TavrelDelayAudioProcessor::loadReel (const juce::String& name, int slot)
 
     if (! reelLibrary.readReel (name, tracks, parameters, deviceRate, tapePosition, storedZero, rack, automation, slot,
                                 &problem))
+    {
+        reelLoadError = problem;
         return false;
+    }
 
     reelLoadWarning = problem;
     numTracks = (int)tracks.size();
@@ -468,6 +487,13 @@ bool TavrelDelayAudioProcessor::loadReel (const juce::String& name, int slot)
         protectedRecoveryFolder.clear();
 
     return true;
+}
+
+juce::Result TavrelDelayAudioProcessor::checkTapeFits (int trackCount, double sampleRate, double tapeSeconds)
+{
+    const juce::ScopedLock saveGuard (saveLock); // a load may be resizing the tracks
+    std::vector<TapeTrack> staged;
+    return TapeReelSize::stageTapes (tracks, trackCount, sampleRate, tapeSeconds, staged);
 }
 
 TavrelDelayAudioProcessor::StoredAutomation& TavrelDelayAudioProcessor::storedAutomationOf (int slot)

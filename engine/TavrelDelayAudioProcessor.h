@@ -364,11 +364,19 @@ public:
 
     // Reel saving and loading. A save returns whether the copy was written (a failure leaves
     // the reel on disk as it was and the unsaved state set; its message is for the user); a
-    // load returns whether the reel or slot copy was found.
+    // load returns whether the reel or slot copy was found and opened. A load that returns
+    // false leaves the open reel as it was, with reelLoadError saying why when the copy was
+    // there but could not be opened (its tape does not fit in memory).
     juce::Result saveReel (int slot);
     juce::Result saveReelAs (const juce::String& newName);
     bool loadReel (const juce::String& name, int slot);
     void ejectReel();
+    juce::String reelLoadError;
+
+    /** Whether the memory can hold a reel of that size whole beside the open one, which a load
+        keeps until the new tape is made: tries it and lets it go. Fails with a message for the
+        user. Waits for a running save; message thread. */
+    juce::Result checkTapeFits (int trackCount, double sampleRate, double tapeSeconds);
 
     /** The user chose to discard the open reel's recovery copy: it is deleted, and the
         background saves write a new one again. */

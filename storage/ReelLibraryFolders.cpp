@@ -21,6 +21,16 @@ double tapeLengthSeconds (int choice)
     static constexpr double seconds[] = {300.0, 600.0, 1200.0, 1800.0, 2700.0, 3600.0};
     return choice >= 0 && choice < 6 ? seconds[choice] : 600.0;
 }
+
+/** The tape a copy without "settings.xml" is read onto: the default reel at the device's rate,
+    as long as the default of TAPE_LENGTH (every parameter goes back to its default). */
+double defaultTapeSeconds (const juce::AudioProcessorValueTreeState& state)
+{
+    if (auto* length = state.getParameter (ParameterIds::TAPE_LENGTH))
+        return tapeLengthSeconds (juce::roundToInt (length->convertFrom0to1 (length->getDefaultValue())));
+
+    return StorageIds::defaultReelLength;
+}
 } // namespace
 
 juce::Result ReelLibrary::writeReel (const juce::String& reelName, const std::vector<TapeTrack>& tracks,
@@ -191,21 +201,19 @@ bool ReelLibrary::readReel (const juce::String& reelName, std::vector<TapeTrack>
         problems.add ("The files of this copy do not belong together (" + mismatched.joinIntoString (", ") +
                       " changed since it was saved): the tape may mix recordings from different saves.");
 
+    // A reel is held whole or not opened: the tapes are sized before anything else changes, and
+    // one that cannot be held leaves the tracks and the parameters as they were.
     const auto sizeTracks = [&] (int count, double rate, double seconds)
     {
-        if (auto fits = TapeReelSize::checkReel (count, rate, seconds, TapeReelSize::getHeldBytes (tracks));
-            fits.failed())
+        if (auto sized = TapeReelSize::sizeTracks (tracks, count, rate, seconds); sized.failed())
         {
-            // Loaded all the same, on the shortest tape, so the settings and the rack survive.
-            problems.add (fits.getErrorMessage());
-            seconds = 0.0;
+            if (problem != nullptr)
+                *problem = sized.getErrorMessage();
+
+            return false;
         }
 
-        tracks.resize ((size_t)count);
-
-        for (auto& track : tracks)
-            if (auto prepared = track.prepare (rate, seconds); prepared.failed())
-                problems.addIfNotAlreadyThere (prepared.getErrorMessage());
+        return true;
     };
 
     const auto settingsFile = folder.getChildFile (StorageIds::settingsFile);
@@ -216,10 +224,12 @@ bool ReelLibrary::readReel (const juce::String& reelName, std::vector<TapeTrack>
 
         if (auto xml = GuardedXmlReader::parseFile (settingsFile, &refused))
         {
-            state.replaceState (juce::ValueTree::fromXml (*xml));
-
             const auto attributes = ReelFolderReader::readAttributes (*xml, deviceRate);
-            sizeTracks (attributes.numTracks, attributes.sampleRate, attributes.reelLength);
+
+            if (! sizeTracks (attributes.numTracks, attributes.sampleRate, attributes.reelLength))
+                return false;
+
+            state.replaceState (juce::ValueTree::fromXml (*xml));
 
             // The map about to be read must not be painted over by the age defects.
             if (auto* age = state.getRawParameterValue (ParameterIds::AGE))
@@ -246,12 +256,12 @@ bool ReelLibrary::readReel (const juce::String& reelName, std::vector<TapeTrack>
     }
     else
     {
+        if (! sizeTracks (StorageIds::defaultNumTracks, deviceRate, defaultTapeSeconds (state)))
+            return false;
+
         for (auto* parameter : state.processor.getParameters())
             parameter->setValueNotifyingHost (parameter->getDefaultValue());
 
-        const auto* lengthChoice = state.getRawParameterValue (ParameterIds::TAPE_LENGTH);
-        sizeTracks (StorageIds::defaultNumTracks, deviceRate,
-                    tapeLengthSeconds (lengthChoice != nullptr ? juce::roundToInt (lengthChoice->load()) : 1));
         tapePosition = 0.0;
         zeroOffset = 0.0;
         rackState.reset();
@@ -294,6 +304,40 @@ bool ReelLibrary::readReel (const juce::String& reelName, std::vector<TapeTrack>
         *problem = problems.joinIntoString (" ");
 
     return true;
+}
+
+juce::Result ReelLibrary::checkReelFits (const juce::String& reelName, int slot, double deviceSampleRate,
+                                         const std::vector<TapeTrack>& tracks,
+                                         const juce::AudioProcessorValueTreeState& state) const
+{
+    const auto reelFolder = getReelFolder (reelName);
+
+    if (reelFolder == juce::File())
+        return juce::Result::ok();
+
+    const auto folder = ReelFolderFormat::getSlotFolder (reelFolder, slot);
+
+    if (! folder.isDirectory())
+        return juce::Result::ok();
+
+    // The tapes are made and let go again at once: their pages are never touched.
+    const auto deviceRate = deviceSampleRate > 0.0 ? deviceSampleRate : StorageIds::defaultSampleRate;
+    const auto settingsFile = folder.getChildFile (StorageIds::settingsFile);
+    std::vector<TapeTrack> staged;
+
+    if (! settingsFile.existsAsFile())
+        return TapeReelSize::stageTapes (tracks, StorageIds::defaultNumTracks, deviceRate, defaultTapeSeconds (state),
+                                         staged);
+
+    // Settings that cannot be read keep the tracks as they are.
+    const auto xml = GuardedXmlReader::parseFile (settingsFile);
+
+    if (xml == nullptr)
+        return juce::Result::ok();
+
+    const auto attributes = ReelFolderReader::readAttributes (*xml, deviceRate);
+    return TapeReelSize::stageTapes (tracks, attributes.numTracks, attributes.sampleRate, attributes.reelLength,
+                                     staged);
 }
 
 double ReelLibrary::readReelSampleRate (const juce::String& reelName) const

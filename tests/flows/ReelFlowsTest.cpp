@@ -1,8 +1,16 @@
+#include "app/QuitSaveThread.h"
+#include "app/SafeAlertWindow.h"
+#include "platform/AvailableMemory.h"
 #include "platform/SimulatedAudioDeviceType.h"
 #include "storage/ReelFolderFormat.h"
 #include "tests/flows/FlowsTestSupport.h"
+#include "tests/support/MemoryCap.h"
 #include "ui/deck/MenuCommandIds.h"
 #include "ui/deck/SaveReelProgress.h"
+
+#include <functional>
+#include <iostream>
+#include <optional>
 
 using namespace FlowsTest;
 
@@ -415,6 +423,46 @@ TEST_F (Fixture, OpeningAnotherReelGoesOnOnlyWhenTheSaveWorked)
     editor->openReelFromMenu ("Next");
     ASSERT_TRUE (answer ("Open Reel", "Save"));
     EXPECT_EQ (processor->getReelName(), "Next");
+}
+
+// A reel whose tape the memory cannot hold is not opened, from the library or over an open reel,
+// and a new tape that could not be opened is not made: each says why and leaves the screen.
+TEST_F (Fixture, AReelTooBigForTheMemoryIsNotOpenedOrMadeAndTheScreenStays)
+{
+    makeReel ("Big");
+    auto& room = *editor->tapeRoom;
+    room.refreshReelList();
+    room.listBox.selectRow (0);
+
+    {
+        const Platform::ScopedAvailableMemoryOverride nothingFree (1);
+        room.loadButton.triggerClick();
+        auto* notice = waitForDialog ("Reel Not Opened");
+        ASSERT_NE (notice, nullptr);
+        EXPECT_TRUE (notice->getProperties()[SafeAlertWindow::bodyTextProperty].toString().contains ("memory"));
+        ASSERT_TRUE (answer ("Reel Not Opened", "OK"));
+        EXPECT_TRUE (editor->tapeRoomShowing);
+        EXPECT_EQ (processor->getReelName(), "Untitled");
+        ASSERT_NE (room.getSelectedRow(), nullptr);
+        EXPECT_EQ (room.getSelectedRow()->name, "Big");
+
+        room.createTape ("Huge", 3600, 24, 48000.0);
+        ASSERT_TRUE (answer ("Tape Not Created", "OK"));
+        EXPECT_EQ (libraryFolders(), juce::StringArray ({"Big"}));
+        EXPECT_TRUE (editor->tapeRoomShowing);
+    }
+
+    openChangedReel ("Song");
+    processor->tracks[0].getAudio().setSample (0, 100, 0.5f);
+    processor->tracks[0].dirty = true;
+
+    const Platform::ScopedAvailableMemoryOverride nothingFree (1);
+    editor->openReelFromMenu ("Big");
+    ASSERT_TRUE (answer ("Open Reel", "Save"));
+    ASSERT_TRUE (answer ("Reel Not Opened", "OK"));
+    EXPECT_FALSE (editor->tapeRoomShowing);
+    EXPECT_EQ (processor->getReelName(), "Song");
+    EXPECT_EQ (processor->tracks[0].getAudio().getSample (0, 100), 0.5f);
 }
 
 TEST_F (Fixture, DontSaveConfirmsBeforeDiscarding)
