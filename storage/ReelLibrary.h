@@ -143,6 +143,10 @@ public:
     /** What writeReel returns when shouldStop ended it. */
     static constexpr const char* stoppedMessage = "The save was stopped before it finished.";
 
+    /** What a save that ran out of memory returns. */
+    static constexpr const char* outOfMemoryMessage =
+        "There is not enough memory to save the tape: nothing was written. Close other programs and save again.";
+
     /** The same with the parameter state already copied (a background save takes its copy on
         the message thread, where the tree is changed). */
     juce::Result writeReel (const juce::String& reelName, const std::vector<TapeTrack>& tracks,

@@ -13,6 +13,8 @@
 #include "storage/StateXmlIds.h"
 #include "storage/StorageIds.h"
 
+#include <new>
+
 namespace
 {
 /** Seconds of tape of the TAPE_LENGTH choices, for a copy without "settings.xml". */
@@ -56,9 +58,18 @@ juce::Result ReelLibrary::writeReel (const juce::String& reelName, const std::ve
     if (auto recovered = ReelFolderWriter::recover (target); recovered.failed())
         return recovered;
 
+    // A reel folder this save made goes again when the save fails, once the writer (made after
+    // this, so gone before it) has taken its temporary files away.
+    auto result = juce::Result::ok();
+    const juce::ScopeGuard removeMadeFolder{[&]
+                                            {
+                                                if (result.failed() && createdReelFolder &&
+                                                    reelFolder.findChildFiles (juce::File::findFiles, true).isEmpty())
+                                                    reelFolder.deleteRecursively();
+                                            }};
+
     ReelFolderWriter writer (target);
     writer.setStopCheck (shouldStop);
-    auto result = juce::Result::ok();
     const auto check = [&result] (juce::Result r)
     {
         if (result.wasOk() && r.failed())
@@ -76,95 +87,100 @@ juce::Result ReelLibrary::writeReel (const juce::String& reelName, const std::ve
         return result.wasOk();
     };
 
-    // Track files first: they are the bulk of the save and the likeliest to fail.
-    const bool snapshot = slot >= 2 && slot <= 4;
-    std::vector<size_t> toWrite;
-    juce::int64 totalSamples = 0;
-
-    for (size_t i = 0; i < tracks.size(); ++i)
+    // Memory running out while the copy is staged fails the save like a full disk: nothing old
+    // has been replaced, and the cleanup below still runs.
+    try
     {
-        const auto file = target.getChildFile (ReelFolderFormat::getTrackFileName ((int)i));
-        const bool forced = i < alsoWrite.size() && alsoWrite[i];
+        // Track files first: they are the bulk of the save and the likeliest to fail.
+        const bool snapshot = slot >= 2 && slot <= 4;
+        std::vector<size_t> toWrite;
+        juce::int64 totalSamples = 0;
 
-        if (tracks[i].dirty || forced || snapshot || ! file.existsAsFile())
+        for (size_t i = 0; i < tracks.size(); ++i)
         {
-            toWrite.push_back (i);
-            const auto& t = tracks[i];
-            totalSamples +=
-                ReelFolderFormat::getTrackFileSamples (t.getAudio().getNumSamples(), t.recordedLength, sampleRate);
+            const auto file = target.getChildFile (ReelFolderFormat::getTrackFileName ((int)i));
+            const bool forced = i < alsoWrite.size() && alsoWrite[i];
+
+            if (tracks[i].dirty || forced || snapshot || ! file.existsAsFile())
+            {
+                toWrite.push_back (i);
+                const auto& t = tracks[i];
+                totalSamples +=
+                    ReelFolderFormat::getTrackFileSamples (t.getAudio().getNumSamples(), t.recordedLength, sampleRate);
+            }
         }
+
+        juce::int64 samplesDone = 0;
+
+        for (auto i : toWrite)
+        {
+            const auto& t = tracks[i];
+            const auto samples =
+                ReelFolderFormat::getTrackFileSamples (t.getAudio().getNumSamples(), t.recordedLength, sampleRate);
+            const auto from = totalSamples > 0 ? (double)samplesDone / (double)totalSamples : 0.0;
+            samplesDone += samples;
+            const auto to = totalSamples > 0 ? (double)samplesDone / (double)totalSamples : 1.0;
+
+            check (writer.addTrack (ReelFolderFormat::getTrackFileName ((int)i), t, samples, sampleRate, progress, from,
+                                    to));
+
+            if (! carryOn())
+                break;
+        }
+
+        if (result.wasOk() && check (writer.addDefects (tracks)))
+            carryOn();
+
+        if (result.wasOk())
+        {
+            if (automation != nullptr)
+                check (writer.addXml (StorageIds::automationFile, *automation));
+            else if (! keepStoredAutomation)
+                writer.removeOnCommit (StorageIds::automationFile);
+        }
+
+        if (result.wasOk())
+        {
+            auto settings = parameterState.createXml();
+
+            if (settings == nullptr)
+                settings = std::make_unique<juce::XmlElement> (ParameterIds::PARAMETERS);
+
+            while (auto* stale = settings->getChildByName (StateXmlIds::RACK_STATE))
+                settings->removeChildElement (stale, true);
+
+            // An attribute the root already has keeps its place; new ones are appended.
+            settings->setAttribute (StorageIds::tapePositionAttribute, tapePosition);
+            settings->setAttribute (StorageIds::zeroOffsetAttribute, zeroOffset);
+            settings->setAttribute (StorageIds::sampleRateAttribute, sampleRate);
+            settings->setAttribute (StorageIds::numTracksAttribute, (int)tracks.size());
+            settings->setAttribute (StorageIds::reelLengthAttribute,
+                                    tracks.empty() || sampleRate <= 0.0
+                                        ? StorageIds::defaultReelLength
+                                        : tracks.front().getAudio().getNumSamples() / sampleRate);
+
+            if (rackState != nullptr)
+                settings->addChildElement (new juce::XmlElement (*rackState));
+
+            check (writer.addXml (StorageIds::settingsFile, *settings));
+        }
+
+        const auto pointer = reelFolder.getChildFile (ReelFolderFormat::getPointerFileName (reelName));
+
+        if (result.wasOk() && slot == ReelFolderFormat::mainSlot && ! pointer.existsAsFile())
+            check (writer.addText (pointer.getFileName(), ReelFolderFormat::getPointerFileText()));
+
+        if (result.wasOk())
+            check (writer.addManifest ((int)tracks.size()));
+
+        // Nothing old has been touched so far: now the new files replace the old ones, together.
+        if (result.wasOk() && carryOn())
+            check (writer.commit());
     }
-
-    juce::int64 samplesDone = 0;
-
-    for (auto i : toWrite)
+    catch (const std::bad_alloc&)
     {
-        const auto& t = tracks[i];
-        const auto samples =
-            ReelFolderFormat::getTrackFileSamples (t.getAudio().getNumSamples(), t.recordedLength, sampleRate);
-        const auto from = totalSamples > 0 ? (double)samplesDone / (double)totalSamples : 0.0;
-        samplesDone += samples;
-        const auto to = totalSamples > 0 ? (double)samplesDone / (double)totalSamples : 1.0;
-
-        check (writer.addTrack (ReelFolderFormat::getTrackFileName ((int)i), t, samples, sampleRate, progress, from,
-                                to));
-
-        if (! carryOn())
-            break;
+        result = juce::Result::fail (outOfMemoryMessage);
     }
-
-    if (result.wasOk() && check (writer.addDefects (tracks)))
-        carryOn();
-
-    if (result.wasOk())
-    {
-        if (automation != nullptr)
-            check (writer.addXml (StorageIds::automationFile, *automation));
-        else if (! keepStoredAutomation)
-            writer.removeOnCommit (StorageIds::automationFile);
-    }
-
-    if (result.wasOk())
-    {
-        auto settings = parameterState.createXml();
-
-        if (settings == nullptr)
-            settings = std::make_unique<juce::XmlElement> (ParameterIds::PARAMETERS);
-
-        while (auto* stale = settings->getChildByName (StateXmlIds::RACK_STATE))
-            settings->removeChildElement (stale, true);
-
-        // An attribute the root already has keeps its place; new ones are appended.
-        settings->setAttribute (StorageIds::tapePositionAttribute, tapePosition);
-        settings->setAttribute (StorageIds::zeroOffsetAttribute, zeroOffset);
-        settings->setAttribute (StorageIds::sampleRateAttribute, sampleRate);
-        settings->setAttribute (StorageIds::numTracksAttribute, (int)tracks.size());
-        settings->setAttribute (StorageIds::reelLengthAttribute,
-                                tracks.empty() || sampleRate <= 0.0
-                                    ? StorageIds::defaultReelLength
-                                    : tracks.front().getAudio().getNumSamples() / sampleRate);
-
-        if (rackState != nullptr)
-            settings->addChildElement (new juce::XmlElement (*rackState));
-
-        check (writer.addXml (StorageIds::settingsFile, *settings));
-    }
-
-    const auto pointer = reelFolder.getChildFile (ReelFolderFormat::getPointerFileName (reelName));
-
-    if (result.wasOk() && slot == ReelFolderFormat::mainSlot && ! pointer.existsAsFile())
-        check (writer.addText (pointer.getFileName(), ReelFolderFormat::getPointerFileText()));
-
-    if (result.wasOk())
-        check (writer.addManifest ((int)tracks.size()));
-
-    // Nothing old has been touched so far: now the new files replace the old ones, together.
-    if (result.wasOk() && carryOn())
-        check (writer.commit());
-
-    if (result.failed() && createdReelFolder)
-        if (reelFolder.findChildFiles (juce::File::findFiles, true).isEmpty())
-            reelFolder.deleteRecursively();
 
     if (progress != nullptr && result.wasOk())
         *progress = 1.0;

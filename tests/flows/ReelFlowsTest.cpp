@@ -208,6 +208,83 @@ TEST_F (Fixture, AFailedSaveReelIsReportedNotCelebrated)
     EXPECT_TRUE (processor->hasUnsavedChanges());
 }
 
+// Memory runs out as the user's did, so short that not even the thread of a save starts: each
+// save the screens start says it failed and keeps the reel unsaved. In a child process of its own.
+TEST_F (Fixture, SavesThatCannotRunForLackOfMemorySaySoAndKeepTheReelUnsaved)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    const auto child = [this]
+    {
+        juce::StringArray failures;
+        const auto expect = [&failures] (bool condition, const juce::String& what)
+        {
+            if (! condition)
+                failures.add (what);
+        };
+
+        openChangedReel ("Song");
+        const auto before = root().getChildFile ("Song").findChildFiles (juce::File::findFilesAndDirectories, true);
+
+        std::optional<juce::Result> quitSave;
+        const auto saveReelShown = [&]
+        {
+            if (editor->saveReelButton.getButtonText() == "SAVED!")
+                return std::optional<juce::Result> (juce::Result::ok());
+
+            if (auto* notice = FlowDialog::findOpenDialog ("Save Failed"))
+                return std::optional<juce::Result> (
+                    juce::Result::fail (notice->getProperties()[SafeAlertWindow::bodyTextProperty].toString()));
+
+            return std::optional<juce::Result>();
+        };
+
+        struct Case
+        {
+            const char* path;
+            std::function<void()> start;
+            std::function<std::optional<juce::Result>()> outcome;
+        };
+
+        const Case cases[] = {
+            {"File > Save Reel and Ctrl+S", [&] { editor->handleMenuCommand (MenuCommands::saveReel, -1); },
+             saveReelShown},
+            {"the save before quitting",
+             [&] { (new QuitSaveThread (*processor, [&] (juce::Result saved) { quitSave = saved; }))->launchThread(); },
+             [&] { return quitSave; }},
+        };
+
+        for (const auto& c : cases)
+        {
+            const juce::String path (c.path);
+
+            {
+                // Memory for the windows, none for a thread's stack.
+                const ScopedMemoryShortage shortage (4, 1 << 20);
+                c.start();
+            }
+
+            runMessagesUntil ([&] { return c.outcome().has_value(); });
+            const auto result = c.outcome().value_or (juce::Result::ok());
+
+            expect (result.failed(), path + ": reported as saved");
+            expect (result.getErrorMessage().contains ("memory"), path + ": " + result.getErrorMessage());
+            expect (processor->hasUnsavedChanges(), path + ": the reel was marked saved");
+            expect (processor->getReelName() == "Song", path + ": the open reel is " + processor->getReelName());
+            expect (root().getChildFile ("Song").findChildFiles (juce::File::findFilesAndDirectories, true) == before,
+                    path + ": the reel's folder changed");
+            dismissAllDialogs();
+        }
+
+        for (const auto& failure : failures)
+            std::cerr << failure << std::endl;
+
+        std::_Exit (failures.isEmpty() ? 0 : 1); // at once: the processor's threads still run
+    };
+
+    EXPECT_EXIT (child(), ::testing::ExitedWithCode (0), "");
+}
+
 TEST_F (Fixture, EjectAsksOnlyWithUnsavedChanges)
 {
     makeReel ("Song");
