@@ -861,9 +861,8 @@ public:
     std::atomic<bool> backgroundSaveFailed{false};
     juce::String backgroundSaveError;
 
-    /** What the last load could not restore (a damaged defect map, a tape shortened for lack
-        of memory, a track file that could not be read, a copy whose files come from different
-        saves); empty when it loaded whole. */
+    /** What the last load could not restore (a damaged defect map, a track file that could not
+        be read, a copy whose files come from different saves); empty when it loaded whole. */
     juce::String reelLoadWarning;
 
     /** Set when a change of the audio device's rate closed the open tape (it cannot play at

@@ -43,9 +43,9 @@ TEST_F (ReelTest, AReelTheMemoryCannotHoldWholeIsNotOpenedAndTheOpenReelStaysAsI
     {
         ChildChecks check;
 
-        // The open reel: ten minutes of eight tracks (921.6 MB), with a take and a mix
-        // change not yet saved.
-        check.expect (p.prepareReel (8, 600.0, 48000.0).wasOk(), "the open reel was not made");
+        // The open reel: two minutes of eight tracks (184 MB), with a take and a mix change
+        // not yet saved.
+        check.expect (p.prepareReel (8, 120.0, 48000.0).wasOk(), "the open reel was not made");
         p.reelName = "Song";
         record (0, 1.0, 0.5f);
         setParameter (p, ParameterIds::MASTER_VOL, 0.3f);
@@ -53,12 +53,12 @@ TEST_F (ReelTest, AReelTheMemoryCannotHoldWholeIsNotOpenedAndTheOpenReelStaysAsI
         const auto* tape = p.tracks[0].getAudio().getReadPointer (0);
 
         // Another of the same size, and one of twice its tracks.
-        check.expect (p.reelLibrary.createReel ("Twice", 600.0, 48000.0, 16).wasOk(), "no reel Twice");
-        check.expect (p.reelLibrary.createReel ("Same", 600.0, 48000.0, 8).wasOk(), "no reel Same");
+        check.expect (p.reelLibrary.createReel ("Twice", 120.0, 48000.0, 16).wasOk(), "no reel Twice");
+        check.expect (p.reelLibrary.createReel ("Same", 120.0, 48000.0, 8).wasOk(), "no reel Same");
 
         {
             // Room for half of the eight tracks the larger reel adds.
-            const ScopedMemoryCap cap (ScopedMemoryCap::usedBytes() + 450 * megabytes);
+            const ScopedMemoryCap cap (ScopedMemoryCap::usedBytes() + 96 * megabytes);
             const auto opened = p.loadReel ("Twice", ReelFolderFormat::mainSlot);
 
             check.expect (! opened, "a reel that does not fit was opened");
@@ -67,7 +67,7 @@ TEST_F (ReelTest, AReelTheMemoryCannotHoldWholeIsNotOpenedAndTheOpenReelStaysAsI
             check.expect (p.numTracks == 8 && p.tracks.size() == 8, "the track count changed");
 
             for (const auto& track : p.tracks)
-                check.expect (track.getAudio().getNumSamples() == 600 * 48000, "a tape changed its length");
+                check.expect (track.getAudio().getNumSamples() == 120 * 48000, "a tape changed its length");
 
             check.expect (p.tracks[0].getAudio().getReadPointer (0) == tape, "the tape was reallocated");
             check.expect (p.tracks[0].getAudio().getSample (0, 1000) == sample, "the take is gone");
