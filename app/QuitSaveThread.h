@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SaveReelThread.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -25,7 +27,8 @@ public:
 
 private:
     std::function<void (juce::Result)> onFinished;
-    juce::Result result{juce::Result::ok()};
+    // Until the save has run and returned: a thread that could not start reports no success.
+    juce::Result result{juce::Result::fail (SaveReelThread::notRunMessage)};
 
     JUCE_DECLARE_NON_COPYABLE (QuitSaveThread)
 };

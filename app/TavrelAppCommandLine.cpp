@@ -128,7 +128,10 @@ void TavrelApp::replaceOpenReel (const juce::String& reelName)
 
     if (! processor->loadReel (reelName, 0))
     {
-        showNotice (AppTexts::openFailedTitle, "The reel \"" + reelName + "\" could not be opened.",
+        const auto why = processor->reelLoadError;
+        showNotice (AppTexts::openFailedTitle,
+                    "The reel \"" + reelName + "\" could not be opened." +
+                        (why.isNotEmpty() ? "\n\n" + why : juce::String()),
                     juce::MessageBoxIconType::WarningIcon);
         return;
     }

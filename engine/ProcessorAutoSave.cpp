@@ -9,6 +9,7 @@
 #include "storage/ReelFolderFormat.h"
 
 #include <mutex>
+#include <new>
 #include <optional>
 
 namespace
@@ -146,7 +147,16 @@ TavrelDelayAudioProcessor::ReelStateSnapshot TavrelDelayAudioProcessor::takeReel
                     return;
             }
 
-            auto snapshot = takeHere (false);
+            // Memory running out here is told by the saving thread, which then tries itself.
+            std::optional<ReelStateSnapshot> snapshot;
+
+            try
+            {
+                snapshot = takeHere (false);
+            }
+            catch (const std::bad_alloc&)
+            {
+            }
 
             {
                 const std::lock_guard<std::mutex> lock (request->mutex);

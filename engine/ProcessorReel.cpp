@@ -8,6 +8,7 @@
 
 #include "engine/ParameterIds.h"
 #include "engine/ProcessingHold.h"
+#include "engine/tape/TapeReelSize.h"
 #include "platform/Platform.h"
 #include "storage/AutomationXml.h"
 #include "storage/GuardedAudioReader.h"
@@ -17,6 +18,8 @@
 #include "storage/StorageIds.h"
 
 #include <cmath>
+#include <exception>
+#include <new>
 
 namespace
 {
@@ -70,11 +73,47 @@ int staleRow (int slot)
     return slot == ReelFolderFormat::recoverySlot ? 0 : 1;
 }
 
+/** Runs a save. Memory running out on the way (the lanes alone are tens of MB of text) fails
+    it like any other failure, instead of an exception that would end the saving thread unseen
+    and leave its caller believing the reel was written. */
+template <typename Save> juce::Result saveOrFail (Save&& save)
+{
+    try
+    {
+        return save();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return juce::Result::fail (ReelLibrary::outOfMemoryMessage);
+    }
+    catch (const std::exception& e)
+    {
+        return juce::Result::fail ("The tape could not be saved (" + juce::String (e.what()) + ").");
+    }
+}
+
 } // namespace
 
 juce::Result TavrelDelayAudioProcessor::saveReel (int slot)
 {
-    return saveReelFrom (slot, takeReelStateSnapshot());
+    bool finished = false;
+    auto result = saveOrFail (
+        [&]
+        {
+            auto saved = saveReelFrom (slot, takeReelStateSnapshot());
+            finished = true;
+            return saved;
+        });
+
+    // A background copy that ended half way is reported as saveReelFrom reports its failures.
+    if (! finished && (slot == ReelFolderFormat::recoverySlot || slot == ReelFolderFormat::autoSaveSlot))
+    {
+        const juce::ScopedLock saveGuard (saveLock);
+        backgroundSaveError = result.getErrorMessage();
+        backgroundSaveFailed = true;
+    }
+
+    return result;
 }
 
 juce::Result TavrelDelayAudioProcessor::saveReelFrom (int slot, const ReelStateSnapshot& snapshot)
@@ -170,6 +209,21 @@ juce::Result TavrelDelayAudioProcessor::saveReelFrom (int slot, const ReelStateS
     if (main)
         settingsChanged = unsavedChanges.exchange (false);
 
+    // They go up again unless the copy was written, also when the save ends half way.
+    bool written = false;
+    const juce::ScopeGuard putBackFlags{[&]
+                                        {
+                                            if (! main || written)
+                                                return;
+
+                                            for (size_t i = 0; i < numSaved; ++i)
+                                                if (changed[i])
+                                                    tracks[i].dirty = true;
+
+                                            if (settingsChanged)
+                                                unsavedChanges = true;
+                                        }};
+
     // A track that changed since a copy was written must reach that copy even once a main
     // save has cleared its dirty flag.
     for (size_t i = 0; i < numSaved; ++i)
@@ -222,6 +276,8 @@ juce::Result TavrelDelayAudioProcessor::saveReelFrom (int slot, const ReelStateS
 
     if (result.wasOk())
     {
+        written = true;
+
         if (! automationStored)
             remember (stored, automationFile, writtenDigest);
 
@@ -236,15 +292,6 @@ juce::Result TavrelDelayAudioProcessor::saveReelFrom (int slot, const ReelStateS
             if (protectedRecoveryFolder == folderName)
                 protectedRecoveryFolder.clear();
         }
-    }
-    else if (main)
-    {
-        for (size_t i = 0; i < numSaved; ++i)
-            if (changed[i])
-                tracks[i].dirty = true;
-
-        if (settingsChanged)
-            unsavedChanges = true;
     }
 
     // A background copy given up for a take or a stop is no failure to report: it is written
@@ -265,7 +312,7 @@ juce::Result TavrelDelayAudioProcessor::saveReelAs (const juce::String& newName)
 
 juce::Result TavrelDelayAudioProcessor::saveReelUnderName (const juce::String& newName, bool mayReplaceExisting)
 {
-    return saveReelUnderNameFrom (newName, mayReplaceExisting, takeReelStateSnapshot());
+    return saveOrFail ([&] { return saveReelUnderNameFrom (newName, mayReplaceExisting, takeReelStateSnapshot()); });
 }
 
 juce::Result TavrelDelayAudioProcessor::saveReelUnderNameFrom (const juce::String& newName, bool mayReplaceExisting,
@@ -294,13 +341,19 @@ juce::Result TavrelDelayAudioProcessor::saveReelUnderNameFrom (const juce::Strin
     for (auto& row : backgroundCopyStale)
         row.fill (true);
 
+    // Unless the save is written, the open reel stays what it was; its changes stay unsaved.
+    bool saved = false;
+    const juce::ScopeGuard keepOldName{[&]
+                                       {
+                                           if (! saved)
+                                               setReelName (oldName);
+                                       }};
+
     auto result = saveReelFrom (ReelFolderFormat::mainSlot, snapshot);
+    saved = result.wasOk();
 
     if (result.failed())
-    {
-        setReelName (oldName); // the open reel stays what it was; its changes stay unsaved
         return result;
-    }
 
     if (leaveScratch && oldName != newName)
         reelLibrary.deleteReelFolder (oldName);
@@ -310,9 +363,25 @@ juce::Result TavrelDelayAudioProcessor::saveReelUnderNameFrom (const juce::Strin
 
 bool TavrelDelayAudioProcessor::loadReel (const juce::String& name, int slot)
 {
-    fadeInGain = 0.0f;
+    reelLoadError.clear();
 
     const juce::ScopedLock saveGuard (saveLock);
+
+    // A reel whose tape the memory cannot hold whole is not opened. Asked before the device
+    // follows the reel's rate (which would close the open reel): the open reel stays as it was.
+    const auto reelRate = deviceManager != nullptr ? reelLibrary.readReelSampleRate (name) : 0.0;
+    const auto rateToRead = deviceManager == nullptr ? StorageIds::defaultSampleRate
+                            : reelRate > 0.0         ? reelRate
+                                                     : deviceManager->getAudioDeviceSetup().sampleRate;
+
+    if (auto fits = reelLibrary.checkReelFits (name, slot, rateToRead, tracks, parameters); fits.failed())
+    {
+        reelLoadError = fits.getErrorMessage();
+        return false;
+    }
+
+    fadeInGain = 0.0f;
+
     const ProcessingHold hold (*this);
     const juce::ScopedLock audioGuard (audioLock);
 
@@ -322,7 +391,6 @@ bool TavrelDelayAudioProcessor::loadReel (const juce::String& name, int slot)
     {
         // The reel plays at its own rate: the device follows it when it can (restarting the
         // device prepares the processor again, on this thread).
-        const auto reelRate = reelLibrary.readReelSampleRate (name);
         auto setup = deviceManager->getAudioDeviceSetup();
 
         if (reelRate > 0.0 && std::abs (reelRate - setup.sampleRate) > 1.0)
@@ -340,7 +408,10 @@ bool TavrelDelayAudioProcessor::loadReel (const juce::String& name, int slot)
 
     if (! reelLibrary.readReel (name, tracks, parameters, deviceRate, tapePosition, storedZero, rack, automation, slot,
                                 &problem))
+    {
+        reelLoadError = problem;
         return false;
+    }
 
     reelLoadWarning = problem;
     numTracks = (int)tracks.size();
@@ -470,6 +541,13 @@ bool TavrelDelayAudioProcessor::loadReel (const juce::String& name, int slot)
         protectedRecoveryFolder.clear();
 
     return true;
+}
+
+juce::Result TavrelDelayAudioProcessor::checkTapeFits (int trackCount, double sampleRate, double tapeSeconds)
+{
+    const juce::ScopedLock saveGuard (saveLock); // a load may be resizing the tracks
+    std::vector<TapeTrack> staged;
+    return TapeReelSize::stageTapes (tracks, trackCount, sampleRate, tapeSeconds, staged);
 }
 
 TavrelDelayAudioProcessor::StoredAutomation& TavrelDelayAudioProcessor::storedAutomationOf (int slot)

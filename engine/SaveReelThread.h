@@ -33,8 +33,13 @@ public:
     double getProgress() const;
     juce::String getStatusMessage() const { return "Writing audio to disk..."; }
 
-    /** The result, once isThreadRunning() is false after a start. */
+    /** The result, once isThreadRunning() is false after a start; a failure with notRunMessage
+        when the save did not run (its thread could not start). */
     juce::Result getResult() const;
+
+    static constexpr const char* notRunMessage =
+        "The save did not run: the computer may be out of memory. Nothing was written; close other programs and "
+        "save again.";
 
 private:
     /** Takes this save off the processor's count of saves under way, once. */
@@ -44,7 +49,8 @@ private:
     std::atomic<bool> counted{true};
     const int slot;
     const juce::String newReelName;
-    juce::Result result{juce::Result::ok()};
+    // Until the save has run and returned: a thread that could not start reports no success.
+    juce::Result result{juce::Result::fail (notRunMessage)};
     mutable juce::CriticalSection resultLock;
 
     JUCE_DECLARE_NON_COPYABLE (SaveReelThread)

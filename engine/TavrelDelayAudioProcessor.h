@@ -366,11 +366,19 @@ public:
 
     // Reel saving and loading. A save returns whether the copy was written (a failure leaves
     // the reel on disk as it was and the unsaved state set; its message is for the user); a
-    // load returns whether the reel or slot copy was found.
+    // load returns whether the reel or slot copy was found and opened. A load that returns
+    // false leaves the open reel as it was, with reelLoadError saying why when the copy was
+    // there but could not be opened (its tape does not fit in memory).
     juce::Result saveReel (int slot);
     juce::Result saveReelAs (const juce::String& newName);
     bool loadReel (const juce::String& name, int slot);
     void ejectReel();
+    juce::String reelLoadError;
+
+    /** Whether the memory can hold a reel of that size whole beside the open one, which a load
+        keeps until the new tape is made: tries it and lets it go. Fails with a message for the
+        user. Waits for a running save; message thread. */
+    juce::Result checkTapeFits (int trackCount, double sampleRate, double tapeSeconds);
 
     /** The user chose to discard the open reel's recovery copy: it is deleted, and the
         background saves write a new one again. */
@@ -860,9 +868,8 @@ public:
     std::atomic<bool> backgroundSaveFailed{false};
     juce::String backgroundSaveError;
 
-    /** What the last load could not restore (a damaged defect map, a tape shortened for lack
-        of memory, a track file that could not be read, a copy whose files come from different
-        saves); empty when it loaded whole. */
+    /** What the last load could not restore (a damaged defect map, a track file that could not
+        be read, a copy whose files come from different saves); empty when it loaded whole. */
     juce::String reelLoadWarning;
 
     /** Set when a change of the audio device's rate closed the open tape (it cannot play at

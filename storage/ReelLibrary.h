@@ -144,6 +144,10 @@ public:
     /** What writeReel returns when shouldStop ended it. */
     static constexpr const char* stoppedMessage = "The save was stopped before it finished.";
 
+    /** What a save that ran out of memory returns. */
+    static constexpr const char* outOfMemoryMessage =
+        "There is not enough memory to save the tape: nothing was written. Close other programs and save again.";
+
     /** The same with the parameter state already copied (a background save takes its copy on
         the message thread, where the tree is changed). */
     juce::Result writeReel (const juce::String& reelName, const std::vector<TapeTrack>& tracks,
@@ -154,17 +158,24 @@ public:
 
     /** Reads one copy of the reel into the tracks (resized and prepared at the stored rate)
         and the parameter state. Returns false, changing nothing, when the slot's folder does
-        not exist. Attributes are bounded (8, 16 or 24 tracks, at most 3600 s, 8 to 192 kHz);
-        a reel the computer's memory cannot hold, or a damaged defect map, still loads (the
-        tape shortened, the map empty) and problem receives a note for the user; so does a
-        track file that is there but cannot be read, and a copy whose files do not belong
-        together. Saves of any copy of the reel that were cut off are finished or undone first
+        not exist, and when the memory cannot hold the copy's tape whole (problem then receives
+        why). Attributes are bounded (8, 16 or 24 tracks, at most 3600 s, 8 to 192 kHz); a
+        damaged defect map still loads (the map empty) and problem receives a note for the
+        user; so does a track file that is there but cannot be read, and a copy whose files do
+        not belong together. Saves of any copy of the reel that were cut off are finished or undone first
         (ReelFolderWriter::recover). "Recovery" is left alone: only the user's choice or a main
         save removes it. */
     bool readReel (const juce::String& reelName, std::vector<TapeTrack>& tracks,
                    juce::AudioProcessorValueTreeState& state, double deviceSampleRate, double& tapePosition,
                    double& zeroOffset, std::unique_ptr<juce::XmlElement>& rackState,
                    std::unique_ptr<juce::XmlElement>& automation, int slot, juce::String* problem = nullptr);
+
+    /** Whether the memory can hold the tape readReel would give the tracks for that copy, with
+        the tracks still holding theirs: tries it (TapeReelSize::stageTapes) and lets it go.
+        Fails with a message for the user; fine for a copy that does not exist. */
+    juce::Result checkReelFits (const juce::String& reelName, int slot, double deviceSampleRate,
+                                const std::vector<TapeTrack>& tracks,
+                                const juce::AudioProcessorValueTreeState& state) const;
 
     /** The stored rate of the main copy's "settings.xml"; 0 when missing or unusable. */
     double readReelSampleRate (const juce::String& reelName) const;

@@ -13,6 +13,8 @@
 #include "storage/StateXmlIds.h"
 #include "storage/StorageIds.h"
 
+#include <new>
+
 namespace
 {
 /** Seconds of tape of the TAPE_LENGTH choices, for a copy without "settings.xml". */
@@ -20,6 +22,16 @@ double tapeLengthSeconds (int choice)
 {
     static constexpr double seconds[] = {300.0, 600.0, 1200.0, 1800.0, 2700.0, 3600.0};
     return choice >= 0 && choice < 6 ? seconds[choice] : 600.0;
+}
+
+/** The tape a copy without "settings.xml" is read onto: the default reel at the device's rate,
+    as long as the default of TAPE_LENGTH (every parameter goes back to its default). */
+double defaultTapeSeconds (const juce::AudioProcessorValueTreeState& state)
+{
+    if (auto* length = state.getParameter (ParameterIds::TAPE_LENGTH))
+        return tapeLengthSeconds (juce::roundToInt (length->convertFrom0to1 (length->getDefaultValue())));
+
+    return StorageIds::defaultReelLength;
 }
 } // namespace
 
@@ -46,9 +58,18 @@ juce::Result ReelLibrary::writeReel (const juce::String& reelName, const std::ve
     if (auto recovered = ReelFolderWriter::recover (target); recovered.failed())
         return recovered;
 
+    // A reel folder this save made goes again when the save fails, once the writer (made after
+    // this, so gone before it) has taken its temporary files away.
+    auto result = juce::Result::ok();
+    const juce::ScopeGuard removeMadeFolder{[&]
+                                            {
+                                                if (result.failed() && createdReelFolder &&
+                                                    reelFolder.findChildFiles (juce::File::findFiles, true).isEmpty())
+                                                    reelFolder.deleteRecursively();
+                                            }};
+
     ReelFolderWriter writer (target);
     writer.setStopCheck (shouldStop);
-    auto result = juce::Result::ok();
     const auto check = [&result] (juce::Result r)
     {
         if (result.wasOk() && r.failed())
@@ -66,95 +87,100 @@ juce::Result ReelLibrary::writeReel (const juce::String& reelName, const std::ve
         return result.wasOk();
     };
 
-    // Track files first: they are the bulk of the save and the likeliest to fail.
-    const bool snapshot = slot >= 2 && slot <= 4;
-    std::vector<size_t> toWrite;
-    juce::int64 totalSamples = 0;
-
-    for (size_t i = 0; i < tracks.size(); ++i)
+    // Memory running out while the copy is staged fails the save like a full disk: nothing old
+    // has been replaced, and the cleanup below still runs.
+    try
     {
-        const auto file = target.getChildFile (ReelFolderFormat::getTrackFileName ((int)i));
-        const bool forced = i < alsoWrite.size() && alsoWrite[i];
+        // Track files first: they are the bulk of the save and the likeliest to fail.
+        const bool snapshot = slot >= 2 && slot <= 4;
+        std::vector<size_t> toWrite;
+        juce::int64 totalSamples = 0;
 
-        if (tracks[i].dirty || forced || snapshot || ! file.existsAsFile())
+        for (size_t i = 0; i < tracks.size(); ++i)
         {
-            toWrite.push_back (i);
-            const auto& t = tracks[i];
-            totalSamples +=
-                ReelFolderFormat::getTrackFileSamples (t.getAudio().getNumSamples(), t.recordedLength, sampleRate);
+            const auto file = target.getChildFile (ReelFolderFormat::getTrackFileName ((int)i));
+            const bool forced = i < alsoWrite.size() && alsoWrite[i];
+
+            if (tracks[i].dirty || forced || snapshot || ! file.existsAsFile())
+            {
+                toWrite.push_back (i);
+                const auto& t = tracks[i];
+                totalSamples +=
+                    ReelFolderFormat::getTrackFileSamples (t.getAudio().getNumSamples(), t.recordedLength, sampleRate);
+            }
         }
+
+        juce::int64 samplesDone = 0;
+
+        for (auto i : toWrite)
+        {
+            const auto& t = tracks[i];
+            const auto samples =
+                ReelFolderFormat::getTrackFileSamples (t.getAudio().getNumSamples(), t.recordedLength, sampleRate);
+            const auto from = totalSamples > 0 ? (double)samplesDone / (double)totalSamples : 0.0;
+            samplesDone += samples;
+            const auto to = totalSamples > 0 ? (double)samplesDone / (double)totalSamples : 1.0;
+
+            check (writer.addTrack (ReelFolderFormat::getTrackFileName ((int)i), t, samples, sampleRate, progress, from,
+                                    to));
+
+            if (! carryOn())
+                break;
+        }
+
+        if (result.wasOk() && check (writer.addDefects (tracks)))
+            carryOn();
+
+        if (result.wasOk())
+        {
+            if (automation != nullptr)
+                check (writer.addXml (StorageIds::automationFile, *automation));
+            else if (! keepStoredAutomation)
+                writer.removeOnCommit (StorageIds::automationFile);
+        }
+
+        if (result.wasOk())
+        {
+            auto settings = parameterState.createXml();
+
+            if (settings == nullptr)
+                settings = std::make_unique<juce::XmlElement> (ParameterIds::PARAMETERS);
+
+            while (auto* stale = settings->getChildByName (StateXmlIds::RACK_STATE))
+                settings->removeChildElement (stale, true);
+
+            // An attribute the root already has keeps its place; new ones are appended.
+            settings->setAttribute (StorageIds::tapePositionAttribute, tapePosition);
+            settings->setAttribute (StorageIds::zeroOffsetAttribute, zeroOffset);
+            settings->setAttribute (StorageIds::sampleRateAttribute, sampleRate);
+            settings->setAttribute (StorageIds::numTracksAttribute, (int)tracks.size());
+            settings->setAttribute (StorageIds::reelLengthAttribute,
+                                    tracks.empty() || sampleRate <= 0.0
+                                        ? StorageIds::defaultReelLength
+                                        : tracks.front().getAudio().getNumSamples() / sampleRate);
+
+            if (rackState != nullptr)
+                settings->addChildElement (new juce::XmlElement (*rackState));
+
+            check (writer.addXml (StorageIds::settingsFile, *settings));
+        }
+
+        const auto pointer = reelFolder.getChildFile (ReelFolderFormat::getPointerFileName (reelName));
+
+        if (result.wasOk() && slot == ReelFolderFormat::mainSlot && ! pointer.existsAsFile())
+            check (writer.addText (pointer.getFileName(), ReelFolderFormat::getPointerFileText()));
+
+        if (result.wasOk())
+            check (writer.addManifest ((int)tracks.size()));
+
+        // Nothing old has been touched so far: now the new files replace the old ones, together.
+        if (result.wasOk() && carryOn())
+            check (writer.commit());
     }
-
-    juce::int64 samplesDone = 0;
-
-    for (auto i : toWrite)
+    catch (const std::bad_alloc&)
     {
-        const auto& t = tracks[i];
-        const auto samples =
-            ReelFolderFormat::getTrackFileSamples (t.getAudio().getNumSamples(), t.recordedLength, sampleRate);
-        const auto from = totalSamples > 0 ? (double)samplesDone / (double)totalSamples : 0.0;
-        samplesDone += samples;
-        const auto to = totalSamples > 0 ? (double)samplesDone / (double)totalSamples : 1.0;
-
-        check (writer.addTrack (ReelFolderFormat::getTrackFileName ((int)i), t, samples, sampleRate, progress, from,
-                                to));
-
-        if (! carryOn())
-            break;
+        result = juce::Result::fail (outOfMemoryMessage);
     }
-
-    if (result.wasOk() && check (writer.addDefects (tracks)))
-        carryOn();
-
-    if (result.wasOk())
-    {
-        if (automation != nullptr)
-            check (writer.addXml (StorageIds::automationFile, *automation));
-        else if (! keepStoredAutomation)
-            writer.removeOnCommit (StorageIds::automationFile);
-    }
-
-    if (result.wasOk())
-    {
-        auto settings = parameterState.createXml();
-
-        if (settings == nullptr)
-            settings = std::make_unique<juce::XmlElement> (ParameterIds::PARAMETERS);
-
-        while (auto* stale = settings->getChildByName (StateXmlIds::RACK_STATE))
-            settings->removeChildElement (stale, true);
-
-        // An attribute the root already has keeps its place; new ones are appended.
-        settings->setAttribute (StorageIds::tapePositionAttribute, tapePosition);
-        settings->setAttribute (StorageIds::zeroOffsetAttribute, zeroOffset);
-        settings->setAttribute (StorageIds::sampleRateAttribute, sampleRate);
-        settings->setAttribute (StorageIds::numTracksAttribute, (int)tracks.size());
-        settings->setAttribute (StorageIds::reelLengthAttribute,
-                                tracks.empty() || sampleRate <= 0.0
-                                    ? StorageIds::defaultReelLength
-                                    : tracks.front().getAudio().getNumSamples() / sampleRate);
-
-        if (rackState != nullptr)
-            settings->addChildElement (new juce::XmlElement (*rackState));
-
-        check (writer.addXml (StorageIds::settingsFile, *settings));
-    }
-
-    const auto pointer = reelFolder.getChildFile (ReelFolderFormat::getPointerFileName (reelName));
-
-    if (result.wasOk() && slot == ReelFolderFormat::mainSlot && ! pointer.existsAsFile())
-        check (writer.addText (pointer.getFileName(), ReelFolderFormat::getPointerFileText()));
-
-    if (result.wasOk())
-        check (writer.addManifest ((int)tracks.size()));
-
-    // Nothing old has been touched so far: now the new files replace the old ones, together.
-    if (result.wasOk() && carryOn())
-        check (writer.commit());
-
-    if (result.failed() && createdReelFolder)
-        if (reelFolder.findChildFiles (juce::File::findFiles, true).isEmpty())
-            reelFolder.deleteRecursively();
 
     if (progress != nullptr && result.wasOk())
         *progress = 1.0;
@@ -197,21 +223,19 @@ bool ReelLibrary::readReel (const juce::String& reelName, std::vector<TapeTrack>
         problems.add ("The files of this copy do not belong together (" + changed.joinIntoString (", ") +
                       " changed since it was saved): the tape may mix recordings from different saves.");
 
+    // A reel is held whole or not opened: the tapes are sized before anything else changes, and
+    // one that cannot be held leaves the tracks and the parameters as they were.
     const auto sizeTracks = [&] (int count, double rate, double seconds)
     {
-        if (auto fits = TapeReelSize::checkReel (count, rate, seconds, TapeReelSize::getHeldBytes (tracks));
-            fits.failed())
+        if (auto sized = TapeReelSize::sizeTracks (tracks, count, rate, seconds); sized.failed())
         {
-            // Loaded all the same, on the shortest tape, so the settings and the rack survive.
-            problems.add (fits.getErrorMessage());
-            seconds = 0.0;
+            if (problem != nullptr)
+                *problem = sized.getErrorMessage();
+
+            return false;
         }
 
-        tracks.resize ((size_t)count);
-
-        for (auto& track : tracks)
-            if (auto prepared = track.prepare (rate, seconds); prepared.failed())
-                problems.addIfNotAlreadyThere (prepared.getErrorMessage());
+        return true;
     };
 
     const auto settingsFile = folder.getChildFile (StorageIds::settingsFile);
@@ -222,10 +246,12 @@ bool ReelLibrary::readReel (const juce::String& reelName, std::vector<TapeTrack>
 
         if (auto xml = GuardedXmlReader::parseFile (settingsFile, &refused))
         {
-            state.replaceState (juce::ValueTree::fromXml (*xml));
-
             const auto attributes = ReelFolderReader::readAttributes (*xml, deviceRate);
-            sizeTracks (attributes.numTracks, attributes.sampleRate, attributes.reelLength);
+
+            if (! sizeTracks (attributes.numTracks, attributes.sampleRate, attributes.reelLength))
+                return false;
+
+            state.replaceState (juce::ValueTree::fromXml (*xml));
 
             // The map about to be read must not be painted over by the age defects.
             if (auto* age = state.getRawParameterValue (ParameterIds::AGE))
@@ -252,12 +278,12 @@ bool ReelLibrary::readReel (const juce::String& reelName, std::vector<TapeTrack>
     }
     else
     {
+        if (! sizeTracks (StorageIds::defaultNumTracks, deviceRate, defaultTapeSeconds (state)))
+            return false;
+
         for (auto* parameter : state.processor.getParameters())
             parameter->setValueNotifyingHost (parameter->getDefaultValue());
 
-        const auto* lengthChoice = state.getRawParameterValue (ParameterIds::TAPE_LENGTH);
-        sizeTracks (StorageIds::defaultNumTracks, deviceRate,
-                    tapeLengthSeconds (lengthChoice != nullptr ? juce::roundToInt (lengthChoice->load()) : 1));
         tapePosition = 0.0;
         zeroOffset = 0.0;
         rackState.reset();
@@ -314,6 +340,40 @@ bool ReelLibrary::readReel (const juce::String& reelName, std::vector<TapeTrack>
         *problem = problems.joinIntoString (" ");
 
     return true;
+}
+
+juce::Result ReelLibrary::checkReelFits (const juce::String& reelName, int slot, double deviceSampleRate,
+                                         const std::vector<TapeTrack>& tracks,
+                                         const juce::AudioProcessorValueTreeState& state) const
+{
+    const auto reelFolder = getReelFolder (reelName);
+
+    if (reelFolder == juce::File())
+        return juce::Result::ok();
+
+    const auto folder = ReelFolderFormat::getSlotFolder (reelFolder, slot);
+
+    if (! folder.isDirectory())
+        return juce::Result::ok();
+
+    // The tapes are made and let go again at once: their pages are never touched.
+    const auto deviceRate = deviceSampleRate > 0.0 ? deviceSampleRate : StorageIds::defaultSampleRate;
+    const auto settingsFile = folder.getChildFile (StorageIds::settingsFile);
+    std::vector<TapeTrack> staged;
+
+    if (! settingsFile.existsAsFile())
+        return TapeReelSize::stageTapes (tracks, StorageIds::defaultNumTracks, deviceRate, defaultTapeSeconds (state),
+                                         staged);
+
+    // Settings that cannot be read keep the tracks as they are.
+    const auto xml = GuardedXmlReader::parseFile (settingsFile);
+
+    if (xml == nullptr)
+        return juce::Result::ok();
+
+    const auto attributes = ReelFolderReader::readAttributes (*xml, deviceRate);
+    return TapeReelSize::stageTapes (tracks, attributes.numTracks, attributes.sampleRate, attributes.reelLength,
+                                     staged);
 }
 
 double ReelLibrary::readReelSampleRate (const juce::String& reelName) const

@@ -4,6 +4,7 @@
 #include "platform/AvailableMemory.h"
 
 #include <cmath>
+#include <new>
 
 bool TapeReelSize::isValidTrackCount (int numTracks) noexcept
 {
@@ -61,6 +62,112 @@ juce::Result TapeReelSize::checkReel (int numTracks, double sampleRate, double t
                                    juce::File::descriptionOfSizeInBytes (juce::jmax ((juce::int64)0, usable)) +
                                    " is available now. Close other programs, or choose a shorter reel, fewer "
                                    "tracks or a lower sample rate.");
+
+    return juce::Result::ok();
+}
+
+namespace
+{
+double usableRate (double sampleRate)
+{
+    return sampleRate > 0.0 ? sampleRate : 44100.0;
+}
+
+/** The track already holds a tape of that length, which prepare keeps. */
+bool holdsTape (const TapeTrack& track, juce::int64 length)
+{
+    return track.getAudio().getNumChannels() == 1 && track.getAudio().getNumSamples() == length;
+}
+
+juce::Result notEnoughMemory (int numTracks, double sampleRate, double tapeSeconds)
+{
+    return juce::Result::fail (
+        "There is not enough memory for " + juce::String (numTracks) + " tracks of a " +
+        juce::String (tapeSeconds / 60.0, 1) + "-minute tape at " + juce::String (juce::roundToInt (sampleRate)) +
+        " Hz (" +
+        juce::File::descriptionOfSizeInBytes (TapeReelSize::getSampleBytes (numTracks, sampleRate, tapeSeconds)) +
+        "): close other programs to make room for it.");
+}
+} // namespace
+
+juce::Result TapeReelSize::stageTapes (const std::vector<TapeTrack>& tracks, int numTracks, double sampleRate,
+                                       double tapeSeconds, std::vector<TapeTrack>& staged)
+{
+    staged.clear();
+    const auto rate = usableRate (sampleRate);
+
+    if (auto check = checkReel (numTracks, rate, tapeSeconds, getHeldBytes (tracks)); check.failed())
+        return check;
+
+    const auto length = TapeTrack::getLengthInSamples (rate, tapeSeconds);
+
+    try
+    {
+        staged.reserve ((size_t)numTracks);
+
+        for (size_t i = 0; i < (size_t)numTracks; ++i)
+        {
+            if (i < tracks.size() && holdsTape (tracks[i], length))
+                continue;
+
+            staged.emplace_back();
+
+            if (staged.back().prepare (rate, tapeSeconds).failed())
+            {
+                staged.clear();
+                return notEnoughMemory (numTracks, rate, tapeSeconds);
+            }
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        staged.clear();
+        return notEnoughMemory (numTracks, rate, tapeSeconds);
+    }
+
+    return juce::Result::ok();
+}
+
+juce::Result TapeReelSize::sizeTracks (std::vector<TapeTrack>& tracks, int numTracks, double sampleRate,
+                                       double tapeSeconds)
+{
+    std::vector<TapeTrack> staged;
+
+    if (auto result = stageTapes (tracks, numTracks, sampleRate, tapeSeconds, staged); result.failed())
+        return result;
+
+    try
+    {
+        tracks.reserve ((size_t)numTracks);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return notEnoughMemory (numTracks, usableRate (sampleRate), tapeSeconds);
+    }
+
+    // Nothing allocates from here on: each new tape takes the place of an old one, which goes
+    // at once, and prepare keeps a tape of the right length.
+    const auto length = TapeTrack::getLengthInSamples (usableRate (sampleRate), tapeSeconds);
+    auto next = staged.begin();
+
+    for (size_t i = 0; i < (size_t)numTracks; ++i)
+    {
+        if (i >= tracks.size())
+        {
+            tracks.push_back (std::move (*next++));
+        }
+        else if (! holdsTape (tracks[i], length))
+        {
+            tracks[i].getAudio() = std::move (next->getAudio());
+            tracks[i].recordedLength = 0;
+            ++next;
+        }
+    }
+
+    tracks.resize ((size_t)numTracks);
+
+    for (auto& track : tracks)
+        track.prepare (sampleRate, tapeSeconds);
 
     return juce::Result::ok();
 }

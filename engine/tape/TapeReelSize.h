@@ -34,4 +34,17 @@ struct TapeReelSize
         the tape memory the caller lets go of before it allocates the new reel (the open
         reel's tracks), which counts as available. */
     static juce::Result checkReel (int numTracks, double sampleRate, double tapeSeconds, juce::int64 heldBytes = 0);
+
+    /** Makes, beside the tracks (which keep their tapes meanwhile), a whole new tape for every
+        track that sizing them for this reel would reallocate, into staged. Fails, with staged
+        empty and a message for the user, when checkReel refuses the reel or any of the memory
+        cannot be had: a reel is held whole or not at all. Dropping staged undoes it. */
+    static juce::Result stageTapes (const std::vector<TapeTrack>& tracks, int numTracks, double sampleRate,
+                                    double tapeSeconds, std::vector<TapeTrack>& staged);
+
+    /** Sizes the tracks for the reel as TapeTrack::prepare would (numTracks tracks, each
+        prepared; a tape of another length starts silent), all or nothing: the new tapes are
+        staged first, and a reel that cannot be held whole fails with the tracks as they were. */
+    static juce::Result sizeTracks (std::vector<TapeTrack>& tracks, int numTracks, double sampleRate,
+                                    double tapeSeconds);
 };

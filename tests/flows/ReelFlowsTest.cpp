@@ -1,8 +1,16 @@
+#include "app/QuitSaveThread.h"
+#include "app/SafeAlertWindow.h"
+#include "platform/AvailableMemory.h"
 #include "platform/SimulatedAudioDeviceType.h"
 #include "storage/ReelFolderFormat.h"
 #include "tests/flows/FlowsTestSupport.h"
+#include "tests/support/MemoryCap.h"
 #include "ui/deck/MenuCommandIds.h"
 #include "ui/deck/SaveReelProgress.h"
+
+#include <functional>
+#include <iostream>
+#include <optional>
 
 using namespace FlowsTest;
 
@@ -198,6 +206,83 @@ TEST_F (Fixture, AFailedSaveReelIsReportedNotCelebrated)
     EXPECT_NE (waitForDialog ("Save Failed"), nullptr);
     EXPECT_NE (editor->saveReelButton.getButtonText(), "SAVED!");
     EXPECT_TRUE (processor->hasUnsavedChanges());
+}
+
+// Memory runs out as the user's did, so short that not even the thread of a save starts: each
+// save the screens start says it failed and keeps the reel unsaved. In a child process of its own.
+TEST_F (Fixture, SavesThatCannotRunForLackOfMemorySaySoAndKeepTheReelUnsaved)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    const auto child = [this]
+    {
+        juce::StringArray failures;
+        const auto expect = [&failures] (bool condition, const juce::String& what)
+        {
+            if (! condition)
+                failures.add (what);
+        };
+
+        openChangedReel ("Song");
+        const auto before = root().getChildFile ("Song").findChildFiles (juce::File::findFilesAndDirectories, true);
+
+        std::optional<juce::Result> quitSave;
+        const auto saveReelShown = [&]
+        {
+            if (editor->saveReelButton.getButtonText() == "SAVED!")
+                return std::optional<juce::Result> (juce::Result::ok());
+
+            if (auto* notice = FlowDialog::findOpenDialog ("Save Failed"))
+                return std::optional<juce::Result> (
+                    juce::Result::fail (notice->getProperties()[SafeAlertWindow::bodyTextProperty].toString()));
+
+            return std::optional<juce::Result>();
+        };
+
+        struct Case
+        {
+            const char* path;
+            std::function<void()> start;
+            std::function<std::optional<juce::Result>()> outcome;
+        };
+
+        const Case cases[] = {
+            {"File > Save Reel and Ctrl+S", [&] { editor->handleMenuCommand (MenuCommands::saveReel, -1); },
+             saveReelShown},
+            {"the save before quitting",
+             [&] { (new QuitSaveThread (*processor, [&] (juce::Result saved) { quitSave = saved; }))->launchThread(); },
+             [&] { return quitSave; }},
+        };
+
+        for (const auto& c : cases)
+        {
+            const juce::String path (c.path);
+
+            {
+                // Memory for the windows, none for a thread's stack.
+                const ScopedMemoryShortage shortage (4, 1 << 20);
+                c.start();
+            }
+
+            runMessagesUntil ([&] { return c.outcome().has_value(); });
+            const auto result = c.outcome().value_or (juce::Result::ok());
+
+            expect (result.failed(), path + ": reported as saved");
+            expect (result.getErrorMessage().contains ("memory"), path + ": " + result.getErrorMessage());
+            expect (processor->hasUnsavedChanges(), path + ": the reel was marked saved");
+            expect (processor->getReelName() == "Song", path + ": the open reel is " + processor->getReelName());
+            expect (root().getChildFile ("Song").findChildFiles (juce::File::findFilesAndDirectories, true) == before,
+                    path + ": the reel's folder changed");
+            dismissAllDialogs();
+        }
+
+        for (const auto& failure : failures)
+            std::cerr << failure << std::endl;
+
+        std::_Exit (failures.isEmpty() ? 0 : 1); // at once: the processor's threads still run
+    };
+
+    EXPECT_EXIT (child(), ::testing::ExitedWithCode (0), "");
 }
 
 TEST_F (Fixture, EjectAsksOnlyWithUnsavedChanges)
@@ -415,6 +500,46 @@ TEST_F (Fixture, OpeningAnotherReelGoesOnOnlyWhenTheSaveWorked)
     editor->openReelFromMenu ("Next");
     ASSERT_TRUE (answer ("Open Reel", "Save"));
     EXPECT_EQ (processor->getReelName(), "Next");
+}
+
+// A reel whose tape the memory cannot hold is not opened, from the library or over an open reel,
+// and a new tape that could not be opened is not made: each says why and leaves the screen.
+TEST_F (Fixture, AReelTooBigForTheMemoryIsNotOpenedOrMadeAndTheScreenStays)
+{
+    makeReel ("Big");
+    auto& room = *editor->tapeRoom;
+    room.refreshReelList();
+    room.listBox.selectRow (0);
+
+    {
+        const Platform::ScopedAvailableMemoryOverride nothingFree (1);
+        room.loadButton.triggerClick();
+        auto* notice = waitForDialog ("Reel Not Opened");
+        ASSERT_NE (notice, nullptr);
+        EXPECT_TRUE (notice->getProperties()[SafeAlertWindow::bodyTextProperty].toString().contains ("memory"));
+        ASSERT_TRUE (answer ("Reel Not Opened", "OK"));
+        EXPECT_TRUE (editor->tapeRoomShowing);
+        EXPECT_EQ (processor->getReelName(), "Untitled");
+        ASSERT_NE (room.getSelectedRow(), nullptr);
+        EXPECT_EQ (room.getSelectedRow()->name, "Big");
+
+        room.createTape ("Huge", 3600, 24, 48000.0);
+        ASSERT_TRUE (answer ("Tape Not Created", "OK"));
+        EXPECT_EQ (libraryFolders(), juce::StringArray ({"Big"}));
+        EXPECT_TRUE (editor->tapeRoomShowing);
+    }
+
+    openChangedReel ("Song");
+    processor->tracks[0].getAudio().setSample (0, 100, 0.5f);
+    processor->tracks[0].dirty = true;
+
+    const Platform::ScopedAvailableMemoryOverride nothingFree (1);
+    editor->openReelFromMenu ("Big");
+    ASSERT_TRUE (answer ("Open Reel", "Save"));
+    ASSERT_TRUE (answer ("Reel Not Opened", "OK"));
+    EXPECT_FALSE (editor->tapeRoomShowing);
+    EXPECT_EQ (processor->getReelName(), "Song");
+    EXPECT_EQ (processor->tracks[0].getAudio().getSample (0, 100), 0.5f);
 }
 
 TEST_F (Fixture, DontSaveConfirmsBeforeDiscarding)

@@ -140,21 +140,27 @@ TEST_F (HostileReelTest, AReelTooLargeForTheAvailableMemoryIsRefusedWithAMessage
 {
     saveReel();
     const auto intact = openIntactReel();
+    p.tracks[1].getAudio().setSample (0, 10, 0.25f); // work on the open reel, not yet saved
+    p.tracks[1].dirty = true;
 
     // 62 bytes declaring 8 tracks of 60 minutes at 96 kHz: 11 GB of tape.
     write (reel().getChildFile (StorageIds::settingsFile),
            text ("<PARAMETERS numTracks=\"8\" sampleRate=\"96000\" reelLength=\"3600\"/>"));
 
+    // Not opened at all: a reel on a shortened tape would be saved over the real one.
     const Platform::ScopedAvailableMemoryOverride available ((juce::int64)1 << 30);
     double seconds = 0.0;
-    EXPECT_TRUE (openReel (seconds));
+    EXPECT_FALSE (openReel (seconds));
     EXPECT_LT (seconds, intact + 1.0);
-    EXPECT_TRUE (p.reelLoadWarning.contains ("memory")) << p.reelLoadWarning;
-    EXPECT_TRUE (p.reelLoadWarning.contains ("available")) << p.reelLoadWarning;
+    EXPECT_TRUE (p.reelLoadError.contains ("memory")) << p.reelLoadError;
+    EXPECT_TRUE (p.reelLoadError.contains ("available")) << p.reelLoadError;
     ASSERT_EQ (p.tracks.size(), 8u);
 
     for (const auto& track : p.tracks)
-        EXPECT_EQ (track.getAudio().getNumSamples(), TapeTrack::minimumLength);
+        EXPECT_EQ (track.getAudio().getNumSamples(), 96000);
+
+    EXPECT_EQ (p.tracks[1].getAudio().getSample (0, 10), 0.25f);
+    EXPECT_TRUE (p.hasUnsavedChanges());
 }
 
 TEST (ReelSizeTest, TheOpenReelsMemoryCountsAsAvailable)

@@ -28,9 +28,17 @@ bool openAndShowDeck (Editor& editor, const juce::String& name, int slot, const 
 
     if (! processor.loadReel (name, slot))
     {
-        // Nothing was read: the reel that was open (or the library screen) stays. Its folder may
-        // have gone since the tape room listed it: the list shows what is there now (the name is
-        // copied first, as it may be one of the rows).
+        // Nothing was read: the reel that was open (or the library screen) stays.
+        if (processor.reelLoadError.isNotEmpty())
+        {
+            FlowDialog::notify ("Reel Not Opened",
+                                "The reel '" + name + "' was not opened.\n\n" + processor.reelLoadError, 2,
+                                &editor.getEditorLook());
+            return false;
+        }
+
+        // Its folder may have gone since the tape room listed it: the list shows what is there
+        // now (the name is copied first, as it may be one of the rows).
         const juce::String missing (name);
 
         if (editor.tapeRoom != nullptr)

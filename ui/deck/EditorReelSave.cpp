@@ -259,9 +259,13 @@ void TavrelDelayAudioProcessorEditor::showSnapshotLoadDialog (int slot)
 
                          if (! isNamedReel (baseName) || ! target->audioProcessor.loadReel (baseName, slot))
                          {
+                             const auto& why = target->audioProcessor.reelLoadError;
                              FlowDialog::notify ("State Not Loaded",
-                                                 name + " could not be loaded: the reel has no such state. "
-                                                        "The mix in memory is unchanged.",
+                                                 name + " could not be loaded: " +
+                                                     (isNamedReel (baseName) && why.isNotEmpty()
+                                                          ? why
+                                                          : juce::String ("the reel has no such state.")) +
+                                                     " The mix in memory is unchanged.",
                                                  2);
                              return;
                          }

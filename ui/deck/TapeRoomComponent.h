@@ -128,6 +128,9 @@ public:
     juce::Array<ReelInfo> rows;
     std::function<void (std::function<void()>)> onOpenAudioSettings;
     juce::AudioDeviceManager* deviceManager = nullptr;
+    /** Whether a new tape of that size can be held in memory once it is opened; a refusal's
+        message is shown and no tape is made. May be empty. */
+    std::function<juce::Result (int trackCount, double sampleRate, double tapeSeconds)> onCheckTapeFits;
 
     juce::TextButton loadButton, newButton, renameButton, duplicateButton, backupButton, deleteButton, openButton,
         updateButton, libraryButton, folderLinkButton;

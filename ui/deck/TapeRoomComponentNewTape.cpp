@@ -174,6 +174,16 @@ void TapeRoomComponent::createTape (const juce::String& typedName, int lengthSec
         sampleRate = highestMultitrackRate;
     }
 
+    // A tape that could not be opened whole is not made: the library stays as it was.
+    if (onCheckTapeFits)
+    {
+        if (auto fits = onCheckTapeFits (trackCount, sampleRate, (double) lengthSeconds); fits.failed())
+        {
+            FlowDialog::notify (TapeRoomTexts::tapeNotCreatedTitle, fits.getErrorMessage(), 2, &look);
+            return;
+        }
+    }
+
     // Making and opening a long tape of many tracks takes seconds: a window says so meanwhile.
     auto* job = new NewTapeThread (*library, name, (double) lengthSeconds, sampleRate, trackCount,
                                    getTopLevelComponent());

@@ -69,6 +69,8 @@ TavrelDelayAudioProcessorEditor::TavrelDelayAudioProcessorEditor (TavrelDelayAud
         [this] (const juce::String& reelName) { saveReelIfOpen (reelName); });
     tapeRoom->onOpenAudioSettings = [this] (std::function<void()> onClosed) { openAudioSetupWindow (std::move (onClosed)); };
     tapeRoom->deviceManager = audioProcessor.deviceManager;
+    tapeRoom->onCheckTapeFits = [this] (int trackCount, double sampleRate, double tapeSeconds)
+    { return audioProcessor.checkTapeFits (trackCount, sampleRate, tapeSeconds); };
     addChildComponent (*tapeRoom);
 
     // The deck panel: its children take the clicks, the panel itself lets them through.
