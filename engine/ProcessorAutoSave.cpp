@@ -104,6 +104,7 @@ TavrelDelayAudioProcessor::ReelStateSnapshot TavrelDelayAudioProcessor::takeReel
     const auto takeHere = [this] (bool underAudioLock)
     {
         ReelStateSnapshot snapshot;
+        snapshot.reelGeneration = reelGeneration.load();
 
         if (underAudioLock)
         {

@@ -402,6 +402,7 @@ juce::Result TavrelDelayAudioProcessor::prepareReel (int trackCount, double tape
     }
 
     const juce::ScopedLock saveGuard (saveLock); // a background save reads the tapes
+    ++reelGeneration;
     const juce::ScopedLock lock (audioLock);
 
     tracks.resize ((size_t)trackCount);

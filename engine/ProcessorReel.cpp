@@ -131,6 +131,11 @@ juce::Result TavrelDelayAudioProcessor::saveReelFrom (int slot, const ReelStateS
     const bool main = slot == ReelFolderFormat::mainSlot;
     const juce::ScopedLock saveGuard (saveLock);
 
+    // The snapshot was taken before the lock: a reel opened or ejected meanwhile would get the
+    // settings of the one before beside its own tapes. The next tick copies it as it is.
+    if (background && snapshot.reelGeneration != reelGeneration.load())
+        return juce::Result::ok();
+
     if (reelName.isEmpty())
         return juce::Result::fail ("The tape has no name.");
 
@@ -366,6 +371,7 @@ bool TavrelDelayAudioProcessor::loadReel (const juce::String& name, int slot)
     reelLoadError.clear();
 
     const juce::ScopedLock saveGuard (saveLock);
+    ++reelGeneration;
 
     // A reel whose tape the memory cannot hold whole is not opened. Asked before the device
     // follows the reel's rate (which would close the open reel): the open reel stays as it was.
@@ -599,6 +605,7 @@ void TavrelDelayAudioProcessor::ejectReel()
 {
     // Under the save lock: a background save must not write under a name that is going.
     const juce::ScopedLock saveGuard (saveLock);
+    ++reelGeneration;
 
     if (ReelNames::isScratchReelName (reelName))
         reelLibrary.deleteReelFolder (reelName);

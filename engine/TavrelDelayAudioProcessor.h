@@ -350,6 +350,9 @@ public:
     {
         std::unique_ptr<juce::XmlElement> rack;
         juce::ValueTree parameterState;
+        /** reelGeneration when it was taken: a background copy of another reel's state is not
+            written over the reel opened since. */
+        juce::uint32 reelGeneration = 0;
     };
 
     /** Takes the snapshot on the message thread, without the audio lock, so the block callback
@@ -363,6 +366,9 @@ public:
 
     /** How many snapshots fell back to the audio lock (for tests and diagnostics). */
     std::atomic<int> lockedSnapshots{0};
+
+    /** Counts the reels opened, made and ejected (each under saveLock). */
+    std::atomic<juce::uint32> reelGeneration{0};
 
     // Reel saving and loading. A save returns whether the copy was written (a failure leaves
     // the reel on disk as it was and the unsaved state set; its message is for the user); a

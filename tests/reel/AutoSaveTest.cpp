@@ -92,3 +92,37 @@ TEST_F (ReelTest, BackgroundSavesAndReelResizingDoNotOverlap)
     EXPECT_TRUE (p.autoSaveThread->stopThread (Waits::patienceMs));
     EXPECT_TRUE (reel ("Song").getChildFile ("Recovery/settings.xml").existsAsFile());
 }
+
+TEST_F (ReelTest, ABackgroundCopyOfAReelClosedSinceItsSnapshotIsNotWrittenIntoTheNextReel)
+{
+    // The auto-saver takes the mix's snapshot before it waits for the save lock; a reel opened
+    // meanwhile must not get the mix of the one before beside its own tapes in its recovery
+    // copy, which would then be offered as newer than the reel.
+    const auto volume = ParameterIds::forChannelVolume (0);
+    const auto volumeIn = [&] (const juce::File& settingsFile)
+    {
+        const auto settings = juce::parseXML (settingsFile);
+        const auto* parameter = settings != nullptr ? settings->getChildByAttribute ("id", volume) : nullptr;
+        return parameter != nullptr ? parameter->getDoubleAttribute ("value", -1.0) : -1.0;
+    };
+
+    p.reelName = "First";
+    setParameter (p, volume, 0.25f);
+    ASSERT_TRUE (p.saveReel (0).wasOk());
+    setParameter (p, volume, 0.75f);
+    ASSERT_TRUE (p.saveReelUnderName ("Second", false).wasOk());
+
+    ASSERT_TRUE (p.loadReel ("First", 0));
+    const auto firstsMix = p.takeReelStateSnapshot();
+    ASSERT_TRUE (p.loadReel ("Second", 0));
+    record (0, 0.5);
+
+    const auto recovery = reel ("Second").getChildFile ("Recovery/settings.xml");
+    EXPECT_TRUE (p.saveReelFrom (ReelFolderFormat::recoverySlot, firstsMix).wasOk());
+    EXPECT_FALSE (recovery.exists()) << "First's mix was written into Second's recovery copy";
+
+    // The next tick takes a snapshot of its own and copies the reel as it is.
+    int lastSlotTick = 0;
+    p.runAutoSaveTick (1, lastSlotTick);
+    EXPECT_NEAR (volumeIn (recovery), 0.75, 1.0e-6);
+}
