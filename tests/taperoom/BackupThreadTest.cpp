@@ -238,6 +238,23 @@ TEST_F (TapeRoomFixture, BackupIsWrittenUnderTheNameTypedWithReelAddedOnlyWhenNo
     EXPECT_NE (plain.loadFileAsString(), "an older backup");
 }
 
+// The open tape is saved before its backup; when that save fails, a backup would hold an
+// older copy than the one heard, so none is offered and the reason is given.
+TEST_F (TapeRoomFixture, BackupOfAnOpenTapeThatCannotBeSavedFirstIsNotWrittenAndSaysWhy)
+{
+    requireDisplay();
+    makeReel ("Song");
+    select ("Song");
+    saveResult = juce::Result::fail ("Stop the recording before saving the tape.");
+
+    room->backupButton.triggerClick();
+    ASSERT_TRUE (TapeRoomTest::runMessagesUntil ([] { return modalDialog() != nullptr; }));
+    EXPECT_EQ (modalDialog()->getName(), TapeRoomTexts::backupNotWrittenTitle);
+    EXPECT_TRUE (TapeRoomTest::bodyOf (modalDialog()).contains ("Stop the recording"));
+    EXPECT_EQ (backupChooser(), nullptr);
+    EXPECT_EQ (saved, juce::StringArray ({"Song"}));
+}
+
 TEST_F (TapeRoomFixture, CancelledBackupLeavesNoArchiveKeepsTheOldOneAndSaysSo)
 {
     requireDisplay();

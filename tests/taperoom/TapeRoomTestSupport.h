@@ -61,7 +61,11 @@ struct TapeRoomFixture : public ::testing::Test
         ASSERT_TRUE (library.setLibraryFolder (root.getFile()));
         room = std::make_unique<TapeRoomComponent> (
             &library, [this] (const juce::String& name) { opened.add (name); },
-            [this] (const juce::String& name) { saved.add (name); });
+            [this] (const juce::String& name)
+            {
+                saved.add (name);
+                return saveResult;
+            });
         room->setSize (1360, 906);
     }
 
@@ -120,5 +124,7 @@ struct TapeRoomFixture : public ::testing::Test
     ReelLibrary library;
     std::unique_ptr<TapeRoomComponent> room;
     juce::StringArray opened, saved;
+    /** What the editor's save of an open reel answers. */
+    juce::Result saveResult = juce::Result::ok();
 };
 } // namespace TapeRoomTest

@@ -20,7 +20,7 @@ bool isReelOrArchivePath (const juce::String& path)
 } // namespace
 
 TapeRoomComponent::TapeRoomComponent (ReelLibrary* libraryToShow, std::function<void (const juce::String&)> openReel,
-                                      std::function<void (const juce::String&)> saveIfOpen)
+                                      std::function<juce::Result (const juce::String&)> saveIfOpen)
     : library (libraryToShow), onOpenReel (std::move (openReel)), onSaveIfOpen (std::move (saveIfOpen))
 {
     listBox.setModel (this);

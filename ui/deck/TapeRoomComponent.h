@@ -27,7 +27,7 @@ class TapeRoomComponent : public juce::Component,
 {
 public:
     TapeRoomComponent (ReelLibrary* libraryToShow, std::function<void (const juce::String&)> openReel,
-                       std::function<void (const juce::String&)> saveIfOpen);
+                       std::function<juce::Result (const juce::String&)> saveIfOpen);
     ~TapeRoomComponent() override;
 
     //==============================================================================
@@ -123,7 +123,7 @@ public:
     ConsoleBrowserLook look;
     ReelLibrary* library;
     std::function<void (const juce::String&)> onOpenReel;
-    std::function<void (const juce::String&)> onSaveIfOpen;
+    std::function<juce::Result (const juce::String&)> onSaveIfOpen;
     juce::ListBox listBox;
     juce::Array<ReelInfo> rows;
     std::function<void (std::function<void()>)> onOpenAudioSettings;

@@ -225,9 +225,17 @@ void TapeRoomComponent::chooseBackupFile()
 
     const auto name = row->name;
 
-    // A reel open in the deck under this name is saved first, so the backup holds what is heard.
+    // A reel open in the deck under this name is saved first, so the backup holds what is heard;
+    // when that save fails the backup would hold an older copy without a word, so none is made.
     if (onSaveIfOpen)
-        onSaveIfOpen (name);
+    {
+        if (const auto saved = onSaveIfOpen (name); saved.failed())
+        {
+            FlowDialog::notify (TapeRoomTexts::backupNotWrittenTitle,
+                                TapeRoomTexts::backupNotWrittenMessage + saved.getErrorMessage(), 2, &look);
+            return;
+        }
+    }
 
     fileChooser = std::make_unique<juce::FileChooser> (
         TapeRoomTexts::backupChooserTitle,

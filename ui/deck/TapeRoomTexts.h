@@ -59,6 +59,9 @@ inline constexpr const char* backupExtension = ".reel";
 inline constexpr const char* backupExtensions = ".reel;.zip";
 inline constexpr const char* backupPattern = "*.reel;*.zip";
 inline constexpr const char* replaceBackupTitle = "Replace Backup?";
+inline constexpr const char* backupNotWrittenTitle = "Backup Not Written";
+inline constexpr const char* backupNotWrittenMessage =
+    "The open tape could not be saved first, so a backup would not hold what you hear.\n";
 inline constexpr const char* replaceBackupMessageEnd = "\" already exists in this folder. Do you want to replace it?";
 inline constexpr const char* replaceBackupButton = "Replace";
 inline constexpr const char* libraryChooserTitle = "Select New Library Folder";

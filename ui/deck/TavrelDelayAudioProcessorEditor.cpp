@@ -66,7 +66,7 @@ TavrelDelayAudioProcessorEditor::TavrelDelayAudioProcessorEditor (TavrelDelayAud
     tapeRoom = std::make_unique<TapeRoomComponent> (
         &audioProcessor.reelLibrary,
         [this] (const juce::String& reelName) { openReelFromLibrary (reelName); },
-        [this] (const juce::String& reelName) { saveReelIfOpen (reelName); });
+        [this] (const juce::String& reelName) { return saveReelIfOpen (reelName); });
     tapeRoom->onOpenAudioSettings = [this] (std::function<void()> onClosed) { openAudioSetupWindow (std::move (onClosed)); };
     tapeRoom->deviceManager = audioProcessor.deviceManager;
     tapeRoom->onCheckTapeFits = [this] (int trackCount, double sampleRate, double tapeSeconds)
@@ -368,10 +368,12 @@ void TavrelDelayAudioProcessorEditor::addKnob (juce::Slider& knob, const juce::S
     attach<juce::AudioProcessorValueTreeState::SliderAttachment> (slot, parameterId, knob);
 }
 
-void TavrelDelayAudioProcessorEditor::saveReelIfOpen (const juce::String& reelName)
+juce::Result TavrelDelayAudioProcessorEditor::saveReelIfOpen (const juce::String& reelName)
 {
     if (reelName == audioProcessor.reelName)
-        audioProcessor.saveReel (0);
+        return audioProcessor.saveReel (0);
+
+    return juce::Result::ok();
 }
 
 void TavrelDelayAudioProcessorEditor::openAudioSetupWindow (std::function<void()> onClosed)

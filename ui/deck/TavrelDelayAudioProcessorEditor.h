@@ -85,7 +85,7 @@ public:
     void toggleMaskingTape();
 
     /** Saves the open reel into its main slot when its name is exactly reelName. */
-    void saveReelIfOpen (const juce::String& reelName);
+    juce::Result saveReelIfOpen (const juce::String& reelName);
 
     // Keyboard shortcuts and musical typing (EditorShortcuts.cpp).
     bool keyPressed (const juce::KeyPress& key) override;
