@@ -47,13 +47,14 @@ TEST_F (MainWindowFixture, AMinimisedWindowTakesNoClicksOfTheMainWindow)
         return juce::PopupMenu::dismissAllActiveMenus();
     };
 
-    // Shown, the window lies over the button and takes the click.
+    // Shown, the window lies over the button and takes the click. The window system maps and
+    // unmaps windows in its own time: each state is waited for.
     window->minimisedWindows.check();
-    EXPECT_FALSE (clickOpensTheMenu());
+    EXPECT_TRUE (runMessagesUntil ([&] { return ! clickOpensTheMenu(); }));
 
     minimised = true;
     window->minimisedWindows.check();
-    EXPECT_TRUE (clickOpensTheMenu());
+    EXPECT_TRUE (runMessagesUntil ([&] { return clickOpensTheMenu(); }));
     runMessages (20);
 
     // The main window minimised and restored leaves it minimised.
@@ -64,7 +65,7 @@ TEST_F (MainWindowFixture, AMinimisedWindowTakesNoClicksOfTheMainWindow)
     minimised = false;
     window->minimisedWindows.check();
     EXPECT_TRUE (instrument->isVisible());
-    EXPECT_FALSE (clickOpensTheMenu());
+    EXPECT_TRUE (runMessagesUntil ([&] { return ! clickOpensTheMenu(); }));
 
     delete instrument.getComponent();
 }

@@ -208,6 +208,31 @@ TEST_F (Fixture, AFailedSaveReelIsReportedNotCelebrated)
     EXPECT_TRUE (processor->hasUnsavedChanges());
 }
 
+// A crash-recovery copy that cannot be written (a full disk) is told once, not at every tick,
+// and again once a copy was written and the next one fails.
+TEST_F (Fixture, ARecoveryCopyThatCannotBeWrittenIsToldOnceUntilOneIsWrittenAgain)
+{
+    openChangedReel ("Song");
+    ReelFolderWriter::setWriteLimitForTesting (0);
+
+    EXPECT_TRUE (processor->saveReel (ReelFolderFormat::recoverySlot).failed());
+    auto* notice = waitForDialog ("Recovery Copy Not Written");
+    ASSERT_NE (notice, nullptr);
+    EXPECT_TRUE (notice->getProperties()["bodyText"].toString().contains ("Save the tape to keep your changes."));
+    ASSERT_TRUE (answer ("Recovery Copy Not Written", "OK"));
+
+    EXPECT_TRUE (processor->saveReel (ReelFolderFormat::recoverySlot).failed());
+    runMessages (200);
+    EXPECT_EQ (FlowDialog::findOpenDialog ("Recovery Copy Not Written"), nullptr);
+
+    ReelFolderWriter::setWriteLimitForTesting (-1);
+    EXPECT_TRUE (processor->saveReel (ReelFolderFormat::recoverySlot).wasOk());
+    runMessages (200);
+    ReelFolderWriter::setWriteLimitForTesting (0);
+    EXPECT_TRUE (processor->saveReel (ReelFolderFormat::recoverySlot).failed());
+    EXPECT_NE (waitForDialog ("Recovery Copy Not Written"), nullptr);
+}
+
 // Memory runs out as the user's did, so short that not even the thread of a save starts: each
 // save the screens start says it failed and keeps the reel unsaved. In a child process of its own.
 TEST_F (Fixture, SavesThatCannotRunForLackOfMemorySaySoAndKeepTheReelUnsaved)

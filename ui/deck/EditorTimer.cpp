@@ -15,6 +15,9 @@ namespace
 constexpr const char* reelEjectedTitle = "Reel Ejected";
 constexpr const char* reelEjectedFallback =
     "The Audio Device Sample Rate changed.\nThe reel was auto-ejected to prevent speed/pitch corruption.";
+constexpr const char* copyNotWrittenTitle = "Recovery Copy Not Written";
+constexpr const char* copyNotWrittenStart = "The tape's crash-recovery copy could not be written:\n";
+constexpr const char* copyNotWrittenEnd = "\nSave the tape to keep your changes.";
 
 bool parameterAbove (TavrelDelayAudioProcessor& processor, const char* id, float threshold, bool& exists)
 {
@@ -80,11 +83,30 @@ void TavrelDelayAudioProcessorEditor::timerCallback()
         return;
     }
 
-    // 5. A save, load or slot change holds the processor.
+    // 5. A recovery or auto-save copy that could not be written (a full disk, a folder made
+    //    read-only) is told once, until a copy is written again: a crash would find none. The
+    //    message is the save's, read when no save holds it.
+    if (! p.backgroundSaveFailed.load())
+    {
+        backgroundSaveFailureTold = false;
+    }
+    else if (! backgroundSaveFailureTold)
+    {
+        const juce::ScopedTryLock saving (p.saveLock);
+
+        if (saving.isLocked())
+        {
+            backgroundSaveFailureTold = true;
+            FlowDialog::notify (copyNotWrittenTitle, copyNotWrittenStart + p.backgroundSaveError + copyNotWrittenEnd, 2,
+                                &getEditorLook());
+        }
+    }
+
+    // 6. A save, load or slot change holds the processor.
     if (p.isSuspended())
         return;
 
-    // 6. Counter and tape motion.
+    // 7. Counter and tape motion.
     const double t = DeckControls::counterSeconds (p);
     double motion = counterTimeTaken ? t - lastCounterSeconds : 0.0;
     if (std::abs (motion) > 100.0)
@@ -97,7 +119,7 @@ void TavrelDelayAudioProcessorEditor::timerCallback()
     if (! counterLabel.isBeingEdited())
         counterLabel.setText (DeckControls::counterText (t), juce::dontSendNotification);
 
-    // 7. Transport lamps.
+    // 8. Transport lamps.
     {
         const int s = p.transportState.load();
         const bool fastForwardLit = s == TavrelDelayAudioProcessor::transportFastForward || movingForward;
@@ -123,7 +145,7 @@ void TavrelDelayAudioProcessorEditor::timerCallback()
         fastForwardButton.setToggleState (fastForwardLit, juce::dontSendNotification);
     }
 
-    // 8. Save button text, unless the save flow shows its short message.
+    // 9. Save button text, unless the save flow shows its short message.
     {
         const auto text = DeckControls::saveButtonText (p.currentSlot.load());
         const auto current = saveReelButton.getButtonText();
@@ -131,7 +153,7 @@ void TavrelDelayAudioProcessorEditor::timerCallback()
             saveReelButton.setButtonText (text);
     }
 
-    // 9. Format display.
+    // 10. Format display.
     if (auto* format = p.parameters.getRawParameterValue (ParameterIds::FORMAT))
     {
         const auto text = DeckControls::formatText ((int) format->load());
@@ -142,7 +164,7 @@ void TavrelDelayAudioProcessorEditor::timerCallback()
         }
     }
 
-    // 10. Switch lamps without an attachment.
+    // 11. Switch lamps without an attachment.
     {
         bool exists = false;
         const bool monitorOn = parameterAbove (p, ParameterIds::DIRECT_MON, 0.5f, exists);
@@ -155,10 +177,10 @@ void TavrelDelayAudioProcessorEditor::timerCallback()
         loopButton.setToggleState (p.loopEnabled.load(), juce::dontSendNotification);
     }
 
-    // 11. Zoom knob follows the strip's view (the wheel zooms it too).
+    // 12. Zoom knob follows the strip's view (the wheel zooms it too).
     zoomSlider.setValue ((30.0 - tapeStrip.viewLength) / 28.0, juce::dontSendNotification);
 
-    // 12. MIDI learn.
+    // 13. MIDI learn.
     if (p.midiLearnArmed.load())
     {
         midiLearnLit = true;
@@ -179,10 +201,10 @@ void TavrelDelayAudioProcessorEditor::timerCallback()
         repaint();
     }
 
-    // 13. There is no edit history to undo.
+    // 14. There is no edit history to undo.
     undoButton.setVisible (false);
 
-    // 14. MASTER FX shows green while any master insert is in use.
+    // 15. MASTER FX shows green while any master insert is in use.
     {
         bool inUse = false;
         for (const auto& slot : p.masterInserts)
@@ -194,7 +216,7 @@ void TavrelDelayAudioProcessorEditor::timerCallback()
             setFillIfDifferent (masterFxButton, juce::Colour (0xffd0c0b0), juce::Colour (0xffb0a090), juce::Colours::black);
     }
 
-    // 15. Live mixdown: the button blinks STOP REC while the bounce runs.
+    // 16. Live mixdown: the button blinks STOP REC while the bounce runs.
     if (p.liveBounceActive.load())
     {
         if (! mixdownButton.isVisible())
@@ -213,7 +235,7 @@ void TavrelDelayAudioProcessorEditor::timerCallback()
         mixdownButton.setVisible (false);
     }
 
-    // 16. Repaint only what can have moved.
+    // 17. Repaint only what can have moved.
     const int w = getWidth();
     const int h = getHeight();
     const double tapeSpeed = p.tapeMotion.speed.load();

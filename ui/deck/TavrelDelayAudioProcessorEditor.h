@@ -274,6 +274,8 @@ public:
     FormatDisplayLook formatLook;
     std::unique_ptr<TapeRoomComponent> tapeRoom;
     bool tapeRoomShowing = true;
+    /** A failed recovery or auto-save copy was told; cleared once a copy is written again. */
+    bool backgroundSaveFailureTold = false;
 
     // Top bar and console buttons.
     juce::TextButton ejectButton, saveReelButton, mixdownButton, setupButton, betaFeedbackButton;
