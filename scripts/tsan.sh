@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the thread tests, the save and auto-save tests, the MIDI map tests and the deck's
-# timers reading a playing tape with ThreadSanitizer (in build-tsan/, apart from the normal
-# build) and runs them. Any data race ThreadSanitizer reports fails the run. Takes several
+# Builds the thread tests, the save and auto-save tests, the MIDI map tests, the deck's timers
+# reading a playing tape and "Don't Save" beside a running recovery save with ThreadSanitizer
+# (in build-tsan/, apart from the normal build) and runs them. Any data race ThreadSanitizer reports fails the run. Takes several
 # minutes: JUCE is compiled again with the sanitizer. Not part of scripts/test.sh.
 # Extra arguments go to each test executable (for example --gtest_filter=...). TSAN_JOBS sets
 # the build's parallel jobs (default: every core).
@@ -25,7 +25,7 @@ cmake -S "$root" -B "$build_dir" -G Ninja \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
     -DDRAVIN8_BUILD_TEST_PLUGINS=OFF >/dev/null
 
-targets=(dravin8_tests_audiothread dravin8_tests_takes dravin8_tests_reel dravin8_tests_engine dravin8_tests_deck)
+targets=(dravin8_tests_audiothread dravin8_tests_takes dravin8_tests_reel dravin8_tests_engine dravin8_tests_deck dravin8_tests_shell)
 cmake --build "$build_dir" -j "${TSAN_JOBS:-$(nproc)}" --target "${targets[@]}"
 
 # halt_on_error: the first race ends the executable with a failure.
@@ -38,6 +38,7 @@ filters=(
     "dravin8_tests_reel:*Save*:*Saving*:*AutoSave*:*Background*"
     "dravin8_tests_engine:MidiMapTest.*"
     "dravin8_tests_deck:DeckFixture.TheCounterAndTheTapeStripFollowTheTapeTheAudioThreadPlays"
+    "dravin8_tests_shell:DiscardChangesTest.*"
 )
 
 status=0
