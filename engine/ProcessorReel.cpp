@@ -386,10 +386,10 @@ bool TavrelDelayAudioProcessor::loadReel (const juce::String& name, int slot)
         return false;
     }
 
-    fadeInGain = 0.0f;
-
     const ProcessingHold hold (*this);
     const juce::ScopedLock audioGuard (audioLock);
+    // The output fades in from the new reel; the block reads the fade under the audio lock.
+    fadeInGain = 0.0f;
 
     double deviceRate = StorageIds::defaultSampleRate;
 

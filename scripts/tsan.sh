@@ -28,14 +28,15 @@ cmake -S "$root" -B "$build_dir" -G Ninja \
 targets=(dravin8_tests_audiothread dravin8_tests_takes dravin8_tests_reel dravin8_tests_engine dravin8_tests_deck dravin8_tests_shell)
 cmake --build "$build_dir" -j "${TSAN_JOBS:-$(nproc)}" --target "${targets[@]}"
 
-# halt_on_error: the first race ends the executable with a failure.
+# halt_on_error: the first race ends the executable with a failure. The tests that run out of
+# memory on purpose are left out: the sanitizer's allocator ends the program instead.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp ${TSAN_OPTIONS:-}"
 export DRAVIN8_REQUIRE_DISPLAY=0
 
 filters=(
     "dravin8_tests_audiothread:*"
     "dravin8_tests_takes:*-CrashSafeSave.KilledSaves*"
-    "dravin8_tests_reel:*Save*:*Saving*:*AutoSave*:*Background*"
+    "dravin8_tests_reel:*Save*:*Saving*:*AutoSave*:*Background*-*OutOfMemory*"
     "dravin8_tests_engine:MidiMapTest.*"
     "dravin8_tests_deck:DeckFixture.TheCounterAndTheTapeStripFollowTheTapeTheAudioThreadPlays"
     "dravin8_tests_shell:DiscardChangesTest.*"
