@@ -60,6 +60,14 @@ private:
     bool& failed;
 };
 
+/** The failure of one file of the copy, named as the user finds it in the folder (never by its
+    temporary name). */
+juce::Result failedToWrite (const juce::String& fileName, const juce::File& folder)
+{
+    return juce::Result::fail ("\"" + fileName + "\" could not be written in \"" + folder.getFullPathName() + "\"" +
+                               ReelFolderWriter::diskProblemHint + ".");
+}
+
 /** A fresh temporary file opened for writing, or a failure that says why. */
 struct TemporaryStream
 {
@@ -95,12 +103,7 @@ struct TemporaryStream
         return juce::Result::ok();
     }
 
-    juce::Result fail() const
-    {
-        return juce::Result::fail ("\"" + file.getFileNameWithoutExtension() + "\" could not be written in \"" +
-                                   file.getParentDirectory().getFullPathName() +
-                                   "\" (is the disk full or read-only?).");
-    }
+    juce::Result fail() const { return failedToWrite (file.getFileNameWithoutExtension(), file.getParentDirectory()); }
 
     juce::File file;
     std::unique_ptr<juce::FileOutputStream> stream;
@@ -463,12 +466,12 @@ juce::Result ReelFolderWriter::addDefects (const std::vector<TapeTrack>& tracks)
 
     {
         if (temporaryFile.exists() && ! temporaryFile.deleteRecursively())
-            return juce::Result::fail ("\"" + temporaryFile.getFullPathName() + "\" could not be replaced.");
+            return failedToWrite (target.getFileName(), folder);
 
         juce::FileOutputStream file (temporaryFile, streamBufferBytes);
 
         if (file.failedToOpen())
-            return juce::Result::fail ("\"" + temporaryFile.getFullPathName() + "\" could not be written.");
+            return failedToWrite (target.getFileName(), folder);
 
         CheckedStream checked (file, writeFailed);
 
@@ -526,8 +529,7 @@ juce::Result ReelFolderWriter::addDefects (const std::vector<TapeTrack>& tracks)
     if (writeFailed)
     {
         temporaryFile.deleteFile();
-        return juce::Result::fail ("The tape defect map could not be written in \"" + folder.getFullPathName() +
-                                   "\" (is the disk full or read-only?).");
+        return failedToWrite (target.getFileName(), folder);
     }
 
     stage (temporaryFile, target);
@@ -604,8 +606,8 @@ juce::Result ReelFolderWriter::commit()
         return juce::Result::ok();
 
     if (! writeJournal (folder, replacements, false))
-        return juce::Result::fail ("The save could not be started in \"" + folder.getFullPathName() +
-                                   "\" (is the disk full or read-only?).");
+        return juce::Result::fail ("The save could not be started in \"" + folder.getFullPathName() + "\"" +
+                                   diskProblemHint + ".");
 
     for (const auto& r : replacements)
     {
@@ -615,7 +617,7 @@ juce::Result ReelFolderWriter::commit()
         // One file cannot be replaced (read-only, immutable, busy): the copy goes back to what
         // it was, whole.
         const auto message = "\"" + r.target.getFileName() + "\" could not be replaced in \"" +
-                             folder.getFullPathName() + "\"; the previous copy was kept.";
+                             folder.getFullPathName() + "\"" + diskProblemHint + "; the previous copy was kept.";
 
         if (! undoAll (folder, replacements))
         {

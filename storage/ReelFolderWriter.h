@@ -77,6 +77,9 @@ public:
     /** The generation the track files of this writer carry. */
     juce::uint64 getGeneration() const noexcept { return generation; }
 
+    /** What every failure to write or replace a file of the copy adds after the folder's name. */
+    static constexpr const char* diskProblemHint = " (is the disk full or read-only?)";
+
     /** Fails every stream this writer opens once it has taken that many bytes, as a full
         disk would; -1 (the default) turns it off. For tests of failed saves only. */
     static void setWriteLimitForTesting (juce::int64 bytesPerFile) noexcept;

@@ -4,6 +4,8 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include <functional>
+
 TEST_F (ReelTest, ASaveThatFailsHalfWayLeavesTheOldReelAndTheUnsavedState)
 {
     p.reelName = "Song";
@@ -54,6 +56,56 @@ TEST_F (ReelTest, ASaveIntoAPlaceThatCannotBeWrittenFailsAndChangesNothing)
     reel ("Song").getChildFile ("Recovery").deleteFile();
     EXPECT_TRUE (p.saveReel (-1).wasOk());
     EXPECT_FALSE (p.backgroundSaveFailed);
+}
+
+// Whichever file of a copy cannot be written, the message names it as the user finds it in the
+// folder (never by its temporary name) and says what is likely wrong.
+TEST_F (ReelTest, AFileThatCannotBeWrittenIsNamedWithTheHint)
+{
+    record (2, 0.5);
+    const juce::XmlElement xml ("PARAMETERS");
+
+    const struct
+    {
+        const char* file;
+        std::function<juce::Result (ReelFolderWriter&)> add;
+    } files[] = {
+        {"settings.xml", [&] (ReelFolderWriter& w) { return w.addXml (StorageIds::settingsFile, xml); }},
+        {"automation.xml", [&] (ReelFolderWriter& w) { return w.addXml (StorageIds::automationFile, xml); }},
+        {"track_3.wav", [&] (ReelFolderWriter& w) { return w.addTrack ("track_3.wav", p.tracks[2], 24000, 48000.0); }},
+        {"defects.gz", [&] (ReelFolderWriter& w) { return w.addDefects (p.tracks); }},
+        {"Song.reel", [&] (ReelFolderWriter& w) { return w.addText ("Song.reel", "pointer"); }},
+    };
+
+    const auto full = reel ("Full");
+    ASSERT_TRUE (full.createDirectory());
+    const auto blocked = reel ("Blocked"); // a file where the folder should be: nothing opens in it
+    ASSERT_TRUE (blocked.replaceWithText ("in the way"));
+
+    for (const auto& f : files)
+    {
+        for (const auto& folder : {full, blocked})
+        {
+            SCOPED_TRACE (folder.getFileName() + " " + f.file);
+            ReelFolderWriter::setWriteLimitForTesting (folder == full ? 0 : -1);
+            juce::Result result = juce::Result::ok();
+
+            {
+                ReelFolderWriter writer (folder);
+                result = f.add (writer);
+            }
+
+            ReelFolderWriter::setWriteLimitForTesting (-1);
+            const auto message = result.getErrorMessage();
+            EXPECT_TRUE (message.contains ("\"" + juce::String (f.file) + "\" could not be written in \"" +
+                                           folder.getFullPathName() + "\""))
+                << message;
+            EXPECT_TRUE (message.contains (ReelFolderWriter::diskProblemHint)) << message;
+            EXPECT_FALSE (message.contains (".tmp")) << message;
+        }
+
+        EXPECT_TRUE (full.findChildFiles (juce::File::findFiles, true).isEmpty()); // nothing left half written
+    }
 }
 
 TEST_F (ReelTest, ReelNamesThatAreNotAFolderOfTheLibraryAreRefused)
