@@ -14,6 +14,7 @@
 #include "storage/StorageIds.h"
 
 #include <new>
+#include <utility>
 
 namespace
 {
@@ -49,25 +50,35 @@ juce::Result ReelLibrary::writeReel (const juce::String& reelName, const std::ve
 
     const auto target = ReelFolderFormat::getSlotFolder (reelFolder, slot);
     const bool createdReelFolder = ! reelFolder.exists();
+    const bool createdTarget = ! target.exists();
+
+    // The folders this save made go again unless the copy was written, once the writer (made
+    // after this, so gone before it) has taken its temporary files away: a failed save-as leaves
+    // no empty tape on the shelf. Only a folder that holds no file is taken. The flag is set just
+    // before the return, which moves the result away before this runs.
+    bool written = false;
+    const juce::ScopeGuard removeMadeFolders{
+        [&]
+        {
+            if (written)
+                return;
+
+            for (const auto& [made, folder] :
+                 {std::pair (createdTarget, target), std::pair (createdReelFolder, reelFolder)})
+                if (made && folder.isDirectory() && folder.findChildFiles (juce::File::findFiles, true).isEmpty())
+                    folder.deleteRecursively();
+        }};
 
     for (const auto& folder : {reelFolder, target})
         if (! folder.isDirectory() && (folder.exists() || ! folder.createDirectory()))
-            return juce::Result::fail ("The folder \"" + folder.getFullPathName() + "\" could not be created.");
+            return juce::Result::fail ("The folder \"" + folder.getFullPathName() + "\" could not be created" +
+                                       ReelFolderWriter::diskProblemHint + ".");
 
     // A save cut off earlier is finished or undone before anything new is written there.
     if (auto recovered = ReelFolderWriter::recover (target); recovered.failed())
         return recovered;
 
-    // A reel folder this save made goes again when the save fails, once the writer (made after
-    // this, so gone before it) has taken its temporary files away.
     auto result = juce::Result::ok();
-    const juce::ScopeGuard removeMadeFolder{[&]
-                                            {
-                                                if (result.failed() && createdReelFolder &&
-                                                    reelFolder.findChildFiles (juce::File::findFiles, true).isEmpty())
-                                                    reelFolder.deleteRecursively();
-                                            }};
-
     ReelFolderWriter writer (target);
     writer.setStopCheck (shouldStop);
     const auto check = [&result] (juce::Result r)
@@ -185,6 +196,7 @@ juce::Result ReelLibrary::writeReel (const juce::String& reelName, const std::ve
     if (progress != nullptr && result.wasOk())
         *progress = 1.0;
 
+    written = result.wasOk();
     return result;
 }
 

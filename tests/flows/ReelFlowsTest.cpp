@@ -407,6 +407,39 @@ TEST_F (Fixture, SaveAsValidatesTheNameAndAsksBeforeReplacing)
     EXPECT_TRUE (root().getChildFile ("Other Copy").getChildFile (StorageIds::settingsFile).existsAsFile());
 }
 
+// A save-as the full disk refuses leaves no empty tape in the tape room; a reel it was to
+// replace stays as it was.
+TEST_F (Fixture, ASaveAsThatFailsLeavesNoTapeBehind)
+{
+    makeReel ("Other");
+    openChangedReel ("Song");
+    const auto other = root().getChildFile ("Other").getChildFile (StorageIds::settingsFile).loadFileAsString();
+    ReelFolderWriter::setWriteLimitForTesting (0);
+
+    editor->handleMenuCommand (MenuCommands::saveAs, -1);
+    waitForDialog ("Save As...")->getTextEditor ("newName")->setText ("Ghost Two");
+    ASSERT_TRUE (answer ("Save As...", "Save"));
+    ASSERT_TRUE (answer ("Save Failed", "OK"));
+
+    editor->handleMenuCommand (MenuCommands::saveAs, -1);
+    waitForDialog ("Save As...")->getTextEditor ("newName")->setText ("Other");
+    ASSERT_TRUE (answer ("Save As...", "Save"));
+    ASSERT_TRUE (answer ("Replace Reel?", "Replace"));
+    ASSERT_TRUE (answer ("Save Failed", "OK"));
+
+    EXPECT_EQ (processor->getReelName(), "Song");
+    EXPECT_TRUE (processor->hasUnsavedChanges());
+    EXPECT_EQ (libraryFolders().joinIntoString (", "), "Other, Song");
+    EXPECT_EQ (root().getChildFile ("Other").getChildFile (StorageIds::settingsFile).loadFileAsString(), other);
+
+    editor->tapeRoom->refreshReelList();
+    juce::StringArray listed;
+    for (const auto& row : editor->tapeRoom->rows)
+        listed.add (row.name);
+    listed.sort (true);
+    EXPECT_EQ (listed.joinIntoString (", "), "Other, Song");
+}
+
 //==============================================================================
 // Opening from the menu
 

@@ -58,6 +58,55 @@ TEST_F (ReelTest, ASaveIntoAPlaceThatCannotBeWrittenFailsAndChangesNothing)
     EXPECT_FALSE (p.backgroundSaveFailed);
 }
 
+// A save that fails on a full disk takes away the folders it made, so that no empty tape is
+// left on the shelf, and never a folder that was there before it.
+TEST_F (ReelTest, ASaveThatFailsLeavesNoFolderItMadeAndKeepsEveryOther)
+{
+    p.reelName = "Song";
+    record (0, 1.0);
+    ASSERT_TRUE (p.saveReel (0).wasOk());
+    const auto song = snapshot (reel ("Song"));
+    reel ("Bare").createDirectory(); // a folder that holds no tape yet
+
+    const struct
+    {
+        const char* openReel;
+        std::function<juce::Result()> save;
+        const char* folder;
+        bool madeBySave;
+    } cases[] = {
+        {"Song", [&] { return p.saveReelAs ("Ghost Two"); }, "Ghost Two", true},
+        {"Gone (Recovered)", [&] { return p.saveReel (0); }, "Gone", true}, // saved back under its reel's name
+        {"Untitled", [&] { return p.saveReel (ReelFolderFormat::recoverySlot); }, "Untitled", true},
+        {"Song", [&] { return p.saveReel (3); }, "Song/State_3", true},
+        {"Song", [&] { return p.saveReel (ReelFolderFormat::recoverySlot); }, "Song/Recovery", true},
+        {"Bare", [&] { return p.saveReel (0); }, "Bare", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.folder);
+        p.reelName = c.openReel;
+        p.unsavedChanges = true;
+        ReelFolderWriter::setWriteLimitForTesting (0);
+        EXPECT_TRUE (c.save().failed());
+        ReelFolderWriter::setWriteLimitForTesting (-1);
+
+        EXPECT_EQ (p.reelName, c.openReel);
+        EXPECT_TRUE (p.hasUnsavedChanges());
+        EXPECT_EQ (reel (c.folder).isDirectory(), ! c.madeBySave);
+    }
+
+    EXPECT_EQ (snapshot (reel ("Song")), song);
+    juce::StringArray shelf;
+
+    for (const auto& entry : p.reelLibrary.loadShelf())
+        shelf.add (entry.name);
+
+    shelf.sort (true);
+    EXPECT_EQ (shelf.joinIntoString (", "), "Bare, Song");
+}
+
 // Whichever file of a copy cannot be written, the message names it as the user finds it in the
 // folder (never by its temporary name) and says what is likely wrong.
 TEST_F (ReelTest, AFileThatCannotBeWrittenIsNamedWithTheHint)

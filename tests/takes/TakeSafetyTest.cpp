@@ -452,6 +452,7 @@ TEST_F (ReelTest, ABlankTapeNeverOverwritesTheRecoveryCopyThatHoldsTheTake)
     ReelFolderWriter::setWriteLimitForTesting (-1);
     EXPECT_TRUE (p.reelEjectedByDevice);
     EXPECT_TRUE (p.reelEjectedMessage.contains ("could not be kept")) << p.reelEjectedMessage;
+    EXPECT_FALSE (reel ("Rescued Tape").exists()); // no empty tape made for it
 
     // Changes to the blank tape are auto-saved, but not over the copy that holds the take.
     int lastSlotTick = 0;
