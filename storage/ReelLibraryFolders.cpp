@@ -293,6 +293,13 @@ bool ReelLibrary::readReel (const juce::String& reelName, std::vector<TapeTrack>
         if (! sizeTracks (StorageIds::defaultNumTracks, deviceRate, defaultTapeSeconds (state)))
             return false;
 
+        // Nothing saved here at all (a folder made by hand, or left by a save that failed): it
+        // opens as a blank reel, and the user hears that it is not the tape they may expect.
+        if (folder.findChildFiles (juce::File::findFiles, false, juce::String (StorageIds::trackFilePrefix) + "*")
+                .isEmpty())
+            problems.add ("The folder \"" + folder.getFullPathName() + "\" holds no saved tape (no \"" +
+                          StorageIds::settingsFile + "\" and no track files): it was opened as a new, empty reel.");
+
         for (auto* parameter : state.processor.getParameters())
             parameter->setValueNotifyingHost (parameter->getDefaultValue());
 

@@ -301,6 +301,8 @@ TEST_F (ReelTest, AFolderWithoutSettingsLoadsAsADefaultReelAtTheDeviceRate)
     ASSERT_TRUE (p.loadReel ("Bare", 0));
     EXPECT_EQ (p.tracks.size(), 8u);
     EXPECT_EQ (p.tracks[0].sampleRate, 44100.0);
+    // Nothing saved there at all: the user is told rather than handed a blank reel unawares.
+    EXPECT_TRUE (p.reelLoadWarning.contains ("holds no saved tape")) << p.reelLoadWarning;
     EXPECT_EQ (raw (p, ParameterIds::MASTER_VOL),
                p.parameters.getParameter (ParameterIds::MASTER_VOL)
                    ->convertFrom0to1 (p.parameters.getParameter (ParameterIds::MASTER_VOL)->getDefaultValue()));
@@ -309,4 +311,13 @@ TEST_F (ReelTest, AFolderWithoutSettingsLoadsAsADefaultReelAtTheDeviceRate)
     EXPECT_EQ (p.aux1BuiltIn, 1);
     EXPECT_EQ (p.aux2BuiltIn, 2);
     EXPECT_EQ (p.trackInputSources[0], -1);
+
+    // Track files without settings are a tape: they load with no such note.
+    record (2, 1.0);
+    p.reelName = "Song";
+    ASSERT_TRUE (p.saveReel (0).wasOk());
+    reel ("Song").getChildFile (StorageIds::settingsFile).deleteFile();
+    ASSERT_TRUE (p.loadReel ("Song", 0));
+    EXPECT_GT (p.tracks[2].recordedLength, 0);
+    EXPECT_FALSE (p.reelLoadWarning.contains ("holds no saved tape")) << p.reelLoadWarning;
 }
