@@ -106,6 +106,7 @@ void TavrelApp::initialise (const juce::String& commandLine)
 
     deviceWatch = std::make_unique<AudioDeviceWatch> (deviceManager, [this] (const juce::String& device)
                                                       { showDeviceStoppedNotice (device); });
+    inputsWatch = std::make_unique<AudioInputsWatch> (deviceManager);
 
     enableMidiInputs();
 
@@ -157,23 +158,13 @@ void TavrelApp::openAudioDevice()
         error = deviceManager.initialise (2, 2, nullptr, true, {}, &defaults);
     }
 
-    const auto firstAttemptFailed = error.isNotEmpty();
-    if (firstAttemptFailed)
+    if (error.isNotEmpty())
         deviceManager.initialise (2, 2, nullptr, true);
 
-    // Every input of the device is a possible track source.
-    auto* device = deviceManager.getCurrentAudioDevice();
-    if ((saved == nullptr || firstAttemptFailed) && device != nullptr)
-    {
-        const auto names = device->getInputChannelNames().size();
-        if (device->getActiveInputChannels().countNumberOfSetBits() < names)
-        {
-            auto setup = deviceManager.getAudioDeviceSetup();
-            setup.inputChannels.setRange (0, names, true);
-            setup.useDefaultInputChannels = false;
-            deviceManager.setAudioDeviceSetup (setup, true);
-        }
-    }
+    // Every input of the device is a possible track source, unless the saved set-up chose some:
+    // the framework opens "default inputs" (no set-up, no mask in it, or the default device in
+    // place of a missing one) as just the two asked for above.
+    AudioInputsWatch::enableEveryInput (deviceManager);
 }
 
 void TavrelApp::enableMidiInputs()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AudioDeviceWatch.h"
+#include "app/AudioInputsWatch.h"
 #include "app/InstanceChannel.h"
 #include "app/MainAppMenuBar.h"
 #include "app/MainWindow.h"
@@ -110,7 +111,7 @@ public:
 
 private:
     /** Opens the saved device set-up, else the default device (a running JACK server first);
-        with no saved set-up every input channel of the device is switched on. */
+        every input channel of the device is switched on unless the saved set-up chose some. */
     void openAudioDevice();
     /** The second half of openReelFolder: the tape room opens the reel (device prompt, crash
         recovery), or without one the processor loads it under a new editor. */
@@ -134,6 +135,8 @@ private:
     void openAudioSettings();
 
     std::unique_ptr<AudioDeviceWatch> deviceWatch;
+    /** A device picked again in the settings gets every input back (AudioInputsWatch). */
+    std::unique_ptr<AudioInputsWatch> inputsWatch;
 
     /** What is unsaved goes to the recovery copy at shutdown (a quit with nobody to ask). */
     void writeRecoveryCopy();

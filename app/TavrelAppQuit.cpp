@@ -207,6 +207,7 @@ void TavrelApp::shutdown()
     mainWindow.reset();
 
     deviceWatch.reset(); // closing the device below is no stop to tell about
+    inputsWatch.reset();
     deviceManager.removeAudioCallback (&player);
     deviceManager.removeMidiInputDeviceCallback ({}, &player);
 

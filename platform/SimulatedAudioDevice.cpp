@@ -69,8 +69,16 @@ juce::String SimulatedAudioDevice::open (const juce::BigInteger& inputChannels, 
     if (bufferSizeSamples <= 0)
         bufferSizeSamples = config.defaultBufferSize;
 
-    activeInputs = inputChannels;
-    activeInputs.setRange (config.inputChannelNames.size(), juce::jmax (0, activeInputs.getHighestBit() + 1), false);
+    auto inputs = inputChannels;
+    inputs.setRange (config.inputChannelNames.size(), juce::jmax (0, inputs.getHighestBit() + 1), false);
+
+    if (config.maxOpenInputs >= 0 && inputs.countNumberOfSetBits() > config.maxOpenInputs)
+    {
+        lastError = getName() + " opens at most " + juce::String (config.maxOpenInputs) + " inputs at once";
+        return lastError;
+    }
+
+    activeInputs = inputs;
     activeOutputs = outputChannels;
     activeOutputs.setRange (config.outputChannelNames.size(), juce::jmax (0, activeOutputs.getHighestBit() + 1), false);
 

@@ -29,6 +29,10 @@ public:
         juce::StringArray outputChannelNames { "Output 1", "Output 2" };
         Clock clock = Clock::freeRunning;
 
+        /** The most inputs the driver opens at once, as some drivers limit them (open fails
+            beyond); -1 for no limit. */
+        int maxOpenInputs = -1;
+
         /** Fills the active inputs for each block; silence when empty. Called on the device thread. */
         std::function<void (float* const* inputs, int numInputs, int numSamples, juce::int64 firstSample)> inputGenerator;
 
@@ -69,6 +73,10 @@ public:
     /** Acts as a driver whose rate was changed from outside the program: the callback sees
         audioDeviceStopped and then audioDeviceAboutToStart at the new rate. */
     void simulateSampleRateChange (double newSampleRate);
+
+    /** The input device it was created as, where the type picks inputs and outputs apart; empty
+        for "<< none >>". */
+    juce::String inputDeviceName;
 
     /** Blocks delivered since the device was opened. */
     juce::int64 getCallbackCount() const noexcept { return callbackCount.load(); }

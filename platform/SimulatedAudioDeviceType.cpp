@@ -1,7 +1,8 @@
 #include "platform/SimulatedAudioDeviceType.h"
 
-SimulatedAudioDeviceType::SimulatedAudioDeviceType (juce::Array<SimulatedAudioDevice::Config> deviceConfigs)
-    : juce::AudioIODeviceType (typeName), configs (std::move (deviceConfigs))
+SimulatedAudioDeviceType::SimulatedAudioDeviceType (juce::Array<SimulatedAudioDevice::Config> deviceConfigs,
+                                                    bool separateInputsAndOutputs)
+    : juce::AudioIODeviceType (typeName), configs (std::move (deviceConfigs)), separate (separateInputsAndOutputs)
 {
 }
 
@@ -20,17 +21,20 @@ int SimulatedAudioDeviceType::getDefaultDeviceIndex (bool) const
     return configs.isEmpty() ? -1 : 0;
 }
 
-int SimulatedAudioDeviceType::getIndexOfDevice (juce::AudioIODevice* device, bool) const
+int SimulatedAudioDeviceType::getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const
 {
     if (device == nullptr)
         return -1;
+
+    if (auto* simulated = dynamic_cast<SimulatedAudioDevice*> (device); simulated != nullptr && separate && asInput)
+        return getDeviceNames().indexOf (simulated->inputDeviceName);
 
     return getDeviceNames().indexOf (device->getName());
 }
 
 bool SimulatedAudioDeviceType::hasSeparateInputsAndOutputs() const
 {
-    return false;
+    return separate;
 }
 
 juce::AudioIODevice* SimulatedAudioDeviceType::createDevice (const juce::String& outputDeviceName,
@@ -40,7 +44,11 @@ juce::AudioIODevice* SimulatedAudioDeviceType::createDevice (const juce::String&
 
     for (auto& config : configs)
         if (config.name == wanted)
-            return new SimulatedAudioDevice (config);
+        {
+            auto* device = new SimulatedAudioDevice (config);
+            device->inputDeviceName = separate ? inputDeviceName : config.name;
+            return device;
+        }
 
     return nullptr;
 }

@@ -9,7 +9,10 @@ class SimulatedAudioDeviceType : public juce::AudioIODeviceType
 public:
     static constexpr const char* typeName = "Simulated";
 
-    explicit SimulatedAudioDeviceType (juce::Array<SimulatedAudioDevice::Config> deviceConfigs);
+    /** separateInputsAndOutputs: the input and the output device are picked apart, as with JACK
+        or ALSA (the settings then offer "<< none >>" for the input alone). */
+    explicit SimulatedAudioDeviceType (juce::Array<SimulatedAudioDevice::Config> deviceConfigs,
+                                       bool separateInputsAndOutputs = false);
 
     void scanForDevices() override;
     juce::StringArray getDeviceNames (bool wantInputNames = false) const override;
@@ -20,6 +23,7 @@ public:
 
 private:
     juce::Array<SimulatedAudioDevice::Config> configs;
+    bool separate = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimulatedAudioDeviceType)
 };

@@ -726,6 +726,40 @@ TEST_F (MenuKeysFixture, MenuKeysWorkFromTheWindowsOverTheMainWindow)
     EXPECT_NE (waitForDialog ("Save As..."), nullptr);
 }
 
+TEST_F (MenuKeysFixture, ReorderTracksOpensOverTheMiddleOfTheMainWindowAndOnTheScreen)
+{
+    openSongWithChanges();
+    const auto userArea = MainWindow::getMainUserArea();
+    const auto reorderItem = findItem (menu ("Track"), "Reorder Tracks...");
+    ASSERT_TRUE (reorderItem.found);
+
+    // The main window as it starts (the whole work area), moved and made smaller, and half off
+    // the screen's right edge.
+    const juce::Rectangle<int> mainWindowBounds[] = {
+        window->getBounds(), {900, 300, 800, 600}, {userArea.getRight() - 400, 200, 800, 600}};
+
+    for (const auto& mainBounds : mainWindowBounds)
+    {
+        window->setBounds (mainBounds);
+        bar->menuItemSelected (reorderItem.id, 0);
+        auto* reorder = findWindow<TrackReorderWindow>();
+        ASSERT_NE (reorder, nullptr);
+        ASSERT_TRUE (reorder->getPeer() != nullptr && reorder->getPeer()->getNativeHandle() != nullptr);
+
+        const auto shown = reorder->getScreenBounds();
+        const auto main = window->getScreenBounds();
+        EXPECT_TRUE (userArea.contains (shown)) << shown.toString();
+        EXPECT_FALSE (shown.intersects (window->getMenuBarComponent()->getScreenBounds())) << shown.toString();
+        EXPECT_EQ (shown.getCentreY(), main.getCentreY()) << main.toString();
+        if (userArea.contains (main))
+            EXPECT_EQ (shown.getCentreX(), main.getCentreX()) << main.toString();
+        else
+            EXPECT_EQ (shown.getRight(), userArea.getRight()) << main.toString();
+
+        delete reorder;
+    }
+}
+
 //==============================================================================
 // File > Import Audio...: several files at once, or a path typed into the "file:" field.
 

@@ -10,6 +10,7 @@
 #include "storage/ReelFolderFormat.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "ui/deck/MenuCommandIds.h"
 #include "ui/deck/TapeRoomComponent.h"
 #include "ui/deck/TavrelDelayAudioProcessorEditor.h"
 #include "ui/panels/AudioTab.h"
@@ -52,10 +53,8 @@ protected:
         app = std::make_unique<TavrelApp>();
         app->quitAction = [this] { ++quitRequests; };
 
-        SimulatedAudioDevice::Config device;
-        device.inputChannelNames = {"In 1", "In 2", "In 3", "In 4", "In 5", "In 6", "In 7", "In 8"};
-        device.clock = SimulatedAudioDevice::Clock::realTime;
-        app->deviceManager.addAudioDeviceType (std::make_unique<SimulatedAudioDeviceType> (juce::Array{device}));
+        // Inputs and outputs picked apart, as with JACK.
+        app->deviceManager.addAudioDeviceType (std::make_unique<SimulatedAudioDeviceType> (juce::Array{deviceConfig}, true));
 
         app->initialise (commandLine);
     }
@@ -113,6 +112,15 @@ protected:
         return ShellTest::runMessagesUntil ([&] { return processor().getReelName() == name; });
     }
 
+    static SimulatedAudioDevice::Config eightInputs()
+    {
+        SimulatedAudioDevice::Config config;
+        config.inputChannelNames = {"In 1", "In 2", "In 3", "In 4", "In 5", "In 6", "In 7", "In 8"};
+        config.clock = SimulatedAudioDevice::Clock::realTime;
+        return config;
+    }
+
+    SimulatedAudioDevice::Config deviceConfig = eightInputs();
     TempDir sandbox{"dravin8-app"};
     const Platform::ScopedFolderOverride folders{sandbox / "user", sandbox / "music"};
     const juce::File tempFolder = sandbox / "temp";
@@ -142,6 +150,122 @@ TEST_F (TavrelAppTest, StartsWithTheEditorInTheMainWindowAndEveryInputOn)
 
     // The player runs the processor: it has been prepared at the device's rate.
     EXPECT_TRUE (ShellTest::runMessagesUntil ([&] { return processor().getSampleRate() > 0.0; }));
+}
+
+namespace
+{
+/** The inputs the running device has on, as the settings file writes them ("101": inputs 1 and
+    3), "none" or "no device". */
+juce::String inputsRunning (juce::AudioDeviceManager& manager)
+{
+    auto* device = manager.getCurrentAudioDevice();
+    if (device == nullptr || ! device->isPlaying())
+        return "no device";
+
+    const auto inputs = device->getActiveInputChannels();
+    return inputs.isZero() ? juce::String ("none") : inputs.toString (2);
+}
+
+/** The saved set-up of the simulated device; no mask when inputMask is empty. */
+void saveDeviceSetUp (const juce::String& deviceName, const juce::String& inputMask)
+{
+    juce::XmlElement setup (AppTexts::deviceSetupTag);
+    setup.setAttribute ("deviceType", SimulatedAudioDeviceType::typeName);
+    setup.setAttribute ("audioOutputDeviceName", deviceName);
+    setup.setAttribute ("audioInputDeviceName", deviceName);
+    setup.setAttribute ("audioDeviceRate", 48000.0);
+    if (inputMask.isNotEmpty())
+        setup.setAttribute ("audioDeviceInChans", inputMask);
+
+    const auto file = SafeAudioSetupWindow::getSettingsFile();
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (setup.writeTo (file));
+}
+
+/** The device selector's list that the label names, e.g. "Input:". */
+juce::ComboBox* deviceListLabelled (juce::Component& parent, const juce::String& labelText)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText() == labelText)
+            if (auto* list = dynamic_cast<juce::ComboBox*> (label->getAttachedComponent()))
+                return list;
+
+        if (auto* deeper = deviceListLabelled (*child, labelText))
+            return deeper;
+    }
+    return nullptr;
+}
+} // namespace
+
+TEST_F (TavrelAppTest, StartsWithEveryInputUnlessTheSavedSetUpChoseSome)
+{
+    DRAVIN8_SKIP_WITHOUT_DISPLAY();
+    const struct
+    {
+        const char* what;
+        const char* savedDevice; // nullptr: no saved set-up
+        const char* savedMask;
+        int maxOpenInputs;
+        const char* inputs;
+    } cases[] = {
+        {"a set-up saved without a mask", "Simulated Device", "", -1, "11111111"},
+        {"inputs 1 and 3 ticked", "Simulated Device", "101", -1, "101"},
+        {"a saved device that is gone", "Unplugged Interface", "1", -1, "11111111"},
+        // The device still runs, with the inputs it opened.
+        {"a driver that opens four inputs at most", nullptr, "", 4, "11"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SafeAudioSetupWindow::getSettingsFile().deleteFile();
+        if (c.savedDevice != nullptr)
+            saveDeviceSetUp (c.savedDevice, c.savedMask);
+        deviceConfig.maxOpenInputs = c.maxOpenInputs;
+
+        start();
+        EXPECT_EQ (inputsRunning (app->deviceManager), juce::String (c.inputs)) << c.what;
+
+        app->shutdown();
+        app.reset();
+    }
+}
+
+TEST_F (TavrelAppTest, ADevicePickedAgainInTheSettingsHasEveryInputNowAndAtTheNextStart)
+{
+    DRAVIN8_SKIP_WITHOUT_DISPLAY();
+    saveDeviceSetUp ("Simulated Device", "11"); // inputs 1 and 2 ticked: kept until a device is picked
+    start();
+    ASSERT_EQ (inputsRunning (app->deviceManager), "11");
+
+    // Setup > Audio Device Settings...
+    app->menuBar->menuItemSelected (MenuCommands::settings, 0);
+    SafeAudioSetupWindow* settings = nullptr;
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* window = dynamic_cast<SafeAudioSetupWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            settings = window;
+    ASSERT_NE (settings, nullptr);
+    ASSERT_TRUE (ShellTest::hasNativeWindow (*settings));
+
+    // Input "<< none >>", then the device again, picked from the list as a click on an item does.
+    auto* input = deviceListLabelled (*settings, "Input:");
+    ASSERT_NE (input, nullptr);
+    input->setSelectedId (-1);
+    ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return inputsRunning (app->deviceManager) == "none"; }));
+
+    input = deviceListLabelled (*settings, "Input:");
+    ASSERT_NE (input, nullptr);
+    ASSERT_EQ (input->getItemText (0), "Simulated Device");
+    input->setSelectedId (input->getItemId (0));
+    EXPECT_TRUE (ShellTest::runMessagesUntil ([&] { return inputsRunning (app->deviceManager) == "11111111"; }))
+        << inputsRunning (app->deviceManager).toStdString();
+
+    // Closed with its close button, quit, started again.
+    settings->closeButtonPressed();
+    app->shutdown();
+    app.reset();
+    start();
+    EXPECT_EQ (inputsRunning (app->deviceManager), "11111111");
 }
 
 TEST_F (TavrelAppTest, QuitsAtOnceWithoutANamedChangedReel)

@@ -3,6 +3,7 @@
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "storage/StorageIds.h"
 #include "ui/deck/MenuShortcuts.h"
+#include "ui/deck/TavrelDelayAudioProcessorEditor.h"
 
 namespace
 {
@@ -41,6 +42,14 @@ TrackReorderWindow::TrackReorderWindow (TavrelDelayAudioProcessor& p, std::funct
 
     setResizable (false, false);
     constrainer.attachTo (*this);
+
+    // Over the middle of the main window the command came from, not in the screen's corner
+    // over the menu bar; kept on the screen when that window is partly off it.
+    const auto size = getBounds().withZeroOrigin();
+    if (auto* editor = TavrelDelayAudioProcessorEditor::findInWindow (&processor))
+        setBoundsConstrained (size.withCentre (editor->getTopLevelComponent()->getScreenBounds().getCentre()));
+    else
+        centreWithSize (getWidth(), getHeight());
 
     setAlwaysOnTop (true);
     setVisible (true);
