@@ -251,6 +251,18 @@ TEST_F (Fixture, SavesThatCannotRunForLackOfMemorySaySoAndKeepTheReelUnsaved)
         openChangedReel ("Song");
         const auto before = root().getChildFile ("Song").findChildFiles (juce::File::findFilesAndDirectories, true);
 
+        // The program's timer thread runs from its first moment; here it starts at the first timer.
+        struct FirstTick : juce::Timer
+        {
+            bool ticked = false;
+            void timerCallback() override { ticked = true; stopTimer(); }
+        } firstTick;
+        firstTick.startTimer (1);
+        runMessagesUntil ([&] { return firstTick.ticked; });
+
+        // No memory is left for a thread's stack, whatever the other threads give back meanwhile.
+        expect (refuseThreadStarts(), "new threads could not be refused");
+
         std::optional<juce::Result> quitSave;
         const auto saveReelShown = [&]
         {
@@ -284,7 +296,7 @@ TEST_F (Fixture, SavesThatCannotRunForLackOfMemorySaySoAndKeepTheReelUnsaved)
             const juce::String path (c.path);
 
             {
-                // Memory for the windows, none for a thread's stack.
+                // Little memory for the windows.
                 const ScopedMemoryShortage shortage (4, 1 << 20);
                 c.start();
             }

@@ -7,7 +7,16 @@
 #include <utility>
 #include <vector>
 
+#include <cerrno>
+#include <cstddef>
+
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 /** Limits the address space of this process, as `prlimit --as=` does for a program, while it
@@ -91,3 +100,34 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ScopedMemoryShortage)
 };
+
+/** From now on, every new thread of this process fails to start, as a thread does when there is
+    no memory left for its stack; child processes still start. What a shortage of memory does to
+    threads depends on what other threads give back meanwhile; this does not. It cannot be undone:
+    death tests' children only, and only once the framework's own threads (its timer) run.
+    Returns false where it cannot be done. */
+inline bool refuseThreadStarts()
+{
+#if defined(__x86_64__)
+    sock_filter filter[] = {
+        BPF_STMT (BPF_LD | BPF_W | BPF_ABS, (unsigned) offsetof (seccomp_data, arch)),
+        BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT (BPF_LD | BPF_W | BPF_ABS, (unsigned) offsetof (seccomp_data, nr)),
+        // clone3 is answered as missing, so the C library falls back to clone, whose flags can be read.
+        BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 0, 1),
+        BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 0, 3),
+        BPF_STMT (BPF_LD | BPF_W | BPF_ABS, (unsigned) offsetof (seccomp_data, args[0])),
+        BPF_JUMP (BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 0, 1),
+        BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
+        BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{(unsigned short) (sizeof (filter) / sizeof (filter[0])), filter};
+
+    return prctl (PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+           && prctl (PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+#else
+    return false;
+#endif
+}
