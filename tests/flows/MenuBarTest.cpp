@@ -726,37 +726,54 @@ TEST_F (MenuKeysFixture, MenuKeysWorkFromTheWindowsOverTheMainWindow)
     EXPECT_NE (waitForDialog ("Save As..."), nullptr);
 }
 
-TEST_F (MenuKeysFixture, ReorderTracksOpensOverTheMiddleOfTheMainWindowAndOnTheScreen)
+TEST_F (MenuKeysFixture, SmallWindowsOpenOverTheMiddleOfTheMainWindowAndOnTheScreen)
 {
     openSongWithChanges();
     const auto userArea = MainWindow::getMainUserArea();
     const auto reorderItem = findItem (menu ("Track"), "Reorder Tracks...");
     ASSERT_TRUE (reorderItem.found);
 
+    // Track > Reorder Tracks... through the bar, and the minimal look's theme colours (whose item
+    // the bar shows only in that look) through the same command.
+    const struct
+    {
+        const char* what;
+        std::function<void()> open;
+        std::function<juce::Component*()> find;
+    } windows[] = {
+        {"reorder", [&] { bar->menuItemSelected (reorderItem.id, 0); }, [] { return findWindow<TrackReorderWindow>(); }},
+        {"theme", [&] { windowEditor().handleMenuCommand (MenuCommands::themeColours, -1); },
+         [] { return findWindow<ThemeEditorWindow>(); }},
+    };
+
     // The main window as it starts (the whole work area), moved and made smaller, and half off
     // the screen's right edge.
     const juce::Rectangle<int> mainWindowBounds[] = {
         window->getBounds(), {900, 300, 800, 600}, {userArea.getRight() - 400, 200, 800, 600}};
 
-    for (const auto& mainBounds : mainWindowBounds)
+    for (const auto& small : windows)
     {
-        window->setBounds (mainBounds);
-        bar->menuItemSelected (reorderItem.id, 0);
-        auto* reorder = findWindow<TrackReorderWindow>();
-        ASSERT_NE (reorder, nullptr);
-        ASSERT_TRUE (reorder->getPeer() != nullptr && reorder->getPeer()->getNativeHandle() != nullptr);
+        for (const auto& mainBounds : mainWindowBounds)
+        {
+            window->setBounds (mainBounds);
+            small.open();
+            auto* opened = small.find();
+            ASSERT_NE (opened, nullptr) << small.what;
+            ASSERT_TRUE (opened->getPeer() != nullptr && opened->getPeer()->getNativeHandle() != nullptr);
 
-        const auto shown = reorder->getScreenBounds();
-        const auto main = window->getScreenBounds();
-        EXPECT_TRUE (userArea.contains (shown)) << shown.toString();
-        EXPECT_FALSE (shown.intersects (window->getMenuBarComponent()->getScreenBounds())) << shown.toString();
-        EXPECT_EQ (shown.getCentreY(), main.getCentreY()) << main.toString();
-        if (userArea.contains (main))
-            EXPECT_EQ (shown.getCentreX(), main.getCentreX()) << main.toString();
-        else
-            EXPECT_EQ (shown.getRight(), userArea.getRight()) << main.toString();
+            const auto shown = opened->getScreenBounds();
+            const auto main = window->getScreenBounds();
+            EXPECT_TRUE (userArea.contains (shown)) << small.what << " " << shown.toString();
+            EXPECT_FALSE (shown.intersects (window->getMenuBarComponent()->getScreenBounds()))
+                << small.what << " " << shown.toString();
+            EXPECT_EQ (shown.getCentreY(), main.getCentreY()) << small.what << " " << main.toString();
+            if (userArea.contains (main))
+                EXPECT_EQ (shown.getCentreX(), main.getCentreX()) << small.what << " " << main.toString();
+            else
+                EXPECT_EQ (shown.getRight(), userArea.getRight()) << small.what << " " << main.toString();
 
-        delete reorder;
+            delete opened;
+        }
     }
 }
 

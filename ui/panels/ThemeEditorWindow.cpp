@@ -49,6 +49,10 @@ ThemeEditorWindow::ThemeEditorWindow (TavrelDelayAudioProcessorEditor& editorToT
 
     constrainer.attachTo (*this);
 
+    // Over the middle of the main window, as the other small windows open, not in the screen's
+    // corner over the menu bar; kept on the screen when that window is partly off it.
+    setBoundsConstrained (getBounds().withZeroOrigin().withCentre (editor->getTopLevelComponent()->getScreenBounds().getCentre()));
+
     setAlwaysOnTop (true);
     setVisible (true);
 }
