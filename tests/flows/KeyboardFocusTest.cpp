@@ -1,8 +1,17 @@
 #include "app/SafeAlertWindow.h"
 #include "tests/flows/FlowsTestSupport.h"
+#include "tests/instrumentui/RhythmUiTestSupport.h"
+#include "ui/deck/EditorIds.h"
 #include "ui/deck/MenuCommandIds.h"
 #include "ui/deck/TapeRoomTexts.h"
+#include "ui/instruments/BuiltInRhythmEditor.h"
+#include "ui/instruments/BuiltInRhythmEditorIds.h"
 #include "ui/instruments/InstrumentPresetMenu.h"
+#include "ui/looks/ChooserNameField.h"
+#include "ui/panels/ImportPanel.h"
+#include "ui/panels/SettingsPanel.h"
+#include "ui/panels/SettingsPanelTexts.h"
+#include "ui/panels/SystemTab.h"
 
 #include <functional>
 
@@ -33,6 +42,50 @@ void typeInto (juce::Component& target, const juce::String& text)
 {
     for (const auto character : text)
         target.getPeer()->handleKeyPress (juce::KeyPress ((int)character, {}, character));
+}
+
+/** The first component of that type inside parent, depth first. */
+template <typename Type> Type* firstInside (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<Type*> (child))
+            return found;
+        if (auto* inside = firstInside<Type> (*child))
+            return inside;
+    }
+    return nullptr;
+}
+
+/** The open file chooser window with that title, waited for. */
+juce::FileChooserDialogBox* waitForChooser (const juce::String& title)
+{
+    runMessagesUntil ([&] { return ChooserNameField::findChooser (title) != nullptr; });
+    return ChooserNameField::findChooser (title);
+}
+
+/** Cancels the chooser with that title if it is still open and waits until it has gone. */
+void cancelChooser (const juce::String& title)
+{
+    if (auto* box = ChooserNameField::findChooser (title))
+    {
+        box->exitModalState (0);
+        runMessagesUntil ([&] { return ChooserNameField::findChooser (title) == nullptr; });
+    }
+}
+
+void writeShortWav (const juce::File& file)
+{
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+    ASSERT_NE (stream, nullptr);
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, 1, 16, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    juce::AudioBuffer<float> tone (1, 4800);
+    tone.clear();
+    tone.setSample (0, 100, 0.5f);
+    EXPECT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()));
 }
 
 } // namespace
@@ -195,4 +248,126 @@ TEST_F (MainWindowFixture, ANameTypedIntoRenameAndReturnRenamesTheTape)
 
     EXPECT_TRUE (runMessagesUntil ([&] { return libraryFolders() == juce::StringArray ({"Fresh"}); }))
         << libraryFolders().joinIntoString (", ");
+}
+
+// Every file chooser the program opens takes the keys in its name field at once: a path typed
+// as soon as it appears lands there, and Return opens what it names (a file, or in a chooser of
+// folders, a folder).
+TEST_F (MainWindowFixture, EveryFileChooserTakesATypedPathAndReturnOpensIt)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the desktop's own file dialog is installed";
+
+    makeReel ("Song");
+    makeReel ("Take");
+    auto& room = *deck().tapeRoom;
+    const auto elsewhere = temp / "Elsewhere";
+    ASSERT_TRUE (elsewhere.createDirectory());
+    const auto pointerTo = [&] (const char* reel)
+    {
+        const auto pointer = elsewhere.getChildFile (juce::String (reel) + ".reel");
+        EXPECT_TRUE (pointer.replaceWithText ("reel"));
+        return pointer.getFullPathName();
+    };
+    const auto kick = elsewhere.getChildFile ("Kick.wav");
+    writeShortWav (kick);
+    const auto newLibrary = [&] (const char* name)
+    {
+        const auto folder = temp / name;
+        EXPECT_TRUE (folder.createDirectory());
+        return folder.getFullPathName();
+    };
+
+    auto rhythmSlot = RhythmUiTest::addRhythmSlot (*processor);
+    BuiltInRhythmEditor rhythm (*processor, rhythmSlot.get());
+    SettingsPanel settings (*processor, deck(), [] {}, 2);
+    auto* system = dynamic_cast<SystemTab*> (settings.tabs.getTabContentComponent (2));
+    ASSERT_NE (system, nullptr);
+
+    const auto importedFile = [this]
+    {
+        auto* panel = dynamic_cast<ImportPanel*> (deck().deckPanel.findChildWithID (EditorIds::importPanel));
+        return panel != nullptr ? panel->filePath : juce::String();
+    };
+    const auto menu = [this] (int command) { return [this, command] { deck().handleMenuCommand (command, -1); }; };
+    const auto reelIs = [this] (const char* reel) { return [this, reel] { return processor->getReelName() == reel; }; };
+    const auto libraryIs = [this] (const juce::String& folder)
+    { return [this, folder] { return root().getFullPathName() == folder; }; };
+
+    const struct
+    {
+        const char* opener;
+        const char* title;
+        juce::String typed;
+        std::function<void()> open;
+        std::function<bool()> opened;
+    } choosers[] = {
+        {"File > Open Reel", "Open Reel", pointerTo ("Song"), menu (MenuCommands::openReel), reelIs ("Song")},
+        {"OPEN...", TapeRoomTexts::openChooserTitle, pointerTo ("Take"), [&] { room.openButton.triggerClick(); },
+         reelIs ("Take")},
+        {"File > Import Audio", "Import Audio", kick.getFullPathName(), menu (MenuCommands::importAudio),
+         [&] { return importedFile() == kick.getFullPathName(); }},
+        {"Load Sample", RhythmEditorIds::loadSampleTitle, kick.getFullPathName(),
+         [&] { rhythm.handleSampleMenuChoice (0, 1); },
+         [&] { return rhythmSlot->rhythmEngine->samplePath[0] == kick.getFullPathName(); }},
+        {"Change Library Folder", "Select New Reels Library Folder", newLibrary ("Library A"),
+         menu (MenuCommands::libraryFolder), libraryIs ((temp / "Library A").getFullPathName())},
+        {"CHANGE LIBRARY", TapeRoomTexts::libraryChooserTitle, newLibrary ("Library B"),
+         [&] { room.libraryButton.triggerClick(); }, libraryIs ((temp / "Library B").getFullPathName())},
+        {"System page", SettingsPanelTexts::libraryChooserTitle, newLibrary ("Library C"),
+         [&] { system->libraryButton.triggerClick(); }, libraryIs ((temp / "Library C").getFullPathName())},
+    };
+
+    for (const auto& c : choosers)
+    {
+        SCOPED_TRACE (c.opener);
+        c.open();
+        auto* box = waitForChooser (c.title);
+        ASSERT_NE (box, nullptr);
+        ASSERT_NE (box->getPeer()->getNativeHandle(), nullptr);
+        auto* field = firstInside<juce::TextEditor> (*box);
+        ASSERT_NE (field, nullptr);
+
+        // The window system brings the new window to the front and gives it the focus.
+        ASSERT_TRUE (focusAsFront (*box));
+        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), field);
+
+        typeInto (*box, c.typed);
+        EXPECT_EQ (field->getText(), c.typed);
+        if (field->getText() == c.typed)
+        {
+            box->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+            EXPECT_TRUE (runMessagesUntil ([&] { return ChooserNameField::findChooser (c.title) == nullptr; }));
+            EXPECT_TRUE (runMessagesUntil (c.opened));
+        }
+
+        cancelChooser (c.title);
+        dismissAllDialogs();
+        deck().closeImportPanel();
+    }
+}
+
+// In a chooser of files, Return on a typed folder goes into it, as desktop dialogs do, rather
+// than opening it as a reel.
+TEST_F (MainWindowFixture, ReturnOnAFolderTypedIntoOpenReelGoesIntoIt)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the desktop's own file dialog is installed";
+
+    const auto elsewhere = temp / "Elsewhere";
+    ASSERT_TRUE (elsewhere.createDirectory());
+    deck().handleMenuCommand (MenuCommands::openReel, -1);
+    auto* box = waitForChooser ("Open Reel");
+    ASSERT_NE (box, nullptr);
+    ASSERT_TRUE (focusAsFront (*box));
+
+    typeInto (*box, elsewhere.getFullPathName());
+    box->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    runMessages (50);
+    auto* browser = firstInside<juce::FileBrowserComponent> (*box);
+    ASSERT_NE (browser, nullptr);
+    EXPECT_EQ (ChooserNameField::findChooser ("Open Reel"), box);
+    EXPECT_EQ (browser->getRoot(), elsewhere);
+    EXPECT_EQ (FlowDialog::findOpenDialog(), nullptr);
+    cancelChooser ("Open Reel");
 }

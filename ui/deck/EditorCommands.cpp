@@ -13,6 +13,7 @@
 #include "ui/deck/MenuCommandIds.h"
 #include "ui/deck/MultiFileChooser.h"
 #include "ui/instruments/MusicalTypingWindow.h"
+#include "ui/looks/ChooserNameField.h"
 #include "ui/looks/ThemeFile.h"
 #include "ui/panels/AboutPanel.h"
 #include "ui/panels/PerformanceWindow.h"
@@ -326,22 +327,25 @@ void chooseAudioToImport (Editor& editor)
 
 void chooseReelToOpen (Editor& editor)
 {
-    auto chooser =
-        std::make_shared<juce::FileChooser> ("Open Reel", editor.audioProcessor.reelLibrary.getLibraryRoot());
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
-                              juce::FileBrowserComponent::canSelectDirectories,
+    const juce::String title ("Open Reel");
+    constexpr int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
+                          juce::FileBrowserComponent::canSelectDirectories;
+    auto chooser = std::make_shared<juce::FileChooser> (title, editor.audioProcessor.reelLibrary.getLibraryRoot());
+    chooser->launchAsync (flags,
                           [safe = juce::Component::SafePointer<Editor> (&editor), chooser] (const juce::FileChooser& fc)
                           {
                               if (auto* target = safe.getComponent())
                                   target->openReelChosen (fc.getResult());
                           });
+    ChooserNameField::takeKeys (title, flags);
 }
 
 void chooseLibraryFolder (Editor& editor)
 {
-    auto chooser = std::make_shared<juce::FileChooser> ("Select New Reels Library Folder",
-                                                        editor.audioProcessor.reelLibrary.getLibraryRoot());
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+    const juce::String title ("Select New Reels Library Folder");
+    constexpr int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
+    auto chooser = std::make_shared<juce::FileChooser> (title, editor.audioProcessor.reelLibrary.getLibraryRoot());
+    chooser->launchAsync (flags,
                           [safe = juce::Component::SafePointer<Editor> (&editor), chooser] (const juce::FileChooser& fc)
                           {
                               auto* target = safe.getComponent();
@@ -363,6 +367,7 @@ void chooseLibraryFolder (Editor& editor)
                                       "your OS file explorer.",
                                   3);
                           });
+    ChooserNameField::takeKeys (title, flags);
 }
 
 void switchThirdPartyPlugins (Editor& editor)

@@ -1,4 +1,5 @@
 #include "ui/deck/MultiFileChooser.h"
+#include "ui/looks/ChooserNameField.h"
 
 #include <memory>
 
@@ -21,23 +22,6 @@ public:
                 nameBox = box;
             if (auto* shown = dynamic_cast<juce::DirectoryContentsDisplayComponent*> (child))
                 list = shown;
-        }
-
-        if (nameBox != nullptr)
-        {
-            // JUCE's field only goes to the folder of a whole path and waits for a second Enter.
-            // A path naming a file that exists is the file meant, so Enter opens it at once.
-            nameBox->onReturnKey = [this, goToTypedPath = nameBox->onReturnKey]
-            {
-                const auto typed = nameBox->getText();
-                const auto file = getRoot().getChildFile (typed);
-
-                if (goToTypedPath)
-                    goToTypedPath();
-
-                if (typed.containsChar (juce::File::getSeparatorChar()) && file.existsAsFile())
-                    fileDoubleClicked (file);
-            };
         }
     }
 
@@ -145,4 +129,6 @@ void MultiFileChooser::launch (const juce::String& title, const juce::File& star
                                          juce::MessageManager::callAsync ([done = std::move (dialog)] {});
                                      }),
                                  false);
+    // A path typed at once goes to the field, and Return on a file named there opens it.
+    ChooserNameField::takeKeys (title, multiFileFlags);
 }

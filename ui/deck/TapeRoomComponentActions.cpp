@@ -28,14 +28,16 @@ void TapeRoomComponent::chooseReelToOpen()
     if (library == nullptr)
         return;
 
+    constexpr int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                          | juce::FileBrowserComponent::canSelectDirectories;
     fileChooser = std::make_unique<juce::FileChooser> (TapeRoomTexts::openChooserTitle, library->getLibraryRoot(),
                                                        TapeRoomTexts::openPatterns);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::canSelectDirectories,
+    fileChooser->launchAsync (flags,
                               [weakThis = juce::WeakReference<TapeRoomComponent> (this)] (const juce::FileChooser& chooser) {
                                   if (auto* room = weakThis.get())
                                       room->openChosenReel (chooser.getResult());
                               });
+    ChooserNameField::takeKeys (TapeRoomTexts::openChooserTitle, flags);
 }
 
 void TapeRoomComponent::openChosenReel (const juce::File& chosen)
@@ -241,13 +243,14 @@ void TapeRoomComponent::chooseBackupFile()
         TapeRoomTexts::backupChooserTitle,
         juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (name + TapeRoomTexts::backupExtension),
         TapeRoomTexts::backupPattern);
-    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+    constexpr int flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                          | juce::FileBrowserComponent::warnAboutOverwriting;
+    fileChooser->launchAsync (flags,
                               [weakThis = juce::WeakReference<TapeRoomComponent> (this), name] (const juce::FileChooser& chooser) {
                                   if (auto* room = weakThis.get())
                                       room->startBackup (name, chooser.getResult());
                               });
-    ChooserNameField::takeKeys (TapeRoomTexts::backupChooserTitle);
+    ChooserNameField::takeKeys (TapeRoomTexts::backupChooserTitle, flags);
 }
 
 void TapeRoomComponent::startBackup (const juce::String& reelName, const juce::File& chosen)
@@ -294,12 +297,14 @@ void TapeRoomComponent::chooseLibraryFolder()
     if (library == nullptr)
         return;
 
+    constexpr int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
     fileChooser = std::make_unique<juce::FileChooser> (TapeRoomTexts::libraryChooserTitle, library->getLibraryRoot());
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+    fileChooser->launchAsync (flags,
                               [weakThis = juce::WeakReference<TapeRoomComponent> (this)] (const juce::FileChooser& chooser) {
                                   if (auto* room = weakThis.get())
                                       room->changeLibraryFolder (chooser.getResult());
                               });
+    ChooserNameField::takeKeys (TapeRoomTexts::libraryChooserTitle, flags);
 }
 
 void TapeRoomComponent::changeLibraryFolder (const juce::File& chosen)

@@ -6,6 +6,7 @@
 #include "instruments/RhythmEngine.h"
 #include "ui/deck/FlowDialog.h"
 #include "ui/instruments/BuiltInRhythmEditorIds.h"
+#include "ui/looks/ChooserNameField.h"
 
 void BuiltInRhythmEditor::showSampleMenu (int voice, juce::Component& sampleButton)
 {
@@ -37,7 +38,8 @@ void BuiltInRhythmEditor::launchSampleChooser (int voice)
     juce::Component::SafePointer<BuiltInRhythmEditor> editor (this);
 
     // The callback owns the chooser: it lives until the user has answered.
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+    constexpr int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    chooser->launchAsync (flags,
                           [chooser, editor, voice] (const juce::FileChooser& fc)
                           {
                               const auto file = fc.getResult();
@@ -45,6 +47,7 @@ void BuiltInRhythmEditor::launchSampleChooser (int voice)
                                   if (file.existsAsFile())
                                       e->loadSample (voice, file);
                           });
+    ChooserNameField::takeKeys (RhythmEditorIds::loadSampleTitle, flags);
 }
 
 bool BuiltInRhythmEditor::loadSample (int voice, const juce::File& file)

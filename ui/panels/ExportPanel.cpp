@@ -281,14 +281,15 @@ void ExportPanel::chooseExportFile (bool live)
     const juce::String title (live ? "Live Bounce Output" : "Export Mix");
     auto chooser = std::make_shared<juce::FileChooser> (title, proposedExportFile (processor), "*.wav", useNativeFileDialog);
 
-    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+    constexpr int flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
+    chooser->launchAsync (flags,
                           [safe = juce::Component::SafePointer<ExportPanel> (this), chooser, start, end,
                            live] (const juce::FileChooser& done)
                           {
                               if (auto* panel = safe.getComponent())
                                   panel->startExport (done, start, end, live);
                           });
-    ChooserNameField::takeKeys (title);
+    ChooserNameField::takeKeys (title, flags);
 }
 
 void ExportPanel::startExport (const juce::FileChooser& chooser, double start, double end, bool live)

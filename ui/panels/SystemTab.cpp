@@ -4,6 +4,7 @@
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "storage/GlobalSettingsFile.h"
 #include "ui/deck/FlowDialog.h"
+#include "ui/looks/ChooserNameField.h"
 #include "ui/panels/SettingsPanelTexts.h"
 
 #include <utility>
@@ -90,15 +91,16 @@ SystemTab::SystemTab (TavrelDelayAudioProcessor& processorToUse) : processor (pr
 
     libraryButton.onClick = [this]
     {
+        constexpr int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
         libraryChooser = std::make_unique<juce::FileChooser> (T::libraryChooserTitle,
                                                               processor.reelLibrary.getLibraryRoot());
-        libraryChooser->launchAsync (juce::FileBrowserComponent::openMode |
-                                         juce::FileBrowserComponent::canSelectDirectories,
+        libraryChooser->launchAsync (flags,
                                      [safe = juce::Component::SafePointer<SystemTab> (this)] (const juce::FileChooser& fc)
                                      {
                                          if (auto* tab = safe.getComponent())
                                              tab->changeLibraryFolder (fc);
                                      });
+        ChooserNameField::takeKeys (T::libraryChooserTitle, flags);
     };
     calibrateButton.onClick = [this] { runAutoCalibration(); };
 }
