@@ -44,7 +44,8 @@ name_in_use() {
     local cmdline
     for cmdline in /proc/[0-9]*/cmdline; do
         [ -r "$cmdline" ] || continue
-        [[ "$(tr '\0' ' ' <"$cmdline" 2>/dev/null)" == *jackd*" -n $1 "* ]] && return 0
+        # A process may end between the listing and the read: its file is then gone, quietly.
+        [[ "$( { tr '\0' ' ' <"$cmdline"; } 2>/dev/null)" == *jackd*" -n $1 "* ]] && return 0
     done
     return 1
 }
