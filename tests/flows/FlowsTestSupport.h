@@ -11,6 +11,7 @@
 #include "ui/deck/TavrelDelayAudioProcessorEditor.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -157,6 +158,35 @@ inline void clickAt (juce::Component& target, juce::Point<int> pointInTarget)
 }
 
 /** The program's main window on a display, with its own editor. */
+/** Fails the test (where a display is required) or skips it when the window is on no display;
+    from a fixture's SetUp, the test's body then does not run. */
+inline void needWindowOnDisplay (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    if (peer != nullptr && peer->getNativeHandle() != nullptr)
+        return;
+
+    if (juce::SystemStats::getEnvironmentVariable ("DRAVIN8_REQUIRE_DISPLAY", {}) == "1")
+        FAIL() << "no display for the main window";
+    GTEST_SKIP() << "needs a display";
+}
+
+/** A short mono WAV file (0.1 s at 48 kHz, one click in it) for choosers and imports to take. */
+inline void writeShortWav (const juce::File& file)
+{
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+    ASSERT_NE (stream, nullptr);
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, 1, 16, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    juce::AudioBuffer<float> tone (1, 4800);
+    tone.clear();
+    tone.setSample (0, 100, 0.5f);
+    EXPECT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()));
+}
+
 struct MainWindowFixture : public FlowsFixture
 {
     void SetUp() override
@@ -164,13 +194,7 @@ struct MainWindowFixture : public FlowsFixture
         FlowsFixture::SetUp();
         editor.reset(); // the window makes its own
         window = std::make_unique<MainWindow> ("Velmora Dravin 8", *processor);
-        auto* peer = window->getPeer();
-        if (peer == nullptr || peer->getNativeHandle() == nullptr)
-        {
-            if (juce::SystemStats::getEnvironmentVariable ("DRAVIN8_REQUIRE_DISPLAY", {}) == "1")
-                FAIL() << "no display for the main window";
-            GTEST_SKIP() << "needs a display";
-        }
+        needWindowOnDisplay (*window);
         processor->musicalTypingGlobal = false;
     }
 

@@ -74,20 +74,6 @@ void cancelChooser (const juce::String& title)
     }
 }
 
-void writeShortWav (const juce::File& file)
-{
-    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
-    ASSERT_NE (stream, nullptr);
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, 1, 16, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    stream.release();
-    juce::AudioBuffer<float> tone (1, 4800);
-    tone.clear();
-    tone.setSample (0, 100, 0.5f);
-    EXPECT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()));
-}
-
 } // namespace
 
 // The focus that comes to the window itself (at the start, when the window system brings it to

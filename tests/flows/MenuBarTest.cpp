@@ -525,13 +525,7 @@ struct MenuKeysFixture : public MenuBarFixture
     void SetUp() override
     {
         MenuBarFixture::SetUp();
-        auto* peer = window->getPeer();
-        if (peer == nullptr || peer->getNativeHandle() == nullptr)
-        {
-            if (juce::SystemStats::getEnvironmentVariable ("DRAVIN8_REQUIRE_DISPLAY", {}) == "1")
-                FAIL() << "no display for the main window";
-            GTEST_SKIP() << "needs a display";
-        }
+        needWindowOnDisplay (*window);
         processor->musicalTypingGlobal = false;
     }
 
@@ -767,10 +761,12 @@ TEST_F (MenuKeysFixture, SmallWindowsOpenOverTheMiddleOfTheMainWindowAndOnTheScr
             EXPECT_FALSE (shown.intersects (window->getMenuBarComponent()->getScreenBounds()))
                 << small.what << " " << shown.toString();
             EXPECT_EQ (shown.getCentreY(), main.getCentreY()) << small.what << " " << main.toString();
-            if (userArea.contains (main))
-                EXPECT_EQ (shown.getCentreX(), main.getCentreX()) << small.what << " " << main.toString();
-            else
-                EXPECT_EQ (shown.getRight(), userArea.getRight()) << small.what << " " << main.toString();
+            // Over the main window's middle, unless that would put it off the screen's side (a
+            // window manager may also have moved the main window when it was set).
+            const auto halfWidth = shown.getWidth() / 2;
+            const auto centreX =
+                juce::jlimit (userArea.getX() + halfWidth, userArea.getRight() - halfWidth, main.getCentreX());
+            EXPECT_NEAR (shown.getCentreX(), centreX, 1) << small.what << " " << main.toString();
 
             delete opened;
         }
@@ -815,19 +811,6 @@ bool typeKeys (juce::Component& field, const juce::String& text)
     return true;
 }
 
-void writeTone (const juce::File& file)
-{
-    file.deleteFile();
-    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, 1, 24, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    stream.release();
-    juce::AudioBuffer<float> tone (1, 4800);
-    tone.clear();
-    tone.setSample (0, 100, 0.5f);
-    EXPECT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()));
-}
 } // namespace
 
 TEST_F (MenuKeysFixture, TheImportChooserTakesATypedPathAndSeveralPickedFiles)
@@ -838,8 +821,8 @@ TEST_F (MenuKeysFixture, TheImportChooserTakesATypedPathAndSeveralPickedFiles)
     openSongWithChanges();
     const auto folder = temp / "Takes";
     ASSERT_TRUE (folder.createDirectory());
-    writeTone (folder.getChildFile ("Bass.wav"));
-    writeTone (folder.getChildFile ("Drums.wav"));
+    writeShortWav (folder.getChildFile ("Bass.wav"));
+    writeShortWav (folder.getChildFile ("Drums.wav"));
 
     const auto openImportChooser = [this]() -> juce::TextEditor*
     {
