@@ -157,7 +157,23 @@ inline void clickAt (juce::Component& target, juce::Point<int> pointInTarget)
     peer->handleMouseEvent (mouse, at, {}, 0.0f, 0.0f, now + 60);
 }
 
-/** The program's main window on a display, with its own editor. */
+/** The first component of the type inside parent, of that button text when one is given. */
+template <typename Type> Type* findInside (juce::Component& parent, const juce::String& buttonText = {})
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<Type*> (child))
+        {
+            const auto* button = dynamic_cast<juce::Button*> (child);
+            if (buttonText.isEmpty() || (button != nullptr && button->getButtonText() == buttonText))
+                return found;
+        }
+        if (auto* deeper = findInside<Type> (*child, buttonText))
+            return deeper;
+    }
+    return nullptr;
+}
+
 /** Fails the test (where a display is required) or skips it when the window is on no display;
     from a fixture's SetUp, the test's body then does not run. */
 inline void needWindowOnDisplay (juce::Component& window)
@@ -187,6 +203,7 @@ inline void writeShortWav (const juce::File& file)
     EXPECT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()));
 }
 
+/** The program's main window on a display, with its own editor. */
 struct MainWindowFixture : public FlowsFixture
 {
     void SetUp() override

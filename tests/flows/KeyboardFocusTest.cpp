@@ -44,19 +44,6 @@ void typeInto (juce::Component& target, const juce::String& text)
         target.getPeer()->handleKeyPress (juce::KeyPress ((int)character, {}, character));
 }
 
-/** The first component of that type inside parent, depth first. */
-template <typename Type> Type* firstInside (juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* found = dynamic_cast<Type*> (child))
-            return found;
-        if (auto* inside = firstInside<Type> (*child))
-            return inside;
-    }
-    return nullptr;
-}
-
 /** The open file chooser window with that title, waited for. */
 juce::FileChooserDialogBox* waitForChooser (const juce::String& title)
 {
@@ -311,7 +298,7 @@ TEST_F (MainWindowFixture, EveryFileChooserTakesATypedPathAndReturnOpensIt)
         auto* box = waitForChooser (c.title);
         ASSERT_NE (box, nullptr);
         ASSERT_NE (box->getPeer()->getNativeHandle(), nullptr);
-        auto* field = firstInside<juce::TextEditor> (*box);
+        auto* field = findInside<juce::TextEditor> (*box);
         ASSERT_NE (field, nullptr);
 
         // The window system brings the new window to the front and gives it the focus.
@@ -350,7 +337,7 @@ TEST_F (MainWindowFixture, ReturnOnAFolderTypedIntoOpenReelGoesIntoIt)
     typeInto (*box, elsewhere.getFullPathName());
     box->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
     runMessages (50);
-    auto* browser = firstInside<juce::FileBrowserComponent> (*box);
+    auto* browser = findInside<juce::FileBrowserComponent> (*box);
     ASSERT_NE (browser, nullptr);
     EXPECT_EQ (ChooserNameField::findChooser ("Open Reel"), box);
     EXPECT_EQ (browser->getRoot(), elsewhere);

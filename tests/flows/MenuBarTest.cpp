@@ -778,23 +778,6 @@ TEST_F (MenuKeysFixture, SmallWindowsOpenOverTheMiddleOfTheMainWindowAndOnTheScr
 
 namespace
 {
-/** The first component of the type inside parent, of that button text when one is given. */
-template <typename Type> Type* findInside (juce::Component& parent, const juce::String& buttonText = {})
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* found = dynamic_cast<Type*> (child))
-        {
-            const auto* button = dynamic_cast<juce::Button*> (child);
-            if (buttonText.isEmpty() || (button != nullptr && button->getButtonText() == buttonText))
-                return found;
-        }
-        if (auto* deeper = findInside<Type> (*child, buttonText))
-            return deeper;
-    }
-    return nullptr;
-}
-
 /** Types text into the field as the keyboard does, a key per character; false at the first key
     nothing took. */
 bool typeKeys (juce::Component& field, const juce::String& text)

@@ -37,6 +37,18 @@ private:
     const char* name;
     std::optional<juce::String> previous;
 };
+
+/** A home folder of its own, with no desktop settings naming folders, and the program's per-user
+    folder in it; the library is found as on a fresh account. */
+struct FreshHome
+{
+    TempDir home;
+    ScopedEnvironment homeVariable{"HOME", home.getFile().getFullPathName()};
+    ScopedEnvironment configVariable{"XDG_CONFIG_HOME", std::nullopt};
+    ScopedEnvironment musicVariable{"XDG_MUSIC_DIR", std::nullopt};
+    ScopedEnvironment overrideVariable{"DRAVIN8_MUSIC_FOLDER", std::nullopt};
+    Platform::ScopedFolderOverride folders{home / "user", {}};
+};
 } // namespace
 
 TEST (PlatformFolders, DefaultPerUserFolderIsVelmoraDravin8InApplicationData)
@@ -103,12 +115,8 @@ TEST (PlatformFolders, LibraryLiesInTheMusicFolderEvenWhenThatDoesNotExistYet)
 
     for (const auto& c : cases)
     {
-        const TempDir home;
-        const ScopedEnvironment homeVariable ("HOME", home.getFile().getFullPathName());
-        const ScopedEnvironment configVariable ("XDG_CONFIG_HOME", std::nullopt);
-        const ScopedEnvironment musicVariable ("XDG_MUSIC_DIR", std::nullopt);
-        const ScopedEnvironment overrideVariable ("DRAVIN8_MUSIC_FOLDER", std::nullopt);
-        const Platform::ScopedFolderOverride folders (home / "user", {});
+        const FreshHome fresh;
+        const auto& home = fresh.home;
 
         if (c.userDirs != nullptr)
         {
@@ -139,12 +147,8 @@ TEST (PlatformFolders, AnEarlierBuildsLibraryInHomeMusicStaysInUseWhenTheNamedMu
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const TempDir home;
-        const ScopedEnvironment homeVariable ("HOME", home.getFile().getFullPathName());
-        const ScopedEnvironment configVariable ("XDG_CONFIG_HOME", std::nullopt);
-        const ScopedEnvironment musicVariable ("XDG_MUSIC_DIR", std::nullopt);
-        const ScopedEnvironment overrideVariable ("DRAVIN8_MUSIC_FOLDER", std::nullopt);
-        const Platform::ScopedFolderOverride folders (home / "user", {});
+        const FreshHome fresh;
+        const auto& home = fresh.home;
 
         ASSERT_TRUE ((home / ".config").createDirectory());
         ASSERT_TRUE ((home / ".config/user-dirs.dirs").replaceWithText ("XDG_MUSIC_DIR=\"$HOME/Musik\"\n"));
