@@ -150,12 +150,18 @@ private:
     int exitCode = -1;
 };
 
+/** True as soon as done() held once, false when the bound passed first: a state seen once (a port
+    of the program's device, which the program may reopen) is not asked for again. */
 template <typename Predicate> bool waitUntil (Predicate done, int timeoutMs = Waits::patienceMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-    while (! done() && juce::Time::getMillisecondCounter() < end)
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
         juce::Thread::sleep (50);
-    return done();
+    }
+    return true;
 }
 
 /** Runs its function when it goes out of scope (cleaning up after a failed assertion too). */
@@ -739,7 +745,8 @@ TEST_F (ProgramTest, RunScriptHandsASecondRunToTheFirstAndStopsOnlyTheServerItSt
 
     // The program it started plays through that server.
     EXPECT_TRUE (waitUntil ([&] { return run ("jack_lsp -s " + firstRun.server).contains ("JUCEJack:in_1"); }))
-        << firstRun.logFile.loadFileAsString();
+        << firstRun.logFile.loadFileAsString() << "\nports: " << run ("jack_lsp -s " + firstRun.server)
+        << "\nwindows: " << run ("xwininfo -root -tree", display.getName());
 
     // A second run hands its reel to the first and ends, starting and stopping no server.
     const auto secondLog = sandbox / "run-2.log";
