@@ -3,8 +3,11 @@
 // of its own: the limit holds for the whole process.
 
 #include "engine/SaveReelThread.h"
+#include "platform/SimulatedAudioDeviceType.h"
 #include "tests/reel/ReelTestSupport.h"
 #include "tests/support/MemoryCap.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
 
 #include <functional>
 #include <iostream>
@@ -167,6 +170,64 @@ TEST_F (ReelTest, NoSaveThatRunsOutOfMemoryClaimsSuccessOrLosesTheUnsavedState)
         check.expect (! p.hasUnsavedChanges(), "a written save left the reel unsaved");
         check.expect (reel ("Song").getChildFile (ReelFolderFormat::getTrackFileName (0)).existsAsFile(),
                       "no track file after the save");
+        check.exit();
+    };
+
+    EXPECT_EXIT (child(), ::testing::ExitedWithCode (0), "");
+}
+
+// A reel at another rate is read before the device follows it: the memory it needs is the memory
+// checked for it beside the open reel. Read after the device had changed, the open reel was first
+// made again at the new rate (here twice its size), the new reel then no longer fitted, and the
+// user was told it was not opened while the deck held a blank tape.
+TEST_F (ReelTest, AReelAtAnotherRateOpensInTheMemoryCheckedForItBeforeTheDeviceChanges)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    const auto child = [this]
+    {
+        ChildChecks check;
+
+        SimulatedAudioDevice::Config config;
+        config.name = "Test Interface";
+        config.clock = SimulatedAudioDevice::Clock::manual;
+        config.sampleRates = {44100.0, 96000.0};
+        juce::AudioDeviceManager manager;
+        juce::AudioProcessorPlayer player;
+        manager.addAudioDeviceType (
+            std::make_unique<SimulatedAudioDeviceType> (juce::Array<SimulatedAudioDevice::Config>{config}));
+        manager.setCurrentAudioDeviceType (SimulatedAudioDeviceType::typeName, true);
+        juce::AudioDeviceManager::AudioDeviceSetup setup;
+        setup.outputDeviceName = setup.inputDeviceName = "Test Interface";
+        setup.sampleRate = 44100.0;
+        setup.bufferSize = 512;
+        check.expect (manager.initialise (2, 2, nullptr, false, {}, &setup).isEmpty(), "no device");
+        p.deviceManager = &manager;
+        player.setProcessor (&p);
+        manager.addAudioCallback (&player);
+
+        // The open reel: a minute of eight tracks at 44.1 kHz (85 MB), saved. The next: half a
+        // minute at 96 kHz (92 MB); at 96 kHz the open reel's minute would take 184 MB.
+        check.expect (p.reelLibrary.createReel ("Song", 60.0, 44100.0, 8).wasOk(), "no reel Song");
+        check.expect (p.reelLibrary.createReel ("Other", 30.0, 96000.0, 8).wasOk(), "no reel Other");
+        check.expect (p.loadReel ("Song", ReelFolderFormat::mainSlot), "Song did not open");
+
+        {
+            const ScopedMemoryCap cap (ScopedMemoryCap::usedBytes() + 132 * megabytes);
+            const auto opened = p.loadReel ("Other", ReelFolderFormat::mainSlot);
+            check.expect (opened, "Other was not opened: " + p.reelLoadError);
+        }
+
+        check.expect (p.getReelName() == "Other", "the open reel is " + p.getReelName());
+        check.expect (manager.getAudioDeviceSetup().sampleRate == 96000.0, "the device did not follow the reel");
+        check.expect (p.tracks.size() == 8 && p.tracks[0].getAudio().getNumSamples() == 30 * 96000,
+                      "the tape is not the reel's");
+        check.expect (! p.reelEjectedByDevice, "the reel opened on purpose counts as ejected by the device");
+
+        manager.removeAudioCallback (&player);
+        player.setProcessor (nullptr);
+        manager.closeAudioDevice();
+        p.deviceManager = nullptr;
         check.exit();
     };
 
