@@ -2,10 +2,10 @@
 #include "app/SafeAlertWindow.h"
 #include "platform/AvailableMemory.h"
 #include "platform/SimulatedAudioDeviceType.h"
-#include "storage/GuardedAudioReader.h"
 #include "storage/ReelFolderFormat.h"
 #include "tests/flows/FlowsTestSupport.h"
 #include "tests/support/MemoryCap.h"
+#include "tests/support/TrackFileSample.h"
 #include "ui/deck/MenuCommandIds.h"
 #include "ui/deck/SaveReelProgress.h"
 
@@ -154,17 +154,8 @@ TEST_F (Fixture, TheSessionAfterACrashCopyKeepsItsOwnRecoveryCopy)
     processor->tracks[1].dirty = true;
     ASSERT_TRUE (processor->saveReel (ReelFolderFormat::recoverySlot).wasOk());
 
-    const auto sampleIn = [] (const juce::File& file)
-    {
-        const auto reader = GuardedAudioReader::openWav (file);
-        juce::AudioBuffer<float> audio (1, 101);
-        audio.clear();
-        if (reader != nullptr)
-            reader->read (&audio, 0, 101, 0, true, false);
-        return audio.getSample (0, 100);
-    };
-    EXPECT_EQ (sampleIn (recovery.getChildFile ("track_1.wav")), 0.5f);
-    EXPECT_EQ (sampleIn (recovery.getChildFile ("track_2.wav")), 0.25f);
+    EXPECT_EQ (sampleInTrackFile (recovery.getChildFile ("track_1.wav"), 100), 0.5f);
+    EXPECT_EQ (sampleInTrackFile (recovery.getChildFile ("track_2.wav"), 100), 0.25f);
 
     // The main copy of a reel whose crash copy nobody has seen is not opened unasked, by any
     // caller: the copy stays as it was.

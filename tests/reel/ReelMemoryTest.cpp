@@ -3,11 +3,8 @@
 // of its own: the limit holds for the whole process.
 
 #include "engine/SaveReelThread.h"
-#include "platform/SimulatedAudioDeviceType.h"
 #include "tests/reel/ReelTestSupport.h"
 #include "tests/support/MemoryCap.h"
-
-#include <juce_audio_utils/juce_audio_utils.h>
 
 #include <functional>
 #include <iostream>
@@ -188,23 +185,8 @@ TEST_F (ReelTest, AReelAtAnotherRateOpensInTheMemoryCheckedForItBeforeTheDeviceC
     {
         ChildChecks check;
 
-        SimulatedAudioDevice::Config config;
-        config.name = "Test Interface";
-        config.clock = SimulatedAudioDevice::Clock::manual;
-        config.sampleRates = {44100.0, 96000.0};
-        juce::AudioDeviceManager manager;
-        juce::AudioProcessorPlayer player;
-        manager.addAudioDeviceType (
-            std::make_unique<SimulatedAudioDeviceType> (juce::Array<SimulatedAudioDevice::Config>{config}));
-        manager.setCurrentAudioDeviceType (SimulatedAudioDeviceType::typeName, true);
-        juce::AudioDeviceManager::AudioDeviceSetup setup;
-        setup.outputDeviceName = setup.inputDeviceName = "Test Interface";
-        setup.sampleRate = 44100.0;
-        setup.bufferSize = 512;
-        check.expect (manager.initialise (2, 2, nullptr, false, {}, &setup).isEmpty(), "no device");
-        p.deviceManager = &manager;
-        player.setProcessor (&p);
-        manager.addAudioCallback (&player);
+        const ScopedTestDevice device (p, 44100.0, {44100.0, 96000.0});
+        check.expect (device.isOpen(), "no device");
 
         // The open reel: a minute of eight tracks at 44.1 kHz (85 MB), saved. The next: half a
         // minute at 96 kHz (92 MB); at 96 kHz the open reel's minute would take 184 MB.
@@ -219,15 +201,10 @@ TEST_F (ReelTest, AReelAtAnotherRateOpensInTheMemoryCheckedForItBeforeTheDeviceC
         }
 
         check.expect (p.getReelName() == "Other", "the open reel is " + p.getReelName());
-        check.expect (manager.getAudioDeviceSetup().sampleRate == 96000.0, "the device did not follow the reel");
+        check.expect (device.getSampleRate() == 96000.0, "the device did not follow the reel");
         check.expect (p.tracks.size() == 8 && p.tracks[0].getAudio().getNumSamples() == 30 * 96000,
                       "the tape is not the reel's");
         check.expect (! p.reelEjectedByDevice, "the reel opened on purpose counts as ejected by the device");
-
-        manager.removeAudioCallback (&player);
-        player.setProcessor (nullptr);
-        manager.closeAudioDevice();
-        p.deviceManager = nullptr;
         check.exit();
     };
 

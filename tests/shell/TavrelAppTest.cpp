@@ -12,6 +12,7 @@
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/MemoryCap.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TrackFileSample.h"
 #include "ui/deck/MenuCommandIds.h"
 #include "ui/deck/TapeRoomComponent.h"
 #include "ui/deck/TavrelDelayAudioProcessorEditor.h"
@@ -383,18 +384,9 @@ TEST_F (TavrelAppTest, AQuitWithNobodyToAskKeepsTheChangesInTheRecoveryCopy)
     app->shutdown();
 
     // The take is in the recovery copy; the reel itself stays as last saved.
-    const auto sampleOf = [] (const juce::File& trackFile)
-    {
-        const auto reader = GuardedAudioReader::openWav (trackFile);
-        juce::AudioBuffer<float> audio (1, 101);
-        audio.clear();
-        if (reader != nullptr)
-            reader->read (&audio, 0, 101, 0, true, false);
-        return audio.getSample (0, 100);
-    };
     const auto recovery = ReelFolderFormat::getSlotFolder (folder, ReelFolderFormat::recoverySlot);
-    EXPECT_EQ (sampleOf (recovery.getChildFile ("track_1.wav")), 0.5f);
-    EXPECT_EQ (sampleOf (folder.getChildFile ("track_1.wav")), 0.0f);
+    EXPECT_EQ (sampleInTrackFile (recovery.getChildFile ("track_1.wav"), 100), 0.5f);
+    EXPECT_EQ (sampleInTrackFile (folder.getChildFile ("track_1.wav"), 100), 0.0f);
 }
 
 // A quit with nobody to ask whose recovery copy cannot be written (a full disk) says so on the
@@ -504,18 +496,9 @@ TEST_F (TavrelAppTest, ASecondStartAsksAboutANewerCrashCopyAndATermKeepsTheSessi
     app->quitUnattended();
     app->shutdown();
 
-    const auto sampleOf = [] (const juce::File& trackFile)
-    {
-        const auto reader = GuardedAudioReader::openWav (trackFile);
-        juce::AudioBuffer<float> audio (1, 101);
-        audio.clear();
-        if (reader != nullptr)
-            reader->read (&audio, 0, 101, 0, true, false);
-        return audio.getSample (0, 100);
-    };
     const auto recovery = ReelFolderFormat::getSlotFolder (folder, ReelFolderFormat::recoverySlot);
-    EXPECT_EQ (sampleOf (recovery.getChildFile ("track_1.wav")), 0.5f);
-    EXPECT_EQ (sampleOf (recovery.getChildFile ("track_2.wav")), 0.25f);
+    EXPECT_EQ (sampleInTrackFile (recovery.getChildFile ("track_1.wav"), 100), 0.5f);
+    EXPECT_EQ (sampleInTrackFile (recovery.getChildFile ("track_2.wav"), 100), 0.25f);
     EXPECT_FALSE (Platform::getUserDataFolder().getChildFile ("session.lock").exists());
 }
 
