@@ -21,6 +21,13 @@ inline constexpr const char* savingStatus = "Writing audio to disk...";
 inline constexpr const char* saveFailedTitle = "Save Failed";
 inline constexpr const char* saveFailedMessage = "The reel could not be saved, so Dravin 8 stays open.";
 
+// A quit with nobody to ask whose recovery copy could not be written; told on the terminal and,
+// from "session.lock", at the next start.
+inline constexpr const char* quitWithoutCopyStart = "Dravin 8 quit without keeping the unsaved changes of '";
+inline constexpr const char* quitWithoutCopyMiddle = "': their recovery copy could not be written (";
+inline constexpr const char* quitWithoutCopyEnd = ").";
+inline constexpr const char* changesNotKeptTitle = "Changes Not Kept";
+
 // Opening a file given on the command line
 inline constexpr const char* missingAudioTitle = "Missing Audio Files";
 inline constexpr const char* missingAudioMessage =

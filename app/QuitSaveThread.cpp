@@ -4,9 +4,10 @@
 #include "app/SafeAlertWindow.h"
 #include "engine/TavrelDelayAudioProcessor.h"
 
-QuitSaveThread::QuitSaveThread (TavrelDelayAudioProcessor& processorToSave, std::function<void (juce::Result)> onDone)
+QuitSaveThread::QuitSaveThread (TavrelDelayAudioProcessor& processorToSave, std::function<void (juce::Result)> onDone,
+                                const juce::String& newName)
     : juce::ThreadWithProgressWindow (AppTexts::savingBeforeQuitTitle, true, false), processor (&processorToSave),
-      onFinished (std::move (onDone))
+      onFinished (std::move (onDone)), newReelName (newName)
 {
     if (auto* window = getAlertWindow())
         window->getProperties().set (SafeAlertWindow::bodyTextProperty, " ");
@@ -16,7 +17,7 @@ void QuitSaveThread::run()
 {
     setProgress (-1.0);
     setStatusMessage (AppTexts::savingStatus);
-    result = processor->saveReel (0);
+    result = newReelName.isEmpty() ? processor->saveReel (0) : processor->saveReelAs (newReelName);
 }
 
 void QuitSaveThread::threadComplete (bool)

@@ -8,14 +8,16 @@
 
 class TavrelDelayAudioProcessor;
 
-/** The save before quitting: the open reel's main save on its own thread behind the progress
-    window "Saving before quit..." (an endless bar, no cancel button). Create it with new and
-    launch it; it deletes itself when the save has finished, then calls onFinished on the
-    message thread with the save's result. */
+/** The save before quitting: the open reel's main save (or, with a new name, its save as a
+    reel of that name) on its own thread behind the progress window "Saving before quit..."
+    (an endless bar, no cancel button). Create it with new and launch it; it deletes itself
+    when the save has finished, then calls onFinished on the message thread with the save's
+    result. */
 class QuitSaveThread : public juce::ThreadWithProgressWindow
 {
 public:
-    QuitSaveThread (TavrelDelayAudioProcessor& processor, std::function<void (juce::Result)> onFinished);
+    QuitSaveThread (TavrelDelayAudioProcessor& processor, std::function<void (juce::Result)> onFinished,
+                    const juce::String& newReelName = {});
 
     void run() override;
     void threadComplete (bool userPressedCancel) override;
@@ -27,6 +29,7 @@ public:
 
 private:
     std::function<void (juce::Result)> onFinished;
+    const juce::String newReelName;
     // Until the save has run and returned: a thread that could not start reports no success.
     juce::Result result{juce::Result::fail (SaveReelThread::notRunMessage)};
 

@@ -118,6 +118,12 @@ void TavrelApp::initialise (const juce::String& commandLine)
     mainWindow->setMenuBar (menuBar.get());
     menuBar->update(); // the title at once, not a tick later
 
+    // The last session could not keep its changes: the user hears it here as well as it was
+    // told on the terminal then.
+    if (processor->previousSessionProblem.isNotEmpty())
+        showNotice (AppTexts::changesNotKeptTitle, processor->previousSessionProblem,
+                    juce::MessageBoxIconType::WarningIcon);
+
     if (commandLine.isNotEmpty())
         openFileFromCommandLine (commandLine, juce::File::getCurrentWorkingDirectory());
 }

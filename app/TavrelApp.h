@@ -82,6 +82,8 @@ public:
 
     /** The prompt's callback: 1 Save, 0 Don't Save, 2 Cancel. */
     void quitDialogFinished (int result);
+    /** The save before quitting, under newName when not empty (a recovered reel kept as a copy). */
+    void startQuitSave (const juce::String& newName);
 
     /** End of the save before quitting: quits after a save that worked; after a failure tells
         the user and stays open. */

@@ -113,19 +113,22 @@ void TavrelApp::replaceOpenReel (const juce::String& reelName)
     if (mainWindow == nullptr || processor == nullptr)
         return;
 
-    // The editor's tape room opens it through the editor's own open path.
+    // The editor's tape room opens it through the editor's own open path, which asks about a
+    // newer crash copy first; a reel the shelf does not list is opened by that path directly.
     if (auto* content = mainWindow->getContentComponent())
     {
-        if (auto* room = findTapeRoom (*content))
-        {
-            room->selectAndOpenReel (reelName);
+        if (auto* room = findTapeRoom (*content); room != nullptr && room->selectAndOpenReel (reelName))
             return;
-        }
     }
 
     if (auto* editor = getEditor())
+    {
         editor->closeAllSecondaryWindows();
+        editor->openReelFromLibrary (reelName);
+        return;
+    }
 
+    // No editor to ask with: the processor refuses a reel whose crash copy nobody has seen.
     if (! processor->loadReel (reelName, 0))
     {
         const auto why = processor->reelLoadError;

@@ -12,6 +12,8 @@
 #include "storage/ReelFolderFormat.h"
 #include "ui/deck/TavrelDelayAudioProcessorEditor.h"
 
+#include <iostream>
+
 void TavrelApp::systemRequestedQuit()
 {
     // A prompt or a save already under way answers this request.
@@ -103,19 +105,26 @@ void TavrelApp::quitDialogFinished (int result)
     {
         case 1:
         {
+            // A recovered reel asks first whether it goes over its original, as every save of
+            // it does; the quit waits for the answer.
             quitState = QuitState::saving;
-            auto* thread = new QuitSaveThread (*processor,
-                                               [app = juce::WeakReference<TavrelApp> (this)] (juce::Result saved)
-                                               {
-                                                   if (auto* target = app.get())
-                                                       target->quitSaveFinished (saved);
-                                               });
-            runningQuitSave = thread;
+            const auto save = [app = juce::WeakReference<TavrelApp> (this)] (const juce::String& newName)
+            {
+                if (auto* target = app.get())
+                    target->startQuitSave (newName);
+            };
 
-            if (auto* look = getEditorLook(); look != nullptr && thread->getAlertWindow() != nullptr)
-                thread->getAlertWindow()->setLookAndFeel (look);
-
-            thread->launchThread (juce::Thread::Priority::normal);
+            if (auto* editor = getEditor())
+                editor->chooseHowToSave (save,
+                                         [app = juce::WeakReference<TavrelApp> (this)]
+                                         {
+                                             if (auto* target = app.get(); target != nullptr
+                                                 && target->quitState == QuitState::saving
+                                                 && target->runningQuitSave == nullptr)
+                                                 target->quitState = QuitState::running;
+                                         });
+            else
+                save ({});
             break;
         }
 
@@ -130,6 +139,29 @@ void TavrelApp::quitDialogFinished (int result)
             quitState = QuitState::running;
             break;
     }
+}
+
+void TavrelApp::startQuitSave (const juce::String& newName)
+{
+    // The answer came after a quit with nobody to ask had already begun: that one keeps the
+    // changes in the recovery copy.
+    if (quitState != QuitState::saving || processor == nullptr || runningQuitSave != nullptr)
+        return;
+
+    auto* thread = new QuitSaveThread (
+        *processor,
+        [app = juce::WeakReference<TavrelApp> (this)] (juce::Result saved)
+        {
+            if (auto* target = app.get())
+                target->quitSaveFinished (saved);
+        },
+        newName);
+    runningQuitSave = thread;
+
+    if (auto* look = getEditorLook(); look != nullptr && thread->getAlertWindow() != nullptr)
+        thread->getAlertWindow()->setLookAndFeel (look);
+
+    thread->launchThread (juce::Thread::Priority::normal);
 }
 
 juce::LookAndFeel* TavrelApp::getEditorLook() const
@@ -227,8 +259,20 @@ void TavrelApp::writeRecoveryCopy()
 {
     // The saves above have ended and no audio writes the tape any more: the copy holds a take
     // that was running whole. The next open of the reel offers it as a crash recovery.
-    if (processor != nullptr && processor->hasUnsavedChanges())
-        processor->saveReel (ReelFolderFormat::recoverySlot);
+    if (processor == nullptr || ! processor->hasUnsavedChanges())
+        return;
+
+    const auto reelName = processor->getReelName();
+    const auto written = processor->saveReel (ReelFolderFormat::recoverySlot);
+
+    if (written.wasOk())
+        return;
+
+    // Nobody is left to ask: the terminal hears it, and the lock stays for the next start.
+    const auto why = AppTexts::quitWithoutCopyStart + reelName + AppTexts::quitWithoutCopyMiddle
+                     + written.getErrorMessage().trimCharactersAtEnd (".") + AppTexts::quitWithoutCopyEnd;
+    std::cerr << why << std::endl;
+    processor->keepSessionLock (why);
 }
 
 void TavrelApp::stopProcessorWork()

@@ -352,15 +352,29 @@ void TavrelDelayAudioProcessor::createSessionLock()
 
     sessionLockFile = folder.getChildFile ("session.lock");
 
-    // A lock left behind by a crashed run stays as it is.
+    // A lock left behind by a crashed run stays as it is; one a session left on purpose says
+    // why, once.
     if (! sessionLockFile.exists())
         sessionLockFile.create();
+    else if (sessionLockFile.getSize() > 0 && sessionLockFile.getSize() < 64 * 1024)
+    {
+        previousSessionProblem = sessionLockFile.loadFileAsString().trim();
+        sessionLockFile.replaceWithText ({}); // this session's lock, told once
+    }
 }
 
 void TavrelDelayAudioProcessor::deleteSessionLock()
 {
-    if (sessionLockFile.existsAsFile())
+    if (! sessionLockKept && sessionLockFile.existsAsFile())
         sessionLockFile.deleteFile();
+}
+
+void TavrelDelayAudioProcessor::keepSessionLock (const juce::String& why)
+{
+    sessionLockKept = true;
+
+    if (sessionLockFile != juce::File())
+        sessionLockFile.replaceWithText (why + "\n");
 }
 
 void TavrelDelayAudioProcessor::loadKnownPluginList()

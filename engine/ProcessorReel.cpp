@@ -132,9 +132,10 @@ juce::Result TavrelDelayAudioProcessor::saveReelFrom (int slot, const ReelStateS
     const juce::ScopedLock saveGuard (saveLock);
 
     // The snapshot was taken before the lock: a reel opened or ejected meanwhile would get the
-    // settings of the one before beside its own tapes. The next tick copies it as it is.
+    // settings of the one before beside its own tapes. Nothing is written; the next tick
+    // copies the reel as it is.
     if (background && snapshot.reelGeneration != reelGeneration.load())
-        return juce::Result::ok();
+        return juce::Result::fail (copySkippedForNewReelMessage);
 
     if (reelName.isEmpty())
         return juce::Result::fail ("The tape has no name.");
@@ -152,15 +153,20 @@ juce::Result TavrelDelayAudioProcessor::saveReelFrom (int slot, const ReelStateS
 
     const auto folderName = reelName.replace (recoveredSuffixWithSpace, "");
 
-    // A recovery copy the user has not yet chosen to open or discard holds the only copy of
-    // its audio: nothing is written over it.
-    if (slot == ReelFolderFormat::recoverySlot && folderName == protectedRecoveryFolder)
-        return juce::Result::ok();
-
-    // Nor is a blank tape (one a device change or an eject left) written over a recovery copy
-    // that holds recordings: that copy may be the only one of them.
-    if (slot == ReelFolderFormat::recoverySlot && tapeIsBlank() && recoveryCopyHoldsAudio (folderName))
-        return juce::Result::ok();
+    // A recovery copy the user has not yet opened or discarded holds the only copy of its
+    // audio, and nor is a blank tape (one a device change or an eject left) written over a
+    // recovery copy that holds recordings. Nothing is written, and that is no success: the
+    // user hears that this tape has no recovery copy.
+    if (slot == ReelFolderFormat::recoverySlot
+        && (folderName == protectedRecoveryFolder || (tapeIsBlank() && recoveryCopyHoldsAudio (folderName))))
+    {
+        const auto result = juce::Result::fail ("the recovery copy of \"" + folderName
+                                                + "\" holds recordings that were never opened or saved, and "
+                                                  "it is not written over.");
+        backgroundSaveError = result.getErrorMessage();
+        backgroundSaveFailed = true;
+        return result;
+    }
 
     // A user save stops the tape for its whole length: during a take that would drop input.
     const auto recording = [this] { return transportState == transportRecord; };
@@ -289,13 +295,13 @@ juce::Result TavrelDelayAudioProcessor::saveReelFrom (int slot, const ReelStateS
         if (background)
             backgroundCopyStale[(size_t)staleRow (slot)].fill (false);
 
+        // A crash copy nobody has opened is not this session's to delete.
         if (main)
         {
             mainCopyStale.fill (false);
-            reelLibrary.deleteRecoveryFolder (reelName);
 
-            if (protectedRecoveryFolder == folderName)
-                protectedRecoveryFolder.clear();
+            if (protectedRecoveryFolder != folderName)
+                reelLibrary.deleteRecoveryFolder (reelName);
         }
     }
 
@@ -371,10 +377,20 @@ bool TavrelDelayAudioProcessor::loadReel (const juce::String& name, int slot)
     reelLoadError.clear();
 
     const juce::ScopedLock saveGuard (saveLock);
+
+    // A crash copy newer than the reel holds work that was never saved: the user chooses to
+    // recover or discard it before the reel opens, or the next recovery copy would be written
+    // over it. The open reel's own copy is this session's (or one the user chose to recover).
+    if (slot == ReelFolderFormat::mainSlot && reelLibrary.hasNewerRecovery (name)
+        && name != reelName.replace (recoveredSuffixWithSpace, ""))
+    {
+        reelLoadError = unseenCrashCopyMessage;
+        return false;
+    }
+
     ++reelGeneration;
 
-    // A reel whose tape the memory cannot hold whole is not opened. Asked before the device
-    // follows the reel's rate (which would close the open reel): the open reel stays as it was.
+    // A reel whose tape the memory cannot hold whole is not opened: the open reel stays as it was.
     const auto reelRate = deviceManager != nullptr ? reelLibrary.readReelSampleRate (name) : 0.0;
     const auto rateToRead = deviceManager == nullptr ? StorageIds::defaultSampleRate
                             : reelRate > 0.0         ? reelRate
@@ -391,6 +407,22 @@ bool TavrelDelayAudioProcessor::loadReel (const juce::String& name, int slot)
     // The output fades in from the new reel; the block reads the fade under the audio lock.
     fadeInGain = 0.0f;
 
+    // The reel is read at its own rate before the device follows it. A reel that cannot be read
+    // then leaves the device and the open reel as they were; once read, the device prepares
+    // the processor for a tape already at its new rate, which keeps its audio.
+    double tapePosition = 0.0, storedZero = 0.0;
+    std::unique_ptr<juce::XmlElement> rack, automation;
+    juce::String problem;
+
+    if (! reelLibrary.readReel (name, tracks, parameters, rateToRead, tapePosition, storedZero, rack, automation, slot,
+                                &problem))
+    {
+        reelLoadError = problem;
+        return false;
+    }
+
+    // The device's restart below prepares the processor for this many tracks.
+    numTracks = (int)tracks.size();
     double deviceRate = StorageIds::defaultSampleRate;
 
     if (deviceManager != nullptr)
@@ -408,19 +440,7 @@ bool TavrelDelayAudioProcessor::loadReel (const juce::String& name, int slot)
         deviceRate = deviceManager->getAudioDeviceSetup().sampleRate;
     }
 
-    double tapePosition = 0.0, storedZero = 0.0;
-    std::unique_ptr<juce::XmlElement> rack, automation;
-    juce::String problem;
-
-    if (! reelLibrary.readReel (name, tracks, parameters, deviceRate, tapePosition, storedZero, rack, automation, slot,
-                                &problem))
-    {
-        reelLoadError = problem;
-        return false;
-    }
-
     reelLoadWarning = problem;
-    numTracks = (int)tracks.size();
 
     // A device that refused the reel's rate runs on at its own: the tape keeps its rate (and
     // its audio) until the device's rate changes, and the user hears why it sounds off.
@@ -539,12 +559,9 @@ bool TavrelDelayAudioProcessor::loadReel (const juce::String& name, int slot)
 
     mainCopyStale.fill (slot != ReelFolderFormat::mainSlot);
 
-    // A recovery copy newer than the main copy just opened holds work that was never saved:
-    // it stays, untouched by the background saves, until the user opens or discards it.
-    if (slot == ReelFolderFormat::mainSlot && reelLibrary.hasNewerRecovery (name))
-        protectedRecoveryFolder = name;
-    else
-        protectedRecoveryFolder.clear();
+    // Any crash copy of this reel was chosen about before it opened (see above): the session's
+    // recovery copies go there.
+    protectedRecoveryFolder.clear();
 
     return true;
 }
@@ -568,11 +585,11 @@ void TavrelDelayAudioProcessor::discardRecovery()
     const juce::ScopedLock saveGuard (saveLock);
     const auto folderName = reelName.replace (recoveredSuffixWithSpace, "");
 
-    reelLibrary.deleteRecoveryFolder (folderName);
-    backgroundCopyStale[(size_t)staleRow (ReelFolderFormat::recoverySlot)].fill (true);
+    // A crash copy nobody has opened holds none of this session's changes: it stays.
+    if (protectedRecoveryFolder != folderName)
+        reelLibrary.deleteRecoveryFolder (folderName);
 
-    if (protectedRecoveryFolder == folderName)
-        protectedRecoveryFolder.clear();
+    backgroundCopyStale[(size_t)staleRow (ReelFolderFormat::recoverySlot)].fill (true);
 }
 
 void TavrelDelayAudioProcessor::holdProcessing()

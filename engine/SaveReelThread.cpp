@@ -25,6 +25,15 @@ void SaveReelThread::finishCounting()
         --processor.userSavesUnderWay;
 }
 
+bool SaveReelThread::start()
+{
+    if (startThread())
+        return true;
+
+    finishCounting();
+    return false;
+}
+
 void SaveReelThread::run()
 {
     processor.saveProgress = -1.0;

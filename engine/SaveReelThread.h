@@ -24,6 +24,11 @@ public:
 
     void run() override;
 
+    /** Starts the save. A thread that cannot start (no memory left for it) is no save under
+        way: it is counted off at once, so that nothing waits for it, and getResult() says it
+        did not run. */
+    bool start();
+
     /** Called on the message thread once the save has finished, with its result (a failure
         carries the message to show), unless this object was deleted first. May be empty. Set
         before startThread(). */

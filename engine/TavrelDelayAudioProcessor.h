@@ -282,6 +282,15 @@ public:
     void loadGlobalSettings();
     void createSessionLock();
     void deleteSessionLock();
+
+    /** The session ends without the copy that would have kept its work (a quit whose recovery
+        copy could not be written): "session.lock" stays, holding why, so that the next start
+        can say so. */
+    void keepSessionLock (const juce::String& why);
+
+    /** What the last session left in "session.lock" when it ended without keeping its work;
+        empty after a clean end (or a crash, which leaves the lock empty). Read at start. */
+    juce::String previousSessionProblem;
     void loadKnownPluginList();
 
     //==============================================================================
@@ -375,11 +384,23 @@ public:
     // load returns whether the reel or slot copy was found and opened. A load that returns
     // false leaves the open reel as it was, with reelLoadError saying why when the copy was
     // there but could not be opened (its tape does not fit in memory).
+    //
+    // The main copy of a reel whose crash-recovery copy is newer (work never saved) is not
+    // opened until the user has chosen to recover or discard that copy, unless it is the open
+    // reel's own: reelLoadError is then unseenCrashCopyMessage.
     juce::Result saveReel (int slot);
     juce::Result saveReelAs (const juce::String& newName);
     bool loadReel (const juce::String& name, int slot);
     void ejectReel();
     juce::String reelLoadError;
+
+    static constexpr const char* unseenCrashCopyMessage =
+        "Its crash-recovery copy holds work that was never saved and is newer than the reel. Open the reel from "
+        "the tape room to recover or discard that copy first.";
+
+    /** The failure of a background copy whose snapshot was taken before another reel opened:
+        nothing is written, and the next tick copies the reel as it is. Not for the user. */
+    static constexpr const char* copySkippedForNewReelMessage = "Another reel was opened while the copy was prepared.";
 
     /** Whether the memory can hold a reel of that size whole beside the open one, which a load
         keeps until the new tape is made: tries it and lets it go. Fails with a message for the
@@ -891,9 +912,9 @@ public:
     double tapeDeviceRate = 0.0;
 
     /** The reel folder whose recovery copy holds audio that exists nowhere else and that the
-        user has not yet chosen to open or discard (a newer recovery copy of a reel opened from
-        its main copy, or one written to rescue a tape a device change closed): background
-        saves leave it alone. Empty for none. Guarded by saveLock. */
+        user has not yet chosen to open or discard (one written to rescue a tape a device
+        change closed): no save writes over it or deletes it, and a recovery copy it stops is
+        reported as not written. Empty for none. Guarded by saveLock. */
     juce::String protectedRecoveryFolder;
 
     /** Tracks whose file in the main copy may differ from the tape even though the track is
@@ -1015,6 +1036,7 @@ private:
     bool recoveryCopyHoldsAudio (const juce::String& folderName) const;
 
     juce::File sessionLockFile;
+    bool sessionLockKept = false;
 
     //==============================================================================
     // Block processing: the stages of processBlock and what they keep between calls.

@@ -959,3 +959,50 @@ TEST_F (ProgramTest, TermHangupAndInterruptQuitWithARecoveryCopyOfUnsavedChanges
         EXPECT_NE (directMonitorIn (folder.getChildFile ("settings.xml")), 1.0) << reelName;
     }
 }
+
+// A second start hands over a reel whose crash copy is newer than the reel: the running program
+// asks before it opens anything, and the recovered session's work is in the recovery copy after
+// a TERM.
+TEST_F (ProgramTest, ASecondStartAsksAboutANewerCrashCopyAndATermKeepsTheRecoveredSession)
+{
+    const PrivateDisplay display (true);
+    ASSERT_TRUE (display.isReady()) << "needs Xvfb and openbox";
+    const auto& screen = display.getName();
+    environment.set ("DISPLAY", screen);
+    bindShortcut (ShortcutActions::directMonitor, juce::KeyPress::F9Key);
+
+    // What a crash left: a recovery copy written after the reel's last save.
+    const auto pointer = makeReel ("Crash Take");
+    const auto folder = pointer.getParentDirectory();
+    const auto recovery = ReelFolderFormat::getSlotFolder (folder, ReelFolderFormat::recoverySlot);
+    ASSERT_TRUE (recovery.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("settings.xml").copyFileTo (recovery.getChildFile ("settings.xml")));
+    folder.getChildFile ("settings.xml").setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1));
+
+    auto program = start();
+    const auto pid = program->getPid();
+    ASSERT_TRUE (waitUntilRunning()) << log();
+
+    auto secondStart = start ({pointer.getFullPathName()});
+    EXPECT_EQ (secondStart->waitForExit (Waits::patienceMs), 0) << log();
+    ASSERT_TRUE (waitUntil ([&] { return showsWindow (pid, "Crash Recovery", screen); })) << log();
+    EXPECT_EQ (mainWindow (pid, screen).title, juce::String (appName)); // nothing opened while it asks
+
+    run ("xdotool key Return", screen); // Recover
+    ASSERT_TRUE (waitUntil ([&] { return mainWindow (pid, screen).title == titleWith ("Crash Take (Recovered)"); }))
+        << mainWindow (pid, screen).title;
+
+    // A click on the deck's wooden side gives it the keyboard.
+    run ("xdotool mousemove --window " + mainWindow (pid, screen).id + " 60 600 click 1", screen);
+    run ("xdotool key F9", screen);
+    ASSERT_TRUE (waitUntil ([&] { return mainWindow (pid, screen).title == titleWith ("Crash Take (Recovered)*"); }));
+
+    EXPECT_EQ (program->signalAndWait (SIGTERM, Waits::patienceMs), 0) << log();
+    EXPECT_FALSE (userFolder.getChildFile ("session.lock").exists());
+
+    const auto settings = juce::parseXML (recovery.getChildFile ("settings.xml"));
+    ASSERT_NE (settings, nullptr);
+    const auto* directMonitor = settings->getChildByAttribute ("id", ParameterIds::DIRECT_MON);
+    ASSERT_NE (directMonitor, nullptr);
+    EXPECT_EQ (directMonitor->getDoubleAttribute ("value"), 1.0);
+}

@@ -188,12 +188,24 @@ TEST_F (ProcessorTest, TheSessionLockExistsWhileTheProcessorLives)
 
     // A lock left by a crashed run survives the next start and goes at its shutdown.
     Platform::getUserDataFolder().createDirectory();
-    lock.replaceWithText ("left behind");
+    ASSERT_TRUE (lock.create());
     {
         TavrelDelayAudioProcessor p;
-        EXPECT_EQ (lock.loadFileAsString(), "left behind");
+        EXPECT_TRUE (lock.existsAsFile());
+        EXPECT_EQ (p.previousSessionProblem, juce::String());
     }
     EXPECT_FALSE (lock.exists());
+
+    // One a session left saying why it kept no copy of its work is read once, and a session
+    // that ends without one keeps it.
+    lock.replaceWithText ("The changes were not kept.\n");
+    {
+        TavrelDelayAudioProcessor p;
+        EXPECT_EQ (p.previousSessionProblem, "The changes were not kept.");
+        EXPECT_EQ (lock.getSize(), 0);
+        p.keepSessionLock ("Again not kept.");
+    }
+    EXPECT_EQ (lock.loadFileAsString().trim(), "Again not kept.");
 }
 
 TEST_F (ProcessorTest, AMissingPerUserFolderIsCreatedForTheLock)

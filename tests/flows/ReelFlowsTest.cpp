@@ -5,6 +5,7 @@
 #include "storage/ReelFolderFormat.h"
 #include "tests/flows/FlowsTestSupport.h"
 #include "tests/support/MemoryCap.h"
+#include "tests/support/TrackFileSample.h"
 #include "ui/deck/MenuCommandIds.h"
 #include "ui/deck/SaveReelProgress.h"
 
@@ -84,6 +85,88 @@ TEST_F (Fixture, DiscardAsksAgainAndEitherKeepsTheLibraryOrDeletesTheCopy)
     EXPECT_EQ (processor->getReelName(), "Song");
     EXPECT_FALSE (processor->reelLibrary.hasNewerRecovery ("Song"));
     EXPECT_TRUE (showsDeck (*editor));
+}
+
+// However the reel is opened, a crash copy newer than it is offered before anything opens:
+// opened unasked, the next recovery copy would be written over the work it holds.
+TEST_F (Fixture, EveryWayOfOpeningAReelAsksAboutANewerCrashCopyFirst)
+{
+    openChangedReel ("Song");
+    writeNewerRecovery (*processor, root().getChildFile ("Song"));
+    editor->ejectToLibrary();
+    const auto backup = temp / "Song backup.zip";
+    ASSERT_TRUE (processor->reelLibrary.zipReel ("Song", backup).wasOk());
+
+    const struct
+    {
+        const char* path;
+        juce::File chosen;
+        const char* reel;
+    } cases[] = {
+        {"File > Open Reel... of the reel's folder", root().getChildFile ("Song"), "Song"},
+        {"File > Open Reel... of its pointer file", root().getChildFile ("Song/Song.reel"), "Song"},
+        {"File > Open Reel... of a backup holding it", backup, "Song backup"},
+    };
+
+    for (const auto& c : cases)
+    {
+        editor->openReelChosen (c.chosen);
+        auto* dialog = waitForDialog ("Crash Recovery");
+        ASSERT_NE (dialog, nullptr) << c.path;
+        EXPECT_TRUE (dialog->getProperties()["bodyText"].toString().contains ("'" + juce::String (c.reel) + "'"))
+            << c.path;
+        EXPECT_EQ (processor->getReelName(), "Untitled") << c.path; // nothing opened while it asks
+        EXPECT_TRUE (editor->tapeRoomShowing) << c.path;
+
+        ASSERT_TRUE (answer ("Crash Recovery", "Recover")) << c.path;
+        EXPECT_EQ (processor->getReelName(), juce::String (c.reel) + " (Recovered)") << c.path;
+        EXPECT_EQ (editor->trackPageButton.getButtonText(), "TRACKS\n1 - 8") << c.path;
+        EXPECT_TRUE (showsDeck (*editor)) << c.path;
+        editor->ejectToLibrary();
+    }
+
+    // Discarded from the menu path too, after asking once more.
+    editor->openReelChosen (root().getChildFile ("Song"));
+    ASSERT_TRUE (answer ("Crash Recovery", "Discard"));
+    ASSERT_TRUE (answer ("Discard Unsaved Work?", "Yes, Discard"));
+    EXPECT_EQ (processor->getReelName(), "Song");
+    EXPECT_FALSE (processor->reelLibrary.hasNewerRecovery ("Song"));
+}
+
+// The session that follows a recovered crash copy keeps a recovery copy of its own work, and
+// nothing writes over or deletes a crash copy the user has not seen.
+TEST_F (Fixture, TheSessionAfterACrashCopyKeepsItsOwnRecoveryCopy)
+{
+    openChangedReel ("Song");
+    processor->tracks[0].getAudio().setSample (0, 100, 0.5f);
+    processor->tracks[0].recordedLength = 48000;
+    processor->tracks[0].dirty = true;
+    writeNewerRecovery (*processor, root().getChildFile ("Song"));
+    editor->ejectToLibrary();
+    const auto recovery = root().getChildFile ("Song/Recovery");
+
+    // Opened from the menu and recovered: the next copy holds the crash copy's take and the
+    // work of this session.
+    editor->openReelChosen (root().getChildFile ("Song/Song.reel"));
+    ASSERT_TRUE (answer ("Crash Recovery", "Recover"));
+    processor->tracks[1].getAudio().setSample (0, 100, 0.25f);
+    processor->tracks[1].recordedLength = 48000;
+    processor->tracks[1].dirty = true;
+    ASSERT_TRUE (processor->saveReel (ReelFolderFormat::recoverySlot).wasOk());
+
+    EXPECT_EQ (sampleInTrackFile (recovery.getChildFile ("track_1.wav"), 100), 0.5f);
+    EXPECT_EQ (sampleInTrackFile (recovery.getChildFile ("track_2.wav"), 100), 0.25f);
+
+    // The main copy of a reel whose crash copy nobody has seen is not opened unasked, by any
+    // caller: the copy stays as it was.
+    editor->ejectToLibrary();
+    const auto before = recovery.findChildFiles (juce::File::findFiles, false);
+    const auto modified = recovery.getChildFile ("settings.xml").getLastModificationTime();
+    EXPECT_FALSE (processor->loadReel ("Song", 0));
+    EXPECT_EQ (processor->reelLoadError, TavrelDelayAudioProcessor::unseenCrashCopyMessage);
+    EXPECT_EQ (processor->getReelName(), "Untitled");
+    EXPECT_EQ (recovery.findChildFiles (juce::File::findFiles, false), before);
+    EXPECT_EQ (recovery.getChildFile ("settings.xml").getLastModificationTime(), modified);
 }
 
 TEST_F (Fixture, AReelThatCannotBeReadLeavesTheLibraryShowing)
@@ -215,6 +298,19 @@ TEST_F (Fixture, ARecoveryCopyThatCannotBeWrittenIsToldOnceUntilOneIsWrittenAgai
     openChangedReel ("Song");
     ReelFolderWriter::setWriteLimitForTesting (0);
 
+    // The editor's refreshes, counted: what one finds is settled once the next has run.
+    std::atomic<int> refreshes{0};
+    editor->millisecondClock = [&refreshes]
+    {
+        ++refreshes;
+        return juce::Time::getMillisecondCounter();
+    };
+    const auto waitForTwoRefreshes = [&refreshes]
+    {
+        const auto from = refreshes.load();
+        return runMessagesUntil ([&] { return refreshes.load() >= from + 2; });
+    };
+
     EXPECT_TRUE (processor->saveReel (ReelFolderFormat::recoverySlot).failed());
     auto* notice = waitForDialog ("Recovery Copy Not Written");
     ASSERT_NE (notice, nullptr);
@@ -222,12 +318,12 @@ TEST_F (Fixture, ARecoveryCopyThatCannotBeWrittenIsToldOnceUntilOneIsWrittenAgai
     ASSERT_TRUE (answer ("Recovery Copy Not Written", "OK"));
 
     EXPECT_TRUE (processor->saveReel (ReelFolderFormat::recoverySlot).failed());
-    runMessages (200);
+    ASSERT_TRUE (waitForTwoRefreshes());
     EXPECT_EQ (FlowDialog::findOpenDialog ("Recovery Copy Not Written"), nullptr);
 
     ReelFolderWriter::setWriteLimitForTesting (-1);
     EXPECT_TRUE (processor->saveReel (ReelFolderFormat::recoverySlot).wasOk());
-    runMessages (200);
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! editor->backgroundSaveFailureTold; }));
     ReelFolderWriter::setWriteLimitForTesting (0);
     EXPECT_TRUE (processor->saveReel (ReelFolderFormat::recoverySlot).failed());
     EXPECT_NE (waitForDialog ("Recovery Copy Not Written"), nullptr);
@@ -237,6 +333,9 @@ TEST_F (Fixture, ARecoveryCopyThatCannotBeWrittenIsToldOnceUntilOneIsWrittenAgai
 // save the screens start says it failed and keeps the reel unsaved. In a child process of its own.
 TEST_F (Fixture, SavesThatCannotRunForLackOfMemorySaySoAndKeepTheReelUnsaved)
 {
+    if (const auto why = threadRefusalUnavailable(); why.isNotEmpty())
+        GTEST_SKIP() << why;
+
     GTEST_FLAG_SET (death_test_style, "threadsafe");
 
     const auto child = [this]
@@ -261,7 +360,7 @@ TEST_F (Fixture, SavesThatCannotRunForLackOfMemorySaySoAndKeepTheReelUnsaved)
         runMessagesUntil ([&] { return firstTick.ticked; });
 
         // No memory is left for a thread's stack, whatever the other threads give back meanwhile.
-        expect (refuseThreadStarts(), "new threads could not be refused");
+        expect (refuseThreadStarts().isEmpty(), "new threads could not be refused");
 
         std::optional<juce::Result> quitSave;
         const auto saveReelShown = [&]
@@ -300,6 +399,10 @@ TEST_F (Fixture, SavesThatCannotRunForLackOfMemorySaySoAndKeepTheReelUnsaved)
                 const ScopedMemoryShortage shortage (4, 1 << 20);
                 c.start();
             }
+
+            // A save whose thread could not start is not one under way: a quit now must not
+            // wait for it.
+            expect (processor->userSavesUnderWay.load() == 0, path + ": a save that never ran is waited for");
 
             runMessagesUntil ([&] { return c.outcome().has_value(); });
             const auto result = c.outcome().value_or (juce::Result::ok());
@@ -741,6 +844,54 @@ TEST_F (Fixture, ARecoveredReelIsSavedOverItsOriginalOrAsACopyBesideIt)
     // The save's thread ends after the reel counts as saved: the processor must outlive it.
     EXPECT_TRUE (runMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
     EXPECT_EQ (FlowDialog::findOpenDialog ("Save Failed"), nullptr);
+}
+
+// Ejecting or opening another reel saves a recovered reel only the way the user chose: over
+// its original, or as a copy beside it; Cancel saves nothing.
+TEST_F (Fixture, EverySaveOfARecoveredReelAsksWhetherItGoesOverTheOriginal)
+{
+    openChangedReel ("Song");
+    writeNewerRecovery (*processor, root().getChildFile ("Song"));
+    editor->ejectToLibrary();
+    makeReel ("Next");
+    const auto original = root().getChildFile ("Song").getChildFile (StorageIds::settingsFile);
+    const auto savedBefore = Platform::getModificationTimeNanoseconds (original);
+
+    const struct
+    {
+        const char* path;
+        std::function<void()> start;
+        const char* title;
+        const char* button;
+        const char* openAfterwards;
+    } cases[] = {
+        {"Save & Eject", [&] { editor->ejectClicked(); }, "Eject Reel", "Save & Eject", "Untitled"},
+        {"Save before another reel opens", [&] { editor->openReelFromMenu ("Next"); }, "Open Reel", "Save", "Next"},
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (editor->openReelAndResetView ("Song", -1)) << c.path;
+        processor->unsavedChanges = true;
+        const auto copiesBefore = libraryFolders().size();
+
+        // Cancel: nothing saved, the recovered reel stays open as it was.
+        c.start();
+        ASSERT_TRUE (answer (c.title, c.button)) << c.path;
+        ASSERT_TRUE (answer ("Save Recovered Reel", "Cancel")) << c.path;
+        EXPECT_EQ (processor->getReelName(), "Song (Recovered)") << c.path;
+        EXPECT_TRUE (processor->hasUnsavedChanges()) << c.path;
+
+        // Save as Copy: a reel of its own, the original as it was, and the flow goes on.
+        c.start();
+        ASSERT_TRUE (answer (c.title, c.button)) << c.path;
+        ASSERT_TRUE (answer ("Save Recovered Reel", "Save as Copy")) << c.path;
+        EXPECT_EQ (processor->getReelName(), juce::String (c.openAfterwards)) << c.path;
+        EXPECT_EQ (libraryFolders().size(), copiesBefore + 1) << c.path;
+        EXPECT_EQ (Platform::getModificationTimeNanoseconds (original), savedBefore) << c.path;
+        EXPECT_TRUE (processor->reelLibrary.hasNewerRecovery ("Song")) << c.path;
+        editor->ejectToLibrary();
+    }
 }
 
 TEST_F (Fixture, ADialogStillOpenWhenTheEditorGoesKeepsNoLookOfIt)

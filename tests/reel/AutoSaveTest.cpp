@@ -118,8 +118,11 @@ TEST_F (ReelTest, ABackgroundCopyOfAReelClosedSinceItsSnapshotIsNotWrittenIntoTh
     record (0, 0.5);
 
     const auto recovery = reel ("Second").getChildFile ("Recovery/settings.xml");
-    EXPECT_TRUE (p.saveReelFrom (ReelFolderFormat::recoverySlot, firstsMix).wasOk());
+    // Nothing is written, and the copy says so; it is no failure to tell the user about.
+    const auto skipped = p.saveReelFrom (ReelFolderFormat::recoverySlot, firstsMix);
+    EXPECT_EQ (skipped.getErrorMessage(), TavrelDelayAudioProcessor::copySkippedForNewReelMessage);
     EXPECT_FALSE (recovery.exists()) << "First's mix was written into Second's recovery copy";
+    EXPECT_FALSE (p.backgroundSaveFailed);
 
     // The next tick takes a snapshot of its own and copies the reel as it is.
     int lastSlotTick = 0;

@@ -172,3 +172,41 @@ TEST_F (ReelTest, NoSaveThatRunsOutOfMemoryClaimsSuccessOrLosesTheUnsavedState)
 
     EXPECT_EXIT (child(), ::testing::ExitedWithCode (0), "");
 }
+
+// A reel at another rate is read before the device follows it: the memory it needs is the memory
+// checked for it beside the open reel. Read after the device had changed, the open reel was first
+// made again at the new rate (here twice its size), the new reel then no longer fitted, and the
+// user was told it was not opened while the deck held a blank tape.
+TEST_F (ReelTest, AReelAtAnotherRateOpensInTheMemoryCheckedForItBeforeTheDeviceChanges)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    const auto child = [this]
+    {
+        ChildChecks check;
+
+        const ScopedTestDevice device (p, 44100.0, {44100.0, 96000.0});
+        check.expect (device.isOpen(), "no device");
+
+        // The open reel: a minute of eight tracks at 44.1 kHz (85 MB), saved. The next: half a
+        // minute at 96 kHz (92 MB); at 96 kHz the open reel's minute would take 184 MB.
+        check.expect (p.reelLibrary.createReel ("Song", 60.0, 44100.0, 8).wasOk(), "no reel Song");
+        check.expect (p.reelLibrary.createReel ("Other", 30.0, 96000.0, 8).wasOk(), "no reel Other");
+        check.expect (p.loadReel ("Song", ReelFolderFormat::mainSlot), "Song did not open");
+
+        {
+            const ScopedMemoryCap cap (ScopedMemoryCap::usedBytes() + 132 * megabytes);
+            const auto opened = p.loadReel ("Other", ReelFolderFormat::mainSlot);
+            check.expect (opened, "Other was not opened: " + p.reelLoadError);
+        }
+
+        check.expect (p.getReelName() == "Other", "the open reel is " + p.getReelName());
+        check.expect (device.getSampleRate() == 96000.0, "the device did not follow the reel");
+        check.expect (p.tracks.size() == 8 && p.tracks[0].getAudio().getNumSamples() == 30 * 96000,
+                      "the tape is not the reel's");
+        check.expect (! p.reelEjectedByDevice, "the reel opened on purpose counts as ejected by the device");
+        check.exit();
+    };
+
+    EXPECT_EXIT (child(), ::testing::ExitedWithCode (0), "");
+}

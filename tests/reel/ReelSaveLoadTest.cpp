@@ -1,8 +1,5 @@
 #include "engine/SaveReelThread.h"
-#include "platform/SimulatedAudioDeviceType.h"
 #include "tests/reel/ReelTestSupport.h"
-
-#include <juce_audio_utils/juce_audio_utils.h>
 
 #include <functional>
 
@@ -271,29 +268,13 @@ TEST_F (ReelTest, ARecoveryCopyIsNewerOnlyWhenItsSettingsAre)
 
 TEST_F (ReelTest, AReelLoadsOnADeviceAtAnotherRateThroughTheRateSwitch)
 {
-    SimulatedAudioDevice::Config config;
-    config.name = "Test Interface";
-    config.clock = SimulatedAudioDevice::Clock::manual;
-    config.sampleRates = {44100.0, 48000.0};
-    juce::AudioDeviceManager manager;
-    juce::AudioProcessorPlayer player;
-    manager.addAudioDeviceType (
-        std::make_unique<SimulatedAudioDeviceType> (juce::Array<SimulatedAudioDevice::Config>{config}));
-    manager.setCurrentAudioDeviceType (SimulatedAudioDeviceType::typeName, true);
-
-    juce::AudioDeviceManager::AudioDeviceSetup setup;
-    setup.outputDeviceName = setup.inputDeviceName = "Test Interface";
-    setup.sampleRate = 48000.0;
-    setup.bufferSize = 512;
-    ASSERT_EQ (manager.initialise (2, 2, nullptr, false, {}, &setup), juce::String());
-    p.deviceManager = &manager;
-    player.setProcessor (&p);
-    manager.addAudioCallback (&player);
+    const ScopedTestDevice device (p, 48000.0, {44100.0, 48000.0});
+    ASSERT_TRUE (device.isOpen());
 
     ASSERT_TRUE (p.reelLibrary.createReel ("Old Session", 20.0, 44100.0, 16).wasOk());
     ASSERT_TRUE (p.loadReel ("Old Session", 0));
 
-    EXPECT_EQ (manager.getAudioDeviceSetup().sampleRate, 44100.0);
+    EXPECT_EQ (device.getSampleRate(), 44100.0);
     EXPECT_EQ (p.getSampleRate(), 44100.0);
     EXPECT_EQ (p.reelName, "Old Session");
     ASSERT_EQ (p.tracks.size(), 16u);
@@ -303,12 +284,7 @@ TEST_F (ReelTest, AReelLoadsOnADeviceAtAnotherRateThroughTheRateSwitch)
     // Within a hertz the device is left as it is.
     ASSERT_TRUE (p.reelLibrary.createReel ("Close", 20.0, 44100.5, 8).wasOk());
     ASSERT_TRUE (p.loadReel ("Close", 0));
-    EXPECT_EQ (manager.getAudioDeviceSetup().sampleRate, 44100.0);
-
-    manager.removeAudioCallback (&player);
-    player.setProcessor (nullptr);
-    manager.closeAudioDevice();
-    p.deviceManager = nullptr;
+    EXPECT_EQ (device.getSampleRate(), 44100.0);
 }
 
 TEST_F (ReelTest, TheSaveThreadSavesASlotOrUnderANewNameAndReportsOnTheMessageThread)

@@ -4,6 +4,7 @@
 #include "engine/tape/SharedTapeSample.h"
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "platform/Platform.h"
+#include "platform/SimulatedAudioDeviceType.h"
 #include "storage/ReelFolderFormat.h"
 #include "storage/ReelFolderWriter.h"
 #include "storage/StorageIds.h"
@@ -11,6 +12,7 @@
 #include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_utils/juce_audio_utils.h>
 
 /** A processor with a library in a temporary folder, its auto-save thread held still, and a
     short reel (a few seconds at 48 kHz) so that saves stay quick. */
@@ -91,4 +93,50 @@ protected:
 
         return files;
     }
+};
+
+/** A simulated audio device ("Test Interface", its clock driven by the test) playing the
+    processor at a rate, as the application plays it on a real one, while it lives. */
+class ScopedTestDevice
+{
+public:
+    ScopedTestDevice (TavrelDelayAudioProcessor& p, double sampleRate, juce::Array<double> sampleRates)
+        : processor (p)
+    {
+        SimulatedAudioDevice::Config config;
+        config.name = "Test Interface";
+        config.clock = SimulatedAudioDevice::Clock::manual;
+        config.sampleRates = sampleRates;
+        manager.addAudioDeviceType (
+            std::make_unique<SimulatedAudioDeviceType> (juce::Array<SimulatedAudioDevice::Config>{config}));
+        manager.setCurrentAudioDeviceType (SimulatedAudioDeviceType::typeName, true);
+
+        juce::AudioDeviceManager::AudioDeviceSetup setup;
+        setup.outputDeviceName = setup.inputDeviceName = "Test Interface";
+        setup.sampleRate = sampleRate;
+        setup.bufferSize = 512;
+        opened = manager.initialise (2, 2, nullptr, false, {}, &setup).isEmpty();
+        processor.deviceManager = &manager;
+        player.setProcessor (&processor);
+        manager.addAudioCallback (&player);
+    }
+
+    ~ScopedTestDevice()
+    {
+        manager.removeAudioCallback (&player);
+        player.setProcessor (nullptr);
+        manager.closeAudioDevice();
+        processor.deviceManager = nullptr;
+    }
+
+    bool isOpen() const { return opened; }
+    double getSampleRate() const { return manager.getAudioDeviceSetup().sampleRate; }
+
+private:
+    TavrelDelayAudioProcessor& processor;
+    juce::AudioDeviceManager manager;
+    juce::AudioProcessorPlayer player;
+    bool opened = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedTestDevice)
 };

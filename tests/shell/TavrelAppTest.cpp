@@ -8,8 +8,11 @@
 #include "platform/SimulatedAudioDeviceType.h"
 #include "storage/GuardedAudioReader.h"
 #include "storage/ReelFolderFormat.h"
+#include "storage/ReelFolderWriter.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/MemoryCap.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TrackFileSample.h"
 #include "ui/deck/MenuCommandIds.h"
 #include "ui/deck/TapeRoomComponent.h"
 #include "ui/deck/TavrelDelayAudioProcessorEditor.h"
@@ -17,6 +20,8 @@
 #include "ui/panels/SettingsPanelTexts.h"
 
 #include <cstdlib>
+#include <iostream>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -379,18 +384,168 @@ TEST_F (TavrelAppTest, AQuitWithNobodyToAskKeepsTheChangesInTheRecoveryCopy)
     app->shutdown();
 
     // The take is in the recovery copy; the reel itself stays as last saved.
-    const auto sampleOf = [] (const juce::File& trackFile)
-    {
-        const auto reader = GuardedAudioReader::openWav (trackFile);
-        juce::AudioBuffer<float> audio (1, 101);
-        audio.clear();
-        if (reader != nullptr)
-            reader->read (&audio, 0, 101, 0, true, false);
-        return audio.getSample (0, 100);
-    };
     const auto recovery = ReelFolderFormat::getSlotFolder (folder, ReelFolderFormat::recoverySlot);
-    EXPECT_EQ (sampleOf (recovery.getChildFile ("track_1.wav")), 0.5f);
-    EXPECT_EQ (sampleOf (folder.getChildFile ("track_1.wav")), 0.0f);
+    EXPECT_EQ (sampleInTrackFile (recovery.getChildFile ("track_1.wav"), 100), 0.5f);
+    EXPECT_EQ (sampleInTrackFile (folder.getChildFile ("track_1.wav"), 100), 0.0f);
+}
+
+// A quit with nobody to ask whose recovery copy cannot be written (a full disk) says so on the
+// terminal, leaves session.lock behind saying why, and the next start tells the user.
+TEST_F (TavrelAppTest, AQuitWhoseRecoveryCopyCannotBeWrittenSaysSoAndTheNextStartToo)
+{
+    DRAVIN8_SKIP_WITHOUT_DISPLAY();
+    start();
+    openChangedReel ("Song");
+    const auto lock = Platform::getUserDataFolder().getChildFile ("session.lock");
+    ASSERT_TRUE (lock.existsAsFile());
+
+    ReelFolderWriter::setWriteLimitForTesting (0);
+    std::stringstream told;
+    auto* const terminal = std::cerr.rdbuf (told.rdbuf());
+    app->quitUnattended();
+    app->shutdown();
+    std::cerr.rdbuf (terminal);
+    ReelFolderWriter::setWriteLimitForTesting (-1);
+    app.reset();
+
+    const juce::String said (told.str());
+    EXPECT_TRUE (said.contains ("Dravin 8 quit without keeping the unsaved changes of 'Song'")) << said;
+    EXPECT_TRUE (said.contains ("recovery copy could not be written")) << said;
+    ASSERT_TRUE (lock.existsAsFile());
+    EXPECT_EQ (lock.loadFileAsString().trim(), said.trim());
+
+    start();
+    ASSERT_TRUE (waitForAlert (AppTexts::changesNotKeptTitle));
+    EXPECT_EQ (bodyOf (*modalAlert()), said.trim());
+    ASSERT_TRUE (clickButton (*modalAlert(), AppTexts::okButton));
+
+    // Told once: the lock of this session says nothing, and a clean end removes it.
+    EXPECT_EQ (lock.loadFileAsString(), juce::String());
+    app->shutdown();
+    app.reset();
+    EXPECT_FALSE (lock.exists());
+}
+
+// The save before quitting of a reel opened from its crash copy asks, as every save of it does,
+// whether it goes over the original.
+TEST_F (TavrelAppTest, SaveBeforeQuitOfARecoveredReelAsksWhetherItGoesOverTheOriginal)
+{
+    DRAVIN8_SKIP_WITHOUT_DISPLAY();
+    start();
+    openChangedReel ("Song");
+    ASSERT_TRUE (processor().saveReel (ReelFolderFormat::recoverySlot).wasOk());
+    const auto original = library().getReelFolder ("Song").getChildFile ("settings.xml");
+    original.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1));
+    const auto savedBefore = Platform::getModificationTimeNanoseconds (original);
+    processor().ejectReel();
+    ASSERT_TRUE (processor().loadReel ("Song", ReelFolderFormat::recoverySlot));
+    processor().unsavedChanges = true;
+
+    // Cancel on the second question: nothing is saved and the program goes on.
+    app->systemRequestedQuit();
+    ASSERT_TRUE (waitForAlert (AppTexts::saveChangesTitle));
+    ASSERT_TRUE (clickButton (*modalAlert(), AppTexts::saveButton));
+    ASSERT_TRUE (waitForAlert ("Save Recovered Reel"));
+    ASSERT_TRUE (clickButton (*modalAlert(), "Cancel"));
+    ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return modalAlert() == nullptr; }));
+    EXPECT_EQ (app->getQuitState(), TavrelApp::QuitState::running);
+    EXPECT_EQ (quitRequests, 0);
+    EXPECT_TRUE (processor().hasUnsavedChanges());
+
+    // Save as Copy: a reel of its own, the original as it was, then the quit.
+    app->systemRequestedQuit();
+    ASSERT_TRUE (waitForAlert (AppTexts::saveChangesTitle));
+    ASSERT_TRUE (clickButton (*modalAlert(), AppTexts::saveButton));
+    ASSERT_TRUE (waitForAlert ("Save Recovered Reel"));
+    ASSERT_TRUE (clickButton (*modalAlert(), "Save as Copy"));
+    ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return quitRequests == 1; }));
+    EXPECT_EQ (processor().getReelName(), "Song Copy");
+    EXPECT_TRUE (library().getReelFolder ("Song Copy").getChildFile ("settings.xml").existsAsFile());
+    EXPECT_EQ (Platform::getModificationTimeNanoseconds (original), savedBefore);
+}
+
+// A reel handed over by a second start is opened only once the user has chosen about its newer
+// crash copy; the recovered session's work then reaches the recovery copy at a TERM.
+TEST_F (TavrelAppTest, ASecondStartAsksAboutANewerCrashCopyAndATermKeepsTheSessionsWork)
+{
+    DRAVIN8_SKIP_WITHOUT_DISPLAY();
+    start();
+    openChangedReel ("Song");
+    auto& tracks = processor().tracks;
+    tracks[0].getAudio().setSample (0, 100, 0.5f);
+    tracks[0].recordedLength = 48000;
+    tracks[0].dirty = true;
+    ASSERT_TRUE (processor().saveReel (ReelFolderFormat::recoverySlot).wasOk());
+    const auto folder = library().getReelFolder ("Song");
+    folder.getChildFile ("settings.xml").setLastModificationTime (juce::Time::getCurrentTime()
+                                                                  - juce::RelativeTime::hours (1));
+    auto* editor = app->getEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->ejectToLibrary();
+    ASSERT_TRUE (library().hasNewerRecovery ("Song"));
+
+    app->handOver (folder.getChildFile ("Song.reel").getFullPathName(), {});
+    ASSERT_TRUE (waitForAlert ("Crash Recovery"));
+    EXPECT_EQ (processor().getReelName(), "Untitled"); // nothing opened while it asks
+    ASSERT_TRUE (clickButton (*modalAlert(), "Recover"));
+    ASSERT_TRUE (waitForReel ("Song (Recovered)"));
+
+    tracks[1].getAudio().setSample (0, 100, 0.25f);
+    tracks[1].recordedLength = 48000;
+    tracks[1].dirty = true;
+    app->quitUnattended();
+    app->shutdown();
+
+    const auto recovery = ReelFolderFormat::getSlotFolder (folder, ReelFolderFormat::recoverySlot);
+    EXPECT_EQ (sampleInTrackFile (recovery.getChildFile ("track_1.wav"), 100), 0.5f);
+    EXPECT_EQ (sampleInTrackFile (recovery.getChildFile ("track_2.wav"), 100), 0.25f);
+    EXPECT_FALSE (Platform::getUserDataFolder().getChildFile ("session.lock").exists());
+}
+
+// A save whose thread cannot start (no memory left for it) is no save under way: a TERM that
+// comes before the message loop has noticed quits at once and keeps the changes in the recovery
+// copy, instead of waiting for ever. In a child process of its own.
+TEST_F (TavrelAppTest, AQuitNeverWaitsForASaveWhoseThreadCouldNotStart)
+{
+    DRAVIN8_SKIP_WITHOUT_DISPLAY();
+
+    if (const auto why = threadRefusalUnavailable(); why.isNotEmpty())
+        GTEST_SKIP() << why;
+
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    const auto child = [this]
+    {
+        start();
+        openChangedReel ("Song");
+
+        // The framework's timer thread runs from the program's first moments.
+        struct FirstTick : juce::Timer
+        {
+            bool ticked = false;
+            void timerCallback() override
+            {
+                ticked = true;
+                stopTimer();
+            }
+        } firstTick;
+        firstTick.startTimer (1);
+        ShellTest::runMessagesUntil ([&] { return firstTick.ticked; });
+
+        if (refuseThreadStarts().isNotEmpty())
+            std::_Exit (2);
+
+        ::alarm (120); // a quit that waits for ever ends here, as a failure
+
+        const auto recovery = library().getReelFolder ("Song").getChildFile ("Recovery");
+        app->getEditor()->startSaveReelThread ({}, 0);
+        app->quitUnattended();
+        app->shutdown();
+
+        std::_Exit (recovery.getChildFile ("settings.xml").existsAsFile() ? 0 : 3);
+    };
+
+    EXPECT_EXIT (child(), ::testing::ExitedWithCode (0), "");
 }
 
 TEST_F (TavrelAppTest, FailingSaveBeforeQuitKeepsTheProgramOpen)

@@ -17,6 +17,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 /** Limits the address space of this process, as `prlimit --as=` does for a program, while it
@@ -101,17 +102,27 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ScopedMemoryShortage)
 };
 
-/** From now on, every new thread of this process fails to start, as a thread does when there is
-    no memory left for its stack; child processes still start. What a shortage of memory does to
-    threads depends on what other threads give back meanwhile; this does not. It cannot be undone:
-    death tests' children only, and only once the framework's own threads (its timer) run.
-    Returns false where it cannot be done. */
-inline bool refuseThreadStarts()
+namespace ThreadRefusal
 {
 #if defined(__x86_64__)
+inline constexpr juce::uint32 auditArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+inline constexpr juce::uint32 auditArch = AUDIT_ARCH_AARCH64;
+#else
+inline constexpr juce::uint32 auditArch = 0;
+#endif
+
+/** Installs the filter; empty when it is in place, else why not. */
+inline juce::String install()
+{
+#if defined(__NR_clone) && defined(__NR_clone3)
+    if (auditArch == 0)
+        return "new threads cannot be refused on this processor (no seccomp filter for it here)";
+
+    // clone (flags, ...) takes its flags first on every processor named above.
     sock_filter filter[] = {
         BPF_STMT (BPF_LD | BPF_W | BPF_ABS, (unsigned) offsetof (seccomp_data, arch)),
-        BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, auditArch, 1, 0),
         BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT (BPF_LD | BPF_W | BPF_ABS, (unsigned) offsetof (seccomp_data, nr)),
         // clone3 is answered as missing, so the C library falls back to clone, whose flags can be read.
@@ -125,9 +136,70 @@ inline bool refuseThreadStarts()
     };
     sock_fprog program{(unsigned short) (sizeof (filter) / sizeof (filter[0])), filter};
 
-    return prctl (PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
-           && prctl (PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+    if (prctl (PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return "new threads cannot be refused: no_new_privs is not allowed here";
+
+    if (prctl (PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) != 0)
+        return "new threads cannot be refused: this kernel or container allows no seccomp filter";
+
+    return {};
 #else
-    return false;
+    return "new threads cannot be refused: the system headers name no clone3";
 #endif
+}
+} // namespace ThreadRefusal
+
+/** From now on, every new thread of this process fails to start, as a thread does when there is
+    no memory left for its stack; child processes still start. What a shortage of memory does to
+    threads depends on what other threads give back meanwhile; this does not. It cannot be undone:
+    death tests' children only, and only once the framework's own threads (its timer) run.
+    Returns why not (empty when done). */
+inline juce::String refuseThreadStarts()
+{
+    return ThreadRefusal::install();
+}
+
+/** Why new threads cannot be refused on this machine (empty when they can): tried in a child
+    process of its own, which exits at once, so that a test can skip with the reason before it
+    starts its own child. */
+inline juce::String threadRefusalUnavailable()
+{
+    int reasonPipe[2];
+
+    if (::pipe (reasonPipe) != 0)
+        return "new threads cannot be refused: no pipe to ask a child through";
+
+    const auto child = ::fork();
+
+    if (child == 0)
+    {
+        ::close (reasonPipe[0]);
+        const auto why = ThreadRefusal::install();
+        const auto written = ::write (reasonPipe[1], why.toRawUTF8(), why.getNumBytesAsUTF8());
+        juce::ignoreUnused (written);
+        std::_Exit (0);
+    }
+
+    ::close (reasonPipe[1]);
+
+    if (child < 0)
+    {
+        ::close (reasonPipe[0]);
+        return "new threads cannot be refused: no child process could be started to try it";
+    }
+
+    juce::MemoryOutputStream why;
+    char buffer[256];
+
+    for (ssize_t got; (got = ::read (reasonPipe[0], buffer, sizeof (buffer))) > 0;)
+        why.write (buffer, (size_t) got);
+
+    ::close (reasonPipe[0]);
+    int status = 0;
+    ::waitpid (child, &status, 0);
+
+    if (! WIFEXITED (status))
+        return "new threads cannot be refused: the child that tried it did not end normally";
+
+    return why.toUTF8();
 }

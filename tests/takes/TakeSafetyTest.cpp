@@ -311,7 +311,7 @@ TEST_F (ReelTest, ASaveToAnotherCopyThanTheOneLoadedWritesEveryTrack)
     }
 }
 
-TEST_F (ReelTest, OpeningTheMainCopyKeepsANewerRecoveryUntilTheUserChooses)
+TEST_F (ReelTest, TheMainCopyOfAReelWithANewerCrashCopyOpensOnlyOnceTheUserChose)
 {
     p.reelName = "Song";
     record (0, 1.0, 0.25f);
@@ -322,13 +322,29 @@ TEST_F (ReelTest, OpeningTheMainCopyKeepsANewerRecoveryUntilTheUserChooses)
     const auto recovery = reel ("Song").getChildFile ("Recovery");
     const auto kept = snapshot (recovery);
 
-    // Opened again (as after a crash): the newer recovery copy stays, and the background
-    // saves of the reopened tape leave it alone.
+    // The open reel's own copy does not stand in the way of its main copy ("Load Main Mix").
     ASSERT_TRUE (p.loadReel ("Song", 0));
     EXPECT_TRUE (p.reelLibrary.hasNewerRecovery ("Song"));
+    ASSERT_TRUE (p.saveReel (ReelFolderFormat::recoverySlot).wasOk());
+
+    // Another reel's crash copy nobody has chosen about does: the main copy is not opened
+    // (the next recovery copy would go over it), and the copy stays as it was.
+    record (0, 1.0, 0.75f);
+    juce::Thread::sleep (5);
+    ASSERT_TRUE (p.saveReel (ReelFolderFormat::recoverySlot).wasOk());
+    const auto unseen = snapshot (recovery);
+    p.ejectReel();
+    EXPECT_FALSE (p.loadReel ("Song", 0));
+    EXPECT_EQ (p.reelLoadError, TavrelDelayAudioProcessor::unseenCrashCopyMessage);
+    EXPECT_EQ (p.getReelName(), StorageIds::untitledReelName);
+    EXPECT_EQ (snapshot (recovery), unseen);
+    juce::ignoreUnused (kept);
+
+    // Recovered by the user: the session's copies go there.
+    ASSERT_TRUE (p.loadReel ("Song", ReelFolderFormat::recoverySlot));
     record (1, 0.5);
     ASSERT_TRUE (p.saveReel (ReelFolderFormat::recoverySlot).wasOk());
-    EXPECT_EQ (snapshot (recovery), kept);
+    EXPECT_TRUE (recovery.getChildFile ("track_2.wav").existsAsFile());
 
     // Discarded by the user: gone, and the background saves write a new one.
     p.discardRecovery();
@@ -337,8 +353,7 @@ TEST_F (ReelTest, OpeningTheMainCopyKeepsANewerRecoveryUntilTheUserChooses)
     EXPECT_TRUE (recovery.getChildFile ("track_2.wav").existsAsFile());
 
     // A main save replaces it too.
-    ASSERT_TRUE (p.loadReel ("Song", 0));
-    ASSERT_TRUE (p.saveReel (0).failed() == false);
+    ASSERT_TRUE (p.saveReel (0).wasOk());
     EXPECT_FALSE (recovery.exists());
 }
 
@@ -410,9 +425,16 @@ TEST_F (ReelTest, ARateChangeKeepsANamedReelsUnsavedTakesInItsRecoveryCopy)
     EXPECT_NEAR (sampleOnDisk (take, 1000), 0.75f * std::sin (0.01f * 1002.0f), 1.0e-3f);
     EXPECT_TRUE (p.reelLibrary.hasNewerRecovery ("Song"));
 
-    // Opening the reel again keeps the rescued take until the user chooses.
-    ASSERT_TRUE (p.loadReel ("Song", 0));
+    // The main copy is not opened over the rescued take until the user chooses.
+    EXPECT_FALSE (p.loadReel ("Song", 0));
     EXPECT_TRUE (reel ("Song").getChildFile ("Recovery/track_3.wav").existsAsFile());
+
+    // The work that follows on the blank tape keeps a recovery copy of its own.
+    setParameter (p, ParameterIds::MASTER_VOL, 0.4f);
+    record (4, 0.5);
+    ASSERT_TRUE (p.saveReel (ReelFolderFormat::recoverySlot).wasOk());
+    EXPECT_TRUE (reel (StorageIds::untitledReelName).getChildFile ("Recovery/track_5.wav").existsAsFile());
+    EXPECT_NEAR (sampleOnDisk (take, 1000), 0.75f * std::sin (0.01f * 1002.0f), 1.0e-3f);
 }
 
 TEST_F (ReelTest, ARateChangeKeepsAnUntitledTapesTakesAsATapeOfItsOwn)
@@ -454,12 +476,16 @@ TEST_F (ReelTest, ABlankTapeNeverOverwritesTheRecoveryCopyThatHoldsTheTake)
     EXPECT_TRUE (p.reelEjectedMessage.contains ("could not be kept")) << p.reelEjectedMessage;
     EXPECT_FALSE (reel ("Rescued Tape").exists()); // no empty tape made for it
 
-    // Changes to the blank tape are auto-saved, but not over the copy that holds the take.
+    // Changes to the blank tape are not written over the copy that holds the take, and the
+    // user hears that they have no recovery copy.
     int lastSlotTick = 0;
     setParameter (p, ParameterIds::MASTER_VOL, 0.4f);
     p.clearTrack (3);
     p.runAutoSaveTick (1, lastSlotTick);
     EXPECT_EQ (snapshot (recovery), kept);
+    EXPECT_TRUE (p.backgroundSaveFailed);
+    EXPECT_TRUE (p.backgroundSaveError.contains ("never opened or saved")) << p.backgroundSaveError;
+    EXPECT_TRUE (p.saveReel (ReelFolderFormat::recoverySlot).failed());
 }
 
 TEST_F (ReelTest, TheRecoveryCopyOfATapeWithNothingRecordedFollowsEveryChange)
@@ -557,11 +583,12 @@ TEST_F (ReelTest, AnEjectedReelsBlankTapeLeavesTheScratchRecoveryCopyWithItsTake
     ASSERT_EQ (p.reelName, StorageIds::untitledReelName);
     EXPECT_EQ (p.tracks[0].recordedLength, 0);
 
-    // The blank tape's changes are auto-saved, but never over the copy that holds the take.
+    // The blank tape's changes are never written over the copy that holds the take, and that
+    // copy is not reported as written.
     setParameter (p, ParameterIds::MASTER_VOL, 0.4f);
     int lastSlotTick = 0;
     p.runAutoSaveTick (1, lastSlotTick);
-    ASSERT_TRUE (p.saveReel (ReelFolderFormat::recoverySlot).wasOk());
+    EXPECT_TRUE (p.saveReel (ReelFolderFormat::recoverySlot).failed());
     EXPECT_EQ (snapshot (scratchRecovery), kept);
 
     // Once the tape holds a recording again, its recovery copy is written as usual.

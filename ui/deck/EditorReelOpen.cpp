@@ -1,6 +1,7 @@
-// Opening a reel: from the tape room (after the low-rate device prompt and the crash-recovery
-// question) or from the menu's "Open Reel" chooser (pointer files, archives and reel folders,
-// after asking about unsaved work). Both end by showing the deck on the first console page.
+// Opening a reel: from the tape room (after the low-rate device prompt) or from the menu's
+// "Open Reel" chooser (pointer files, archives and reel folders, after asking about unsaved
+// work). Both ask about a newer crash copy before anything opens, and both end by showing the
+// deck on the first console page.
 
 #include "ui/deck/TavrelDelayAudioProcessorEditor.h"
 
@@ -77,18 +78,18 @@ juce::LookAndFeel* recoveryLook (Editor& editor)
     return editor.tapeRoom != nullptr ? &editor.tapeRoom->getLookAndFeel() : nullptr;
 }
 
-void askToDiscardRecovery (Editor& editor, const juce::String& name)
+void askToDiscardRecovery (Editor& editor, const juce::String& name, const juce::String& pageText)
 {
     FlowDialog::ask ("Discard Unsaved Work?", "Are you sure?\nThis will permanently delete your unsaved crash data.", 2,
                      "Yes, Discard", recoveryLook (editor),
-                     [safe = juce::Component::SafePointer<Editor> (&editor), name]
+                     [safe = juce::Component::SafePointer<Editor> (&editor), name, pageText]
                      {
                          auto* target = safe.getComponent();
                          if (target == nullptr)
                              return;
 
                          target->audioProcessor.reelLibrary.deleteRecoveryFolder (name);
-                         target->openReelAndResetView (name, 0);
+                         openAndShowDeck (*target, name, 0, pageText);
                      });
 }
 
@@ -148,9 +149,14 @@ void TavrelDelayAudioProcessorEditor::openReelFromLibrary (const juce::String& n
 
 void TavrelDelayAudioProcessorEditor::checkCrashRecovery (const juce::String& name)
 {
+    offerCrashRecoveryThenOpen (name, "TRACKS 1-8");
+}
+
+void TavrelDelayAudioProcessorEditor::offerCrashRecoveryThenOpen (const juce::String& name, const juce::String& pageText)
+{
     if (! audioProcessor.reelLibrary.hasNewerRecovery (name))
     {
-        openReelAndResetView (name, 0);
+        openAndShowDeck (*this, name, 0, pageText);
         return;
     }
 
@@ -162,16 +168,16 @@ void TavrelDelayAudioProcessorEditor::checkCrashRecovery (const juce::String& na
     FlowDialog::addButton (*dialog, "Recover", 1);
     FlowDialog::addButton (*dialog, "Discard", 2);
     FlowDialog::show (dialog,
-                      [safe = juce::Component::SafePointer<Editor> (this), name] (int result, SafeAlertWindow&)
+                      [safe = juce::Component::SafePointer<Editor> (this), name, pageText] (int result, SafeAlertWindow&)
                       {
                           auto* target = safe.getComponent();
                           if (target == nullptr)
                               return;
 
                           if (result == 1)
-                              target->openReelAndResetView (name, -1);
+                              openAndShowDeck (*target, name, -1, pageText);
                           else if (result == 2)
-                              askToDiscardRecovery (*target, name);
+                              askToDiscardRecovery (*target, name, pageText);
                       });
 }
 
@@ -182,7 +188,9 @@ bool TavrelDelayAudioProcessorEditor::openReelAndResetView (const juce::String& 
 
 void TavrelDelayAudioProcessorEditor::loadMenuReel (const juce::String& name)
 {
-    openAndShowDeck (*this, name, 0, "TRACKS\n1 - 8");
+    // A crash copy left by the last session is offered here as in the tape room: opened
+    // unasked, the next recovery copy would be written over it.
+    offerCrashRecoveryThenOpen (name, "TRACKS\n1 - 8");
 }
 
 void TavrelDelayAudioProcessorEditor::openReelChosen (const juce::File& chosen)
@@ -295,18 +303,28 @@ void TavrelDelayAudioProcessorEditor::settleUnsavedReel (const juce::String& nex
 
             if (result == 1)
             {
-                const auto saved = target->audioProcessor.saveReel (0);
-                if (saved.failed())
-                {
-                    // The open reel stays, unsaved changes and all.
-                    FlowDialog::notify ("Save Failed",
-                                        "The reel could not be saved, so '" + nextReel + "' was not opened.\n\n" +
-                                            saved.getErrorMessage(),
-                                        2, &target->getEditorLook());
-                    return;
-                }
+                target->chooseHowToSave (
+                    [safe, nextReel, then] (const juce::String& newName)
+                    {
+                        auto* editor = safe.getComponent();
+                        if (editor == nullptr)
+                            return;
 
-                then();
+                        auto& processor = editor->audioProcessor;
+                        const auto saved = newName.isEmpty() ? processor.saveReel (0) : processor.saveReelAs (newName);
+
+                        if (saved.failed())
+                        {
+                            // The open reel stays, unsaved changes and all.
+                            FlowDialog::notify ("Save Failed",
+                                                "The reel could not be saved, so '" + nextReel +
+                                                    "' was not opened.\n\n" + saved.getErrorMessage(),
+                                                2, &editor->getEditorLook());
+                            return;
+                        }
+
+                        then();
+                    });
                 return;
             }
 

@@ -122,20 +122,33 @@ void saveUnderTypedName (Editor& editor, const juce::String& typed)
 
 void TavrelDelayAudioProcessorEditor::saveReelClicked()
 {
-    const auto name = audioProcessor.getReelName();
-
-    if (! isNamedReel (name))
+    if (! isNamedReel (audioProcessor.getReelName()))
     {
         flashSaveButton (*this, "NO TAPE!");
         return;
     }
 
+    chooseHowToSave (
+        [safe = juce::Component::SafePointer<Editor> (this)] (const juce::String& newName)
+        {
+            if (auto* target = safe.getComponent())
+                target->startSaveReelThread (newName, 0);
+        });
+}
+
+void TavrelDelayAudioProcessorEditor::chooseHowToSave (std::function<void (const juce::String& newName)> save,
+                                                       std::function<void()> cancelled)
+{
+    const auto name = audioProcessor.getReelName();
+
     if (! name.endsWith (recoveredSuffix))
     {
-        startSaveReelThread ({}, 0);
+        save ({});
         return;
     }
 
+    // Whichever way the save was asked for (the button, eject, quit, another reel): a
+    // recovered session may not be what the user wants over the reel they saved last.
     const auto baseName = name.dropLastCharacters ((int)std::strlen (recoveredSuffix));
     auto* dialog = FlowDialog::create ("Save Recovered Reel",
                                        "You are saving a recovered session.\nDo you want to overwrite the original '" +
@@ -145,7 +158,8 @@ void TavrelDelayAudioProcessorEditor::saveReelClicked()
     FlowDialog::addButton (*dialog, "Save as Copy", 2);
     FlowDialog::addButton (*dialog, "Cancel", 0);
     FlowDialog::show (dialog,
-                      [safe = juce::Component::SafePointer<Editor> (this), baseName] (int result, SafeAlertWindow&)
+                      [safe = juce::Component::SafePointer<Editor> (this), baseName, save = std::move (save),
+                       cancelled = std::move (cancelled)] (int result, SafeAlertWindow&)
                       {
                           auto* target = safe.getComponent();
                           if (target == nullptr)
@@ -155,7 +169,7 @@ void TavrelDelayAudioProcessorEditor::saveReelClicked()
                           {
                               // A main save of a recovered reel writes it back over its original;
                               // a save-as under the original's name would be refused as taken.
-                              target->startSaveReelThread ({}, 0);
+                              save ({});
                           }
                           else if (result == 2)
                           {
@@ -163,10 +177,20 @@ void TavrelDelayAudioProcessorEditor::saveReelClicked()
                               const auto copyName = ReelNames::makeUniqueReelName (
                                   baseName + " Copy", target->audioProcessor.reelLibrary.getLibraryRoot());
                               if (copyName.isNotEmpty())
-                                  target->startSaveReelThread (copyName, 0);
+                              {
+                                  save (copyName);
+                              }
                               else
+                              {
                                   reportSaveFailure (*target,
                                                      juce::Result::fail ("No free name was found for the copy."));
+                                  if (cancelled)
+                                      cancelled();
+                              }
+                          }
+                          else if (cancelled)
+                          {
+                              cancelled();
                           }
                       });
 }
@@ -303,23 +327,44 @@ void TavrelDelayAudioProcessorEditor::ejectClicked()
                           if (target == nullptr || result == 0)
                               return;
 
-                          auto& processor = target->audioProcessor;
-
-                          if (result == 1)
+                          const auto eject = [safe] (bool discard)
                           {
-                              const auto saved = processor.saveReel (0);
-                              if (saved.failed())
-                              {
-                                  // Ejecting now would throw the unsaved reel away.
-                                  reportSaveFailure (*target, saved);
+                              auto* editor = safe.getComponent();
+                              if (editor == nullptr)
                                   return;
-                              }
+
+                              editor->closeAllSecondaryWindows();
+                              if (editor->console != nullptr)
+                                  editor->console->refreshAll();
+                              editor->ejectToLibrary (discard);
+                          };
+
+                          if (result == 2)
+                          {
+                              eject (true);
+                              return;
                           }
 
-                          target->closeAllSecondaryWindows();
-                          if (target->console != nullptr)
-                              target->console->refreshAll();
-                          target->ejectToLibrary (result == 2);
+                          target->chooseHowToSave (
+                              [safe, eject] (const juce::String& newName)
+                              {
+                                  auto* editor = safe.getComponent();
+                                  if (editor == nullptr)
+                                      return;
+
+                                  auto& processor = editor->audioProcessor;
+                                  const auto saved =
+                                      newName.isEmpty() ? processor.saveReel (0) : processor.saveReelAs (newName);
+
+                                  if (saved.failed())
+                                  {
+                                      // Ejecting now would throw the unsaved reel away.
+                                      reportSaveFailure (*editor, saved);
+                                      return;
+                                  }
+
+                                  eject (false);
+                              });
                       });
 }
 

@@ -9,6 +9,11 @@ SaveReelProgress::SaveReelProgress (TavrelDelayAudioProcessor& processor, int sl
 {
     if (auto* window = getAlertWindow())
         window->getProperties().set (SafeAlertWindow::bodyTextProperty, " ");
+
+    // Started here, on the message thread, rather than by the window's own thread: a save that
+    // cannot start is counted off at once, so that a quit never waits for a save that will
+    // not run, whether or not the window's thread starts.
+    save.start();
 }
 
 SaveReelProgress::~SaveReelProgress()
@@ -21,7 +26,6 @@ void SaveReelProgress::run()
 {
     setProgress (-1.0);
     setStatusMessage (save.getStatusMessage());
-    save.startThread();
 
     // The save itself is never cut short; this thread only reports how far it is.
     while (save.isThreadRunning())
@@ -33,6 +37,8 @@ void SaveReelProgress::run()
 
 void SaveReelProgress::threadComplete (bool)
 {
+    // The window's own thread may not have started at all: the save runs on regardless.
+    save.waitForThreadToExit (-1);
     auto done = std::move (onFinished);
     const auto result = save.getResult();
     delete this;

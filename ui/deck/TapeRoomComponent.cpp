@@ -145,7 +145,7 @@ void TapeRoomComponent::openSelectedReel()
         onOpenReel (juce::String (row->name));
 }
 
-void TapeRoomComponent::selectAndOpenReel (const juce::String& reelName)
+bool TapeRoomComponent::selectAndOpenReel (const juce::String& reelName)
 {
     refreshReelList();
     int index = ReelList::indexOfReel (rows, reelName);
@@ -159,10 +159,11 @@ void TapeRoomComponent::selectAndOpenReel (const juce::String& reelName)
     }
 
     if (index < 0)
-        return;
+        return false;
 
     listBox.selectRow (index);
     openSelectedReel();
+    return true;
 }
 
 void TapeRoomComponent::showUpdateButton (const juce::String& notes)

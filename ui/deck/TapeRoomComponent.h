@@ -46,8 +46,9 @@ public:
     void openSelectedReel();
 
     /** Refreshes the list, selects the row named exactly reelName and opens it; a search text
-        that hides the reel is cleared first. Nothing when the library has no reel of that name. */
-    void selectAndOpenReel (const juce::String& reelName);
+        that hides the reel is cleared first. False (nothing done) when the shelf lists no reel
+        of that name. */
+    bool selectAndOpenReel (const juce::String& reelName);
 
     /** The selected row, or null. */
     const ReelInfo* getSelectedRow() const;

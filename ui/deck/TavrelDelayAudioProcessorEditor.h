@@ -132,6 +132,12 @@ public:
     /** SAVE REEL and EJECT. */
     void saveReelClicked();
     void ejectClicked();
+    /** Every save of the open reel goes through here. A reel opened from its crash copy asks
+        "Save Recovered Reel" first: save is then called with the name to save under, empty to
+        write it over its original, or the copy's name; Cancel calls cancelled instead. Any
+        other reel: save ({}) at once. */
+    void chooseHowToSave (std::function<void (const juce::String& newName)> save,
+                          std::function<void()> cancelled = {});
     /** The main save (or save-as under newName) behind the "Saving Reel..." progress window. */
     void startSaveReelThread (const juce::String& newName, int slot);
     /** Ejects the reel and shows the library. discardChanges: the user chose not to keep the
@@ -141,7 +147,9 @@ public:
     void showSnapshotSaveDialog (int slot);
     void showSnapshotLoadDialog (int slot);
 
-    /** Opening a reel: from the tape room (device prompt, crash recovery) or from the menu. */
+    /** Opening a reel: from the tape room (device prompt, crash recovery) or from the menu
+        (crash recovery). Every path asks "Crash Recovery" before a reel whose crash copy is
+        newer than the reel opens. */
     void openReelFromLibrary (const juce::String& name);
     void checkCrashRecovery (const juce::String& name);
     /** Loads the reel and shows the deck; false (nothing changes, the user is told) when the
@@ -151,6 +159,9 @@ public:
     void openReelChosen (const juce::File& chosen);
     void openReelFromMenu (const juce::String& name);
     void loadMenuReel (const juce::String& name);
+    /** Opens the reel, first asking "Crash Recovery" when its crash copy is newer; the track
+        page button gets pageText. */
+    void offerCrashRecoveryThenOpen (const juce::String& name, const juce::String& pageText);
     /** Before another reel (nextReel) replaces the open one: runs then at once when the open reel
         has no unsaved changes (or is "Untitled"), else asks "Open Reel" whether to save them
         first. Save runs then after a save that worked; Don't Save, once confirmed, ejects the
