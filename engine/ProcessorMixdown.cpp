@@ -185,14 +185,15 @@ OfflineRenderResult TavrelDelayAudioProcessor::renderOfflineMixdown (const juce:
 
         const auto blockSize = getBlockSize() >= 1 ? getBlockSize() : 512;
         const auto activeTracks = juce::jmin (numTracks, (int)tracks.size());
+        // The range is in seconds of tape, as the panels hold it; only the automation rows
+        // count from the zero point.
         const auto zero = zeroOffset.load();
-        const auto startTape = start + zero;
         const auto total = (juce::int64) (juce::jmax (0.01, end - start) / juce::jmax (0.01, speed) * rate);
-        const auto prerollStart = juce::jmax (0.0, startTape - prerollSeconds);
+        const auto prerollStart = juce::jmax (0.0, start - prerollSeconds);
 
         // The loop is bounded in blocks: twice the blocks the pre-roll and the range need, and
         // ten seconds more for the mechanics to settle.
-        const auto expectedSamples = (double)total + (startTape - prerollStart) / speed * rate;
+        const auto expectedSamples = (double)total + (start - prerollStart) / speed * rate;
         const auto maxBlocks = 2 * (juce::int64)std::ceil (expectedSamples / blockSize) +
                                (juce::int64)std::ceil (blockLimitSlackSeconds * rate / blockSize);
 
@@ -278,14 +279,14 @@ OfflineRenderResult TavrelDelayAudioProcessor::renderOfflineMixdown (const juce:
         for (int k = 0; k < activeTracks; ++k)
         {
             volumes[(size_t)k].reset (rate, ramp / rate);
-            volumes[(size_t)k].setCurrentAndTargetValue (channelGain (k, juce::jmax (0.0, start), 1.0f));
+            volumes[(size_t)k].setCurrentAndTargetValue (channelGain (k, start - zero, 1.0f));
         }
 
         juce::SmoothedValue<float> returnGains[2];
         returnGains[0].reset (rate, ramp / rate);
         returnGains[1].reset (rate, ramp / rate);
-        returnGains[0].setCurrentAndTargetValue (channelGain (maxTracks, juce::jmax (0.0, start), 0.0f));
-        returnGains[1].setCurrentAndTargetValue (channelGain (maxTracks + 1, juce::jmax (0.0, start), 0.0f));
+        returnGains[0].setCurrentAndTargetValue (channelGain (maxTracks, start - zero, 0.0f));
+        returnGains[1].setCurrentAndTargetValue (channelGain (maxTracks + 1, start - zero, 0.0f));
 
         //==============================================================================
         juce::int64 written = 0;
@@ -360,7 +361,7 @@ OfflineRenderResult TavrelDelayAudioProcessor::renderOfflineMixdown (const juce:
                 positions[(size_t)l] = p / referenceRate;
                 p += speeds[(size_t)l];
 
-                const auto keepThis = positions[(size_t)l] >= startTape && written + kept < total;
+                const auto keepThis = positions[(size_t)l] >= start && written + kept < total;
                 keep[(size_t)l] = keepThis;
                 kept += keepThis ? 1 : 0;
             }

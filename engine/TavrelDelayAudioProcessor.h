@@ -427,7 +427,8 @@ public:
         whoever changes the tracks while processing is held or the audio lock is taken. */
     void publishTapeMotion() noexcept;
 
-    // Offline mixdown, live bounce, track swap, import.
+    // Offline mixdown, live bounce, track swap, import. Times are seconds of tape, as the
+    // deck's tracks hold them; the zero point only changes what the counter shows.
     OfflineRenderResult renderOfflineMixdown (const juce::File& target, double start, double end,
                                               std::function<bool (float)> progress, juce::Array<int> excluded,
                                               bool ignoreVarispeed);

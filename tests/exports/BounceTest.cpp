@@ -83,6 +83,36 @@ TEST_F (ExportsFixture, BouncingToAStereoPairPrintsTheOtherTracksThere)
     EXPECT_FALSE (ExportPanel::internalBounceFile().exists());
 }
 
+TEST_F (ExportsFixture, WithTheZeroPointMovedABounceIsPrintedInStepWithTheTape)
+{
+    if (! displayAvailable())
+        GTEST_SKIP() << "needs a display";
+
+    // A phrase at 3 s of tape on track 1; the zero point at 2 s.
+    recordBurst (0, 441.0, 3.0, 3.5);
+    setZeroAt ("00:02");
+
+    auto* panel = openExportPanel();
+    ASSERT_NE (panel, nullptr);
+    typeInto (panel->startSlider, "00:00");
+    typeInto (panel->endSlider, "00:04");
+    click (panel->bounceButton);
+    auto* dialog = waitForDialog (ExportPanel::bounceDialogTitle);
+    ASSERT_NE (dialog, nullptr);
+    dialog->getComboBoxComponent (ExportPanel::destinationBoxName)->setSelectedItemIndex (4);
+    ASSERT_TRUE (answer (*dialog, "BOUNCE"));
+    auto* done = waitForDialog ("Bounce Complete");
+    ASSERT_NE (done, nullptr);
+    answer (*done, "OK");
+
+    // Track 3 holds the phrase where track 1 has it, and nothing before or after it.
+    const auto onset = firstSoundAt (tape (2), processor->tracks[2].getAudio().getNumSamples());
+    EXPECT_NEAR (onset, 3.0 * rate, 10.0);
+    EXPECT_NEAR (AudioTestUtils::zeroCrossingFrequency (tape (2) + (int)(3.05 * rate), (int)(0.4 * rate), rate), 441.0,
+                 3.0);
+    EXPECT_LT (levelOn (2, 3.6, 2.3), 1.0e-3);
+}
+
 TEST_F (ExportsFixture, APrintThatFailsIsReportedAsAFailure)
 {
     if (! displayAvailable())

@@ -65,10 +65,11 @@ TEST_F (ExportsFixture, ABatchDropGoesOntoConsecutiveTracksInNameOrder)
         dropped.add ((temp / f.name).getFullPathName());
     }
 
-    // The tape at 12.5 s with the zero point at 2 s: written from 10.5 s.
+    // The zero point at 2 s and the tape at 12.5 s (the counter reads 00:10): written from
+    // 12.5 s of tape, where the tape stands.
+    setZeroAt ("00:02");
     processor->tracks.front().setPositionSeconds (12.5);
     processor->publishTapeMotion();
-    processor->zeroOffset = 2.0;
 
     editor->filesDropped (dropped, 0, 0);
     auto* question = waitForDialog ("Batch Import");
@@ -84,9 +85,10 @@ TEST_F (ExportsFixture, ABatchDropGoesOntoConsecutiveTracksInNameOrder)
     for (int track = 0; track < 3; ++track)
     {
         SCOPED_TRACE (track);
-        EXPECT_NEAR (frequencyOn (track, 10.7), expected[track], 3.0);
-        EXPECT_LT (levelOn (track, 9.0, 1.4), 1.0e-6);
-        EXPECT_EQ (processor->tracks[(size_t)track].recordedLength, (int)(12.0 * rate));
+        EXPECT_NEAR (frequencyOn (track, 12.7), expected[track], 3.0);
+        EXPECT_LT (levelOn (track, 11.0, 1.4), 1.0e-6);
+        EXPECT_NEAR (firstSoundAt (tape (track) + (int)(12.0 * rate), (int)rate, 1.0e-4f), 0.5 * rate, 2.0);
+        EXPECT_EQ (processor->tracks[(size_t)track].recordedLength, (int)(14.0 * rate));
     }
     EXPECT_FALSE (processor->tracks[3].dirty);
 }

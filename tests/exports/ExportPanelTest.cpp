@@ -2,30 +2,45 @@
 
 using namespace ExportsTest;
 
-TEST (ExportTimeText, MinutesAndSecondsFromTheZeroPoint)
+TEST (PanelTimeText, CounterTimeReadAndTypedAsSecondsOfTape)
 {
     const struct
     {
-        double value, zero;
+        double tape, zero;
         const char* text;
     } toText[] = {
-        {65.0, 0.0, "01:05"}, {0.0, 65.0, "-01:05"}, {65.9, 0.0, "01:05"}, {600.0, 0.0, "10:00"}, {12.0, 2.0, "00:10"},
+        {65.0, 0.0, "01:05"}, {0.0, 65.0, "-01:05"},  {65.9, 0.0, "01:05"}, {600.0, 0.0, "10:00"}, {12.0, 2.0, "00:10"},
+        {0.7, 0.0, "00:00"},  {1500.0, 0.0, "25:00"}, {10.3, 0.3, "00:10"}, {3.1, 0.1, "00:03"},
     };
 
     for (const auto& c : toText)
-        EXPECT_EQ (ExportPanel::timeToText (c.value, c.zero), c.text) << c.value << " at zero " << c.zero;
+        EXPECT_EQ (TapeTimeSlider::textFor (c.tape, c.zero), c.text) << c.tape << " at zero " << c.zero;
 
     const struct
     {
         const char* text;
-        double zero, value;
-    } toValue[] = {
-        {"1:30", 0.0, 90.0},   {"-0:10", 0.0, -10.0}, {"-01:05", 0.0, -65.0}, {"2", 0.0, 120.0},
-        {"00:00", 10.0, 10.0}, {"-1:30", 5.0, -85.0}, {"", 0.0, 0.0},
+        double zero, tape;
+    } toTape[] = {
+        {"1:30", 0.0, 90.0},    {"-0:10", 0.0, -10.0}, {"-01:05", 0.0, -65.0}, {"2", 0.0, 120.0},
+        {"00:00", 10.0, 10.0},  {"-1:30", 5.0, -85.0}, {"", 0.0, 0.0},         {"", 2.5, 2.5},
+        {"2:05", 0.0, 125.0},   {"3", 0.0, 180.0},     {" 1:30 ", 0.0, 90.0},  {"00:10", 2.0, 12.0},
+        {"28:00", 0.0, 1680.0}, {"-", 4.0, 4.0},
     };
 
-    for (const auto& c : toValue)
-        EXPECT_EQ (ExportPanel::textToTime (c.text, c.zero), c.value) << c.text;
+    for (const auto& c : toTape)
+    {
+        double tape = -1.0;
+        EXPECT_TRUE (TapeTimeSlider::tapeSecondsFor (c.text, c.zero, tape)) << c.text;
+        EXPECT_EQ (tape, c.tape) << c.text;
+    }
+
+    // No decimals, letters, inner signs or second colons: such text is no time at all.
+    for (const auto* text : {"abc", "1.5", "2:05s", "1:2:3", "1 30", "1:-30", "--1"})
+    {
+        double untouched = 42.0;
+        EXPECT_FALSE (TapeTimeSlider::tapeSecondsFor (text, 0.0, untouched)) << text;
+        EXPECT_EQ (untouched, 42.0) << text;
+    }
 }
 
 TEST_F (ExportsFixture, TypedTimesSetTheSlidersWithinTheReel)
@@ -151,6 +166,58 @@ TEST_F (ExportsFixture, OfflineExportOfAShortReelWritesAReadableWav)
     ASSERT_NE (next, nullptr);
     EXPECT_EQ (next->startSlider.getValue(), 1.0);
     EXPECT_EQ (next->endSlider.getValue(), 3.0);
+}
+
+TEST_F (ExportsFixture, WithTheZeroPointMovedAnExportHoldsTheRangeThePanelShows)
+{
+    if (! displayAvailable())
+        GTEST_SKIP() << "needs a display";
+
+    // A short phrase at 1 s of tape, before the zero point at 2 s.
+    recordBurst (0, 441.0, 1.0, 1.5);
+    setZeroAt ("00:02");
+
+    const auto exportAs = [this] (const juce::String& name, const juce::String& start, const juce::String& end)
+    {
+        auto* panel = openExportPanel();
+        EXPECT_NE (panel, nullptr);
+        if (panel == nullptr)
+            return WavContents{};
+        if (start.isNotEmpty())
+            typeInto (panel->startSlider, start);
+        if (end.isNotEmpty())
+            typeInto (panel->endSlider, end);
+        click (panel->exportButton);
+        EXPECT_TRUE (saveAs (name));
+        auto* done = waitForDialog (ExportPanel::exportCompleteTitle);
+        EXPECT_NE (done, nullptr);
+        if (done != nullptr)
+            answer (*done, "OK");
+        return readAudio (ExportPanel::proposedExportFile (*processor).getSiblingFile (name));
+    };
+
+    // The whole reel, as the panel first offers it: from -00:02 to 00:18 on the counter.
+    {
+        auto* panel = openExportPanel();
+        ASSERT_NE (panel, nullptr);
+        EXPECT_EQ (panel->startSlider.getTextFromValue (panel->startSlider.getValue()), "-00:02");
+        EXPECT_EQ (panel->endSlider.getTextFromValue (panel->endSlider.getValue()), "00:18");
+        click (panel->cancelButton);
+    }
+
+    const auto whole = exportAs ("whole.wav", {}, {});
+    ASSERT_EQ (whole.audio.getNumChannels(), 2);
+    EXPECT_EQ (whole.audio.getNumSamples(), (int)(reelSeconds * rate));
+    EXPECT_NEAR (firstSoundAt (whole.audio.getReadPointer (0), whole.audio.getNumSamples()), 1.0 * rate, 10.0);
+    EXPECT_NEAR (AudioTestUtils::zeroCrossingFrequency (whole.audio, 0, rate, (int)(1.05 * rate), (int)(0.4 * rate)),
+                 441.0, 3.0);
+
+    // Typed counter times: -00:01 to 00:00 is the second of tape from 1 s to 2 s.
+    const auto typed = exportAs ("typed.wav", "-00:01", "00:00");
+    ASSERT_EQ (typed.audio.getNumChannels(), 2);
+    EXPECT_EQ (typed.audio.getNumSamples(), (int)rate);
+    EXPECT_NEAR (firstSoundAt (typed.audio.getReadPointer (0), typed.audio.getNumSamples()), 0.0, 10.0);
+    EXPECT_LT (AudioTestUtils::rms (typed.audio, 0, (int)(0.6 * rate)), 1.0e-4);
 }
 
 TEST_F (ExportsFixture, AnExistingMixIsReplacedOnlyWhenTheUserSaysSoAndTheRenderSucceeds)

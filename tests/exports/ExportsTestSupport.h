@@ -266,6 +266,39 @@ struct ExportsFixture : public ::testing::Test
         t.recordedLength = t.getAudio().getNumSamples();
     }
 
+    /** Track k's tape holds a tone from one time of tape to another and silence elsewhere. */
+    void recordBurst (int track, double frequency, double fromSeconds, double toSeconds)
+    {
+        recordTone (track, frequency);
+        auto& audio = processor->tracks[(size_t)track].getAudio();
+        const auto from = (int)(fromSeconds * rate), to = (int)(toSeconds * rate);
+        audio.clear (0, 0, from);
+        audio.clear (0, to, audio.getNumSamples() - to);
+    }
+
+    /** Winds the tape to a time typed on the deck's counter (counted from the zero point). */
+    void locateTo (const juce::String& counterTime)
+    {
+        editor->counterLabel.setText (counterTime, juce::sendNotificationSync);
+    }
+
+    /** Winds the tape to a counter time and presses ZERO there: the counter reads 00:00 at that
+        place of the tape from then on. */
+    void setZeroAt (const juce::String& counterTime)
+    {
+        locateTo (counterTime);
+        click (editor->zeroButton);
+    }
+
+    /** The index of the first sample louder than the threshold; -1 when there is none. */
+    static int firstSoundAt (const float* samples, int numSamples, float threshold = 0.01f)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            if (std::abs (samples[i]) > threshold)
+                return i;
+        return -1;
+    }
+
     /** The frequency heard on a track's tape over a second from the time on. */
     double frequencyOn (int track, double fromSeconds)
     {

@@ -3,34 +3,6 @@
 
 using namespace ExportsTest;
 
-TEST (ImportTimeText, MinutesAndSecondsFromTheTapesBeginning)
-{
-    const struct
-    {
-        const char* text;
-        double seconds;
-    } toValue[] = {{"2:05", 125.0}, {"3", 180.0}, {"0:45", 45.0}, {"10:00", 600.0}, {"", 0.0}, {" 1:30 ", 90.0}};
-
-    for (const auto& c : toValue)
-    {
-        double seconds = -1.0;
-        EXPECT_TRUE (ImportPanel::textToTime (c.text, seconds)) << c.text;
-        EXPECT_EQ (seconds, c.seconds) << c.text;
-    }
-
-    // No sign, no decimals, no letters: such text is no insert time at all.
-    for (const auto* text : {"abc", "-1:00", "1.5", "2:05s", "1:2:3", "1 30"})
-    {
-        double untouched = 42.0;
-        EXPECT_FALSE (ImportPanel::textToTime (text, untouched)) << text;
-        EXPECT_EQ (untouched, 42.0) << text;
-    }
-
-    EXPECT_EQ (ImportPanel::timeToText (125.0), "02:05");
-    EXPECT_EQ (ImportPanel::timeToText (600.0), "10:00");
-    EXPECT_EQ (ImportPanel::timeToText (0.7), "00:00");
-}
-
 TEST (ImportDrive, DecibelsBecomeAFactor)
 {
     EXPECT_NEAR (ImportPanel::driveFactor (24.0), 15.849f, 1.0e-3f);
@@ -78,31 +50,36 @@ TEST_F (ExportsFixture, AMonoFileHasNoModeRowAndAStereoFileCanSplitOverAPair)
     EXPECT_EQ (unreadable.getHeight(), 420);
 }
 
-TEST_F (ExportsFixture, TheInsertTimeStartsAtTheCounterAndTakesTypedTimes)
+TEST_F (ExportsFixture, TheInsertTimeReadsAsTheCounterAndHoldsTheTapeTime)
 {
     const auto mono = temp / "voice.wav";
     ASSERT_TRUE (writeTone (mono, 1, 0.5, 441.0));
 
-    processor->tracks.front().setPositionSeconds (12.0);
-    processor->publishTapeMotion();
-    processor->zeroOffset = 2.0;
+    // The zero point at 2 s of tape, the tape at 12 s: the counter reads 00:10.
+    setZeroAt ("00:02");
+    locateTo ("00:10");
     {
         ImportPanel panel (*processor, mono.getFullPathName(), {});
-        EXPECT_EQ (panel.insertSlider.getValue(), 10.0);
-        EXPECT_EQ (panel.insertSlider.getTextFromValue (125.0), "02:05");
+        EXPECT_EQ (panel.insertSlider.getValue(), 12.0);
+        EXPECT_EQ (panel.insertSlider.getTextFromValue (panel.insertSlider.getValue()), "00:10");
+        EXPECT_EQ (panel.insertSlider.getMaximum(), reelSeconds) << "the whole tape, no more";
 
-        typeInto (panel.insertSlider, "2:05");
-        EXPECT_EQ (panel.insertSlider.getValue(), 125.0);
+        // Typed times are counter times, before the zero point too.
+        typeInto (panel.insertSlider, "0:05");
+        EXPECT_EQ (panel.insertSlider.getValue(), 7.0);
+        typeInto (panel.insertSlider, "-0:01");
+        EXPECT_EQ (panel.insertSlider.getValue(), 1.0);
+        EXPECT_EQ (findChild<juce::Label> (panel.insertSlider)->getText(), "-00:01");
+        typeInto (panel.insertSlider, "-0:05");
+        EXPECT_EQ (panel.insertSlider.getValue(), 0.0) << "never before the tape's start";
         typeInto (panel.insertSlider, "3");
-        EXPECT_EQ (panel.insertSlider.getValue(), 180.0);
-        typeInto (panel.insertSlider, "12:00");
-        EXPECT_EQ (panel.insertSlider.getValue(), 600.0);
+        EXPECT_EQ (panel.insertSlider.getValue(), reelSeconds) << "three minutes are past the tape's end";
 
         // Text that is no time keeps the time, and a note under the field says what it takes.
         EXPECT_FALSE (panel.insertHint.isVisible());
         typeInto (panel.insertSlider, "abc");
-        EXPECT_EQ (panel.insertSlider.getValue(), 600.0);
-        EXPECT_EQ (findChild<juce::Label> (panel.insertSlider)->getText(), "10:00");
+        EXPECT_EQ (panel.insertSlider.getValue(), reelSeconds);
+        EXPECT_EQ (findChild<juce::Label> (panel.insertSlider)->getText(), "00:18");
         EXPECT_TRUE (panel.insertHint.isVisible());
         EXPECT_EQ (panel.insertHint.getText(), ImportPanel::insertTimeRefusal);
         EXPECT_EQ (panel.insertHint.getParentComponent(), &panel);
@@ -110,10 +87,79 @@ TEST_F (ExportsFixture, TheInsertTimeStartsAtTheCounterAndTakesTypedTimes)
         EXPECT_TRUE (panel.getLocalBounds().contains (panel.insertHint.getBounds()));
     }
 
-    // The tape stands before the zero point: the time starts at the tape's beginning.
-    processor->zeroOffset = 15.0;
+    // The tape stands before the zero point: the time is where the tape stands.
+    setZeroAt ("00:03");
+    locateTo ("-00:03");
     ImportPanel panel (*processor, mono.getFullPathName(), {});
-    EXPECT_EQ (panel.insertSlider.getValue(), 0.0);
+    EXPECT_EQ (panel.insertSlider.getValue(), 2.0);
+    EXPECT_EQ (panel.insertSlider.getTextFromValue (panel.insertSlider.getValue()), "-00:03");
+}
+
+TEST_F (ExportsFixture, ADroppedFileLandsWhereTheCounterShowedWhateverTheZeroPoint)
+{
+    const auto mono = temp / "voice.wav";
+    ASSERT_TRUE (writeTone (mono, 1, 1.0, 441.0));
+    recordTone (0, 1500.0);
+
+    // Zero at 2 s, the tape at 12 s: the counter reads 00:10 and the take there must stay
+    // whole up to 12 s.
+    setZeroAt ("00:02");
+    locateTo ("00:10");
+    editor->filesDropped ({mono.getFullPathName()}, 10, 10);
+    auto* panel = importPanel();
+    ASSERT_NE (panel, nullptr);
+    click (panel->printButton);
+    EXPECT_TRUE (runMessagesUntil ([&] { return importPanel() == nullptr; }));
+
+    EXPECT_NEAR (frequencyOn (0, 11.0), 1500.0, 8.0) << "the take before the drop is kept";
+    EXPECT_NEAR (frequencyOn (0, 12.0), 441.0, 3.0);
+    EXPECT_NEAR (frequencyOn (0, 13.0), 1500.0, 8.0);
+    EXPECT_EQ (firstSoundAt (tape (1), processor->tracks[1].getAudio().getNumSamples()), -1);
+
+    // A time typed into the panel is a counter time too: 00:05 is 7 s of tape.
+    editor->filesDropped ({mono.getFullPathName()}, 10, 10);
+    panel = importPanel();
+    ASSERT_NE (panel, nullptr);
+    panel->targetBox.setSelectedId (2);
+    typeInto (panel->insertSlider, "00:05");
+    click (panel->printButton);
+    EXPECT_TRUE (runMessagesUntil ([&] { return importPanel() == nullptr; }));
+
+    const auto onset = firstSoundAt (tape (1), processor->tracks[1].getAudio().getNumSamples(), 1.0e-4f);
+    EXPECT_NEAR (onset, 7.0 * rate, 2.0);
+    EXPECT_NEAR (frequencyOn (1, 7.0), 441.0, 3.0);
+}
+
+TEST_F (ExportsFixture, AFileDroppedPastTenMinutesOnALongReelLandsThere)
+{
+    // A 30-minute reel, at a low rate to keep the test's memory small.
+    constexpr double longRate = 8000.0;
+    ASSERT_TRUE (processor->prepareReel (8, 1800.0, longRate).wasOk());
+    processor->setRateAndBufferSizeDetails (longRate, 512);
+    processor->prepareToPlay (longRate, 512);
+
+    const auto mono = temp / "late.wav";
+    ASSERT_TRUE (writeTone (mono, 1, 1.0, 441.0, longRate));
+
+    locateTo ("25:00");
+    editor->filesDropped ({mono.getFullPathName()}, 10, 10);
+    auto* panel = importPanel();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->insertSlider.getMaximum(), 1800.0);
+    EXPECT_EQ (panel->insertSlider.getValue(), 1500.0);
+    EXPECT_EQ (panel->insertSlider.getTextFromValue (panel->insertSlider.getValue()), "25:00");
+
+    typeInto (panel->insertSlider, "28:00");
+    EXPECT_EQ (panel->insertSlider.getValue(), 1680.0);
+    typeInto (panel->insertSlider, "25:00");
+    click (panel->printButton);
+    EXPECT_TRUE (runMessagesUntil ([&] { return importPanel() == nullptr; }));
+
+    const auto& audio = processor->tracks[0].getAudio();
+    EXPECT_NEAR (firstSoundAt (audio.getReadPointer (0), audio.getNumSamples(), 1.0e-4f), 1500.0 * longRate, 2.0);
+    EXPECT_NEAR (AudioTestUtils::zeroCrossingFrequency (audio.getReadPointer (0, (int)(1500.1 * longRate)),
+                                                        (int)(0.8 * longRate), longRate),
+                 441.0, 3.0);
 }
 
 TEST_F (ExportsFixture, PrintToTapeWritesTheFileWithItsDriveAndCloses)

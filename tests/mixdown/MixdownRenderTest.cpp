@@ -227,13 +227,18 @@ TEST_F (MixdownRenderTest, AutomatedFaderPlaysItsLane)
     ASSERT_TRUE (render (target, 1.0, 2.0).wasFinished());
     EXPECT_NEAR (toDecibels (rms (readAudioFile (target).audio, 0, 4410, 30000)), toDecibels (atUnity), 0.05);
 
-    // The lane is read from the zero point on: with zero at 60 s a render from 0 s reads row 0.
+    // The range is in seconds of tape and the lane counts from the zero point: with zero at
+    // 1 s, a render from 1 s of tape reads row 0, and the tape before plays the lane's start.
     juce::FloatVectorOperations::fill (p.automationData.getWritePointer (0), 0.0f, p.automationData.getNumSamples());
     p.automationData.setSample (0, 0, 0.75786f);
     p.automationData.setSample (0, 1, 0.75786f);
     p.zeroOffset = 1.0;
-    ASSERT_TRUE (render (target, 0.0, 0.005).wasFinished());
+    ASSERT_TRUE (render (target, 1.0, 1.005).wasFinished());
     EXPECT_GT (rms (readAudioFile (target).audio, 0, 0, 100), 0.01);
+    ASSERT_TRUE (render (target, 0.5, 0.505).wasFinished());
+    EXPECT_GT (rms (readAudioFile (target).audio, 0, 0, 100), 0.01);
+    ASSERT_TRUE (render (target, 2.0, 2.005).wasFinished());
+    EXPECT_LT (rms (readAudioFile (target).audio, 0, 0, 100), 1.0e-4);
 }
 
 TEST_F (MixdownRenderTest, BuiltInMasterInsertsShapeTheRender)

@@ -20,10 +20,11 @@ int reelTrackCount (TavrelDelayAudioProcessor& processor)
     return juce::jmin (processor.numTracks, (int)processor.tracks.size());
 }
 
-/** The tape time under the head as the counter shows it; never before the tape's start. */
+/** Where the tape stands, in seconds of tape (what the counter shows plus the zero point);
+    never before the tape's start. */
 double dropTime (TavrelDelayAudioProcessor& processor)
 {
-    return juce::jmax (0.0, DeckControls::counterSeconds (processor));
+    return juce::jmax (0.0, DeckControls::tapePositionSeconds (processor));
 }
 
 void removeImportPanel (juce::Component& deckPanel)

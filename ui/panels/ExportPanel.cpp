@@ -28,8 +28,6 @@ ExportPanel::ExportPanel (TavrelDelayAudioProcessor& processorToUse, double reel
                           std::function<void()> closeCallback)
     : processor (processorToUse), onClose (std::move (closeCallback))
 {
-    zeroOffset = processor.zeroOffset.load();
-
     auto& times = remembered();
 
     if (! times.known)
@@ -44,14 +42,12 @@ ExportPanel::ExportPanel (TavrelDelayAudioProcessor& processorToUse, double reel
     times.length = reelLength;
     times.end = juce::jmin (times.end, reelLength);
 
-    const auto zero = zeroOffset;
+    // Seconds of tape, read and typed as the counter shows them.
+    const auto zero = processor.zeroOffset.load();
 
     for (auto* slider : {&startSlider, &endSlider})
     {
-        slider->setSliderStyle (juce::Slider::LinearHorizontal);
-        slider->setRange (0.0, reelLength, 1.0);
-        slider->textFromValueFunction = [zero] (double value) { return timeToText (value, zero); };
-        slider->valueFromTextFunction = [zero] (const juce::String& text) { return textToTime (text, zero); };
+        slider->setTape (reelLength, zero);
         // The time text is not shown on the panel, but it can be typed into and is what
         // accessibility reads.
         slider->setTextBoxStyle (juce::Slider::TextBoxAbove, false, 0, 0);
@@ -140,26 +136,6 @@ ExportPanel::~ExportPanel()
 }
 
 //==============================================================================
-juce::String ExportPanel::timeToText (double seconds, double zero)
-{
-    const auto d = seconds - zero;
-    const auto s = (int)std::abs (d);
-    return (d < 0.0 ? "-" : "") + juce::String::formatted ("%02d:%02d", s / 60, s % 60);
-}
-
-double ExportPanel::textToTime (const juce::String& text, double zero)
-{
-    const auto colon = text.indexOfChar (':');
-    const auto minutes = (colon < 0 ? text : text.substring (0, colon)).getIntValue();
-    const auto seconds = colon < 0 ? 0 : text.substring (colon + 1).getIntValue();
-    auto value = (double)seconds + std::abs (minutes) * 60.0;
-
-    if (text.containsChar ('-'))
-        value = -value;
-
-    return value + zero;
-}
-
 void ExportPanel::resetRememberedTimes() noexcept
 {
     remembered() = {};

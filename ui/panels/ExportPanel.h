@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/looks/MarlixButtonLook.h"
+#include "ui/panels/TapeTimeSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -79,11 +80,6 @@ public:
         other user or program writes. */
     static juce::File internalBounceFile();
 
-    //==============================================================================
-    // Time texts of the sliders: minutes and seconds from the counter's zero point.
-    static juce::String timeToText (double seconds, double zeroOffset);
-    static double textToTime (const juce::String& text, double zeroOffset);
-
     /** Forgets the remembered times (as at program start); for tests. */
     static void resetRememberedTimes() noexcept;
 
@@ -105,7 +101,8 @@ public:
 
     TavrelDelayAudioProcessor& processor;
     std::function<void()> onClose;
-    juce::Slider startSlider, endSlider;
+    /** The range in seconds of tape, as the renderer takes it; their text is counter time. */
+    TapeTimeSlider startSlider, endSlider;
     juce::Label startLabel, endLabel;
     juce::TextButton cancelButton, exportButton, liveButton, bounceButton;
     MarlixButtonLook buttonLook;
@@ -127,8 +124,6 @@ private:
 
     /** Stores the sliders' values as the remembered times. */
     void rememberTimes();
-
-    double zeroOffset = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExportPanel)
 };

@@ -59,21 +59,14 @@ ImportPanel::ImportPanel (TavrelDelayAudioProcessor& processorToUse, const juce:
     fillTrackList();
 
     addAndMakeVisible (insertLabel);
-    insertSlider.setSliderStyle (juce::Slider::LinearHorizontal);
-    insertSlider.setRange (0.0, 600.0, 1.0);
-    insertSlider.textFromValueFunction = [] (double value) { return timeToText (value); };
+    // Anywhere on the whole tape, read and typed as the counter shows it; the file starts where
+    // the tape stood when it was dropped.
+    const auto tapeLength = DeckControls::tapeLengthSeconds (processor);
+    insertSlider.setTape (tapeLength, processor.zeroOffset.load());
     // Text that is no time leaves the time as it was, and the hint says what the field takes.
-    insertSlider.valueFromTextFunction = [this] (const juce::String& text)
-    {
-        double seconds = 0.0;
-        if (textToTime (text, seconds))
-            return seconds;
-
-        insertHint.show (insertSlider, insertTimeRefusal);
-        return insertSlider.getValue();
-    };
-    // The counter time of the tape where the file was dropped; never before the tape's start.
-    insertSlider.setValue (juce::jmax (0.0, DeckControls::counterSeconds (processor)), juce::dontSendNotification);
+    insertSlider.onTextRefused = [this] { insertHint.show (insertSlider, insertTimeRefusal); };
+    insertSlider.setValue (juce::jlimit (0.0, tapeLength, DeckControls::tapePositionSeconds (processor)),
+                           juce::dontSendNotification);
     insertSlider.updateText();
     addAndMakeVisible (insertSlider);
 
@@ -88,7 +81,7 @@ ImportPanel::ImportPanel (TavrelDelayAudioProcessor& processorToUse, const juce:
         driveSlider.setColour (juce::Slider::trackColourId, juce::Colour (0xffd35400));
 
         // The grooves show on the dark card.
-        for (auto* slider : {&insertSlider, &driveSlider})
+        for (auto* slider : {static_cast<juce::Slider*> (&insertSlider), &driveSlider})
             slider->setColour (juce::Slider::backgroundColourId, juce::Colour (0xff4a4a4a));
     }
 
@@ -117,7 +110,7 @@ ImportPanel::ImportPanel (TavrelDelayAudioProcessor& processorToUse, const juce:
 
     if (const auto* theme = ModernLookAndFeel::getDefault())
     {
-        for (auto* slider : {&insertSlider, &driveSlider})
+        for (auto* slider : {static_cast<juce::Slider*> (&insertSlider), &driveSlider})
         {
             slider->setColour (juce::Slider::backgroundColourId, juce::Colour (theme->cDark).withAlpha (0.2f));
             slider->setColour (juce::Slider::trackColourId, juce::Colour (theme->cAccent));
@@ -131,7 +124,7 @@ ImportPanel::ImportPanel (TavrelDelayAudioProcessor& processorToUse, const juce:
 
 ImportPanel::~ImportPanel()
 {
-    for (auto* slider : {&insertSlider, &driveSlider})
+    for (auto* slider : {static_cast<juce::Slider*> (&insertSlider), &driveSlider})
         slider->setLookAndFeel (nullptr);
 
     printButton.setLookAndFeel (nullptr);
@@ -171,29 +164,6 @@ void ImportPanel::fillTrackList()
         chosen = n - 1;
 
     targetBox.setSelectedId (chosen, juce::dontSendNotification);
-}
-
-juce::String ImportPanel::timeToText (double seconds)
-{
-    const auto s = (int)seconds;
-    return juce::String::formatted ("%02d:%02d", s / 60, s % 60);
-}
-
-bool ImportPanel::textToTime (const juce::String& text, double& seconds)
-{
-    const auto trimmed = text.trim();
-    if (! trimmed.containsOnly ("0123456789:") || trimmed.indexOfChar (':') != trimmed.lastIndexOfChar (':'))
-        return false;
-
-    // More than nine digits is a time past any tape; the slider keeps it within its range.
-    const auto number = [] (const juce::String& digits)
-    { return digits.length() > 9 ? 1.0e9 : (double)digits.getLargeIntValue(); };
-
-    const auto colon = trimmed.indexOfChar (':');
-    const auto minutes = colon < 0 ? trimmed : trimmed.substring (0, colon);
-    const auto secs = colon < 0 ? juce::String() : trimmed.substring (colon + 1);
-    seconds = number (minutes) * 60.0 + number (secs);
-    return true;
 }
 
 float ImportPanel::driveFactor (double decibels) noexcept

@@ -2,6 +2,7 @@
 
 #include "ui/looks/FieldHint.h"
 #include "ui/looks/MarlixButtonLook.h"
+#include "ui/panels/TapeTimeSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -33,13 +34,6 @@ public:
     /** Whether the target list offers track pairs (a file of two or more channels, split). */
     bool isPairMode() const;
 
-    /** The insert time's text: minutes and seconds from the tape's beginning. */
-    static juce::String timeToText (double seconds);
-    /** Typed insert time: whole minutes, or minutes ":" seconds ("3" is 3 minutes, "2:05" is
-        125 s, empty is 0). False, leaving seconds alone, for anything else (a sign, a decimal
-        point, letters). */
-    static bool textToTime (const juce::String& text, double& seconds);
-
     /** The drive factor for a drive in dB; 0 at or below -100 dB. */
     static float driveFactor (double decibels) noexcept;
 
@@ -53,7 +47,9 @@ public:
     std::function<void()> onClose;
     juce::Label fileLabel, targetLabel, insertLabel, modeLabel, driveLabel;
     juce::ComboBox targetBox, modeBox;
-    juce::Slider insertSlider, driveSlider;
+    /** Where the file starts, in seconds of tape; its text is counter time. */
+    TapeTimeSlider insertSlider;
+    juce::Slider driveSlider;
     juce::TextButton printButton, cancelButton;
     MarlixButtonLook buttonLook;
     /** Draws the horizontal sliders in the minimal interface, whose look draws only faders. */
