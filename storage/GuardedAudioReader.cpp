@@ -1,6 +1,7 @@
 #include "storage/GuardedAudioReader.h"
 
 #include "platform/Platform.h"
+#include "storage/Mp3Layout.h"
 
 #include <cmath>
 
@@ -102,17 +103,21 @@ juce::Result GuardedAudioReader::checkHeader (const juce::AudioFormatReader& rea
     return juce::Result::ok();
 }
 
-juce::Result GuardedAudioReader::findReadableLength (juce::AudioFormatManager& formats, const juce::File& file,
-                                                     juce::int64 upTo, juce::int64& length)
+namespace
 {
-    length = 0;
+/** Reads the file from its start strictly forwards up to end: where the reader stopped giving
+    samples (end when it gave them all). Fails when it stopped with part of the file never taken
+    in: the file is damaged there. */
+juce::Result readThrough (juce::AudioFormatManager& formats, const juce::File& file, juce::int64 end,
+                          juce::int64& reached)
+{
+    reached = 0;
     juce::String problem;
-    auto reader = open (formats, file, &problem);
+    auto reader = GuardedAudioReader::open (formats, file, &problem);
 
     if (reader == nullptr)
         return juce::Result::fail (problem);
 
-    const auto end = juce::jmin (upTo, reader->lengthInSamples);
     // One channel is enough: the decoder decodes them all to give it.
     juce::AudioBuffer<float> scratch (1, measureStep);
 
@@ -130,11 +135,89 @@ juce::Result GuardedAudioReader::findReadableLength (juce::AudioFormatManager& f
                                        "\" could not be read: it is damaged after " +
                                        juce::String ((double)position / reader->sampleRate, 1) + " seconds.");
 
-        length = position + countReadableFrom (formats, file, position, count);
+        reached = position + countReadableFrom (formats, file, position, count);
         return juce::Result::ok();
     }
 
-    length = juce::jmax ((juce::int64)0, end);
+    reached = juce::jmax ((juce::int64)0, end);
+    return juce::Result::ok();
+}
+
+bool isMp3 (const juce::AudioFormatReader& reader)
+{
+    return reader.getFormatName() == juce::MP3AudioFormat().getFormatName();
+}
+} // namespace
+
+juce::Result GuardedAudioReader::measure (juce::AudioFormatManager& formats, const juce::File& file, juce::int64 upTo,
+                                          Extent& extent)
+{
+    extent = {};
+    upTo = juce::jmax ((juce::int64)0, upTo);
+    juce::String problem;
+    auto reader = open (formats, file, &problem);
+
+    if (reader == nullptr)
+        return juce::Result::fail (problem);
+
+    const bool mp3 = isMp3 (*reader);
+    const auto headerLength = reader->lengthInSamples;
+    reader.reset();
+
+    if (! mp3)
+    {
+        // The header's length is exact; a reader that stops before it ends the audio there.
+        const auto end = juce::jmin (upTo, headerLength);
+        juce::int64 reached = 0;
+
+        if (auto read = readThrough (formats, file, end, reached); read.failed())
+            return read;
+
+        extent.declared = headerLength;
+        extent.total = reached < end ? reached : headerLength;
+        extent.length = reached;
+        return juce::Result::ok();
+    }
+
+    // An MP3's header length is an estimate unless a Xing/Info frame counts its frames, and
+    // even that count can be wrong (joined or cut files): the frames themselves are counted.
+    // The decoder gives exactly their samples, with its own delay and the encoder's first.
+    const auto layout = Mp3Layout::read (file);
+    const auto frames = layout.countFrames (file);
+    const auto frameLength = (juce::int64)juce::jmax (1, layout.samplesPerFrame);
+    const bool tagged = layout.encoderDelay >= 0 && layout.padding >= 0;
+    extent.lead = layout.lead();
+
+    // The tag's delay and padding frame the encoder's input; without a tag the count is of
+    // frames, as the decoder gives them after its own delay.
+    if (layout.infoFrames >= 0)
+        extent.declared =
+            juce::jmax ((juce::int64)0, tagged ? layout.infoFrames * frameLength - layout.encoderDelay - layout.padding
+                                               : layout.infoFrames * frameLength - extent.lead);
+
+    if (frames >= 0)
+    {
+        extent.total = juce::jmax ((juce::int64)0, frames * frameLength - extent.lead);
+
+        // The LAME tag's padding ends the stream whose frames it counts; in a file joined from
+        // several, it says nothing of the end.
+        if (tagged && frames == layout.infoFrames)
+            extent.total = juce::jmin (extent.total, extent.declared);
+    }
+
+    // What is to be used is decoded through once: a damaged stretch fails here, and a decoder
+    // that stops early ends the audio there.
+    const auto wanted = extent.total >= 0 ? juce::jmin (upTo, extent.total) : upTo;
+    juce::int64 reached = 0;
+
+    if (auto read = readThrough (formats, file, extent.lead + wanted, reached); read.failed())
+        return read;
+
+    if (reached < extent.lead + wanted)
+        extent.total = juce::jmax ((juce::int64)0, reached - extent.lead);
+
+    extent.length =
+        extent.total >= 0 ? juce::jmin (upTo, extent.total) : juce::jmax ((juce::int64)0, reached - extent.lead);
     return juce::Result::ok();
 }
 
