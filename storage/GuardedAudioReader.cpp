@@ -4,6 +4,7 @@
 #include "storage/Mp3Layout.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -147,6 +148,69 @@ bool isMp3 (const juce::AudioFormatReader& reader)
 {
     return reader.getFormatName() == juce::MP3AudioFormat().getFormatName();
 }
+
+/** What the bytes of a WAV or AIFF file hold of the sample data its header declares. */
+struct SampleData
+{
+    /** Whole frames present from the data's start to the file's end; -1 when not known (another
+        format, or a layout not looked into). */
+    juce::int64 present = -1;
+    /** The header gives no size (a recorder streaming it writes 0 or all ones). */
+    bool sizeUnstated = false;
+};
+
+/** Walks the chunks of a RIFF WAV or an AIFF file to where its sample data starts: a file cut
+    off (a broken download) holds fewer frames than its header declares, and the reader gives
+    silence for the rest. */
+SampleData findSampleData (const juce::File& file, const juce::AudioFormatReader& reader)
+{
+    SampleData data;
+    const auto format = reader.getFormatName();
+    const bool wav = format == juce::WavAudioFormat().getFormatName();
+    const bool aiff = format == juce::AiffAudioFormat().getFormatName();
+    juce::FileInputStream in (file);
+
+    if ((! wav && ! aiff) || in.failedToOpen())
+        return data;
+
+    const auto size = in.getTotalLength();
+    char id[4] = {};
+
+    if (in.read (id, 4) != 4 || std::memcmp (id, wav ? "RIFF" : "FORM", 4) != 0 || ! in.setPosition (12))
+        return data;
+
+    // AIFF frames are whole bytes per sample; a WAV says its frame size in its format chunk.
+    auto frameBytes = (juce::int64)reader.numChannels * (((juce::int64)reader.bitsPerSample + 7) / 8);
+
+    while (in.getPosition() + 8 <= size)
+    {
+        if (in.read (id, 4) != 4)
+            return data;
+
+        const auto chunkSize = (juce::int64) (juce::uint32) (wav ? in.readInt() : in.readIntBigEndian());
+        const auto body = in.getPosition();
+
+        if (wav && std::memcmp (id, "fmt ", 4) == 0 && chunkSize >= 14 && in.setPosition (body + 12))
+            frameBytes = (juce::int64) (juce::uint16)in.readShort();
+
+        if ((wav && std::memcmp (id, "data", 4) == 0) || (aiff && std::memcmp (id, "SSND", 4) == 0))
+        {
+            // An AIFF's sound data starts after its offset and block size.
+            const auto start = aiff ? body + 8 + (juce::int64) (juce::uint32)in.readIntBigEndian() : body;
+
+            if (frameBytes > 0)
+                data.present = juce::jmax ((juce::int64)0, size - start) / frameBytes;
+
+            data.sizeUnstated = wav && (chunkSize == 0 || chunkSize == 0xffffffff);
+            return data;
+        }
+
+        if (! in.setPosition (body + chunkSize + (chunkSize & 1)))
+            return data;
+    }
+
+    return data;
+}
 } // namespace
 
 juce::Result GuardedAudioReader::measure (juce::AudioFormatManager& formats, const juce::File& file, juce::int64 upTo,
@@ -162,19 +226,22 @@ juce::Result GuardedAudioReader::measure (juce::AudioFormatManager& formats, con
 
     const bool mp3 = isMp3 (*reader);
     const auto headerLength = reader->lengthInSamples;
+    const auto sampleData = findSampleData (file, *reader);
     reader.reset();
 
     if (! mp3)
     {
-        // The header's length is exact; a reader that stops before it ends the audio there.
-        const auto end = juce::jmin (upTo, headerLength);
+        // The header's length is exact, unless the file was cut off before it: the readers give
+        // silence for frames the file does not hold. A reader that stops early ends it there too.
+        const auto held = sampleData.present >= 0 ? juce::jmin (headerLength, sampleData.present) : headerLength;
+        const auto end = juce::jmin (upTo, held);
         juce::int64 reached = 0;
 
         if (auto read = readThrough (formats, file, end, reached); read.failed())
             return read;
 
-        extent.declared = headerLength;
-        extent.total = reached < end ? reached : headerLength;
+        extent.declared = sampleData.sizeUnstated ? -1 : headerLength;
+        extent.total = reached < end ? reached : held;
         extent.length = reached;
         return juce::Result::ok();
     }

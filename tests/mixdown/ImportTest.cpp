@@ -198,6 +198,41 @@ TEST_F (ImportTest, FailuresAreReportedAndChangeNothing)
     }
 }
 
+TEST_F (ImportTest, AWavOrAiffCutOffIsPrintedAsFarAsItGoesAndSaysWhereItEnds)
+{
+    // Two seconds declared, a little over one held: the download broke off. The readers would
+    // give silence for the rest, printed over what the tape held.
+    for (const auto* name : {"cut.wav", "cut.aiff"})
+    {
+        SCOPED_TRACE (name);
+        const auto source = file (name);
+        auto audio = makeStereoTones();
+        audio.setSize (2, 2 * (int)fileRate, true);
+        audio.copyFrom (0, (int)fileRate, audio, 0, 0, (int)fileRate);
+        audio.copyFrom (1, (int)fileRate, audio, 1, 0, (int)fileRate);
+        ASSERT_TRUE (writeAudioFile (source, audio, fileRate));
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (source.loadFileAsData (bytes));
+        ASSERT_TRUE (source.replaceWithData (bytes.getData(), bytes.getSize() * 6 / 10));
+
+        auto& track = p.tracks[0].getAudio();
+        juce::FloatVectorOperations::fill (track.getWritePointer (0), 0.25f, track.getNumSamples());
+
+        const auto result = p.importAudioToTrack (source, 0, 1.0, false, 1.0f, 1.0f, false);
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        EXPECT_TRUE (result.endsEarly());
+        EXPECT_NEAR (result.endsAtSeconds, 1.2, 0.01);
+        EXPECT_EQ (result.declaredSeconds, 2.0);
+        EXPECT_TRUE (result.describeShortfall (name).startsWith (juce::String (name) + " ends at 00:01, before the 00:02"));
+
+        // Printed to where the file ends; after it the tape holds what it held.
+        const auto end = 48000 + (int)(1.2 * reelRate);
+        EXPECT_GT (levelOn (0, 48000, end - 48000), 0.1);
+        EXPECT_EQ (tape (0)[end + 100], 0.25f);
+        EXPECT_NEAR (p.tracks[0].recordedLength, end, 16);
+    }
+}
+
 //==============================================================================
 namespace
 {
