@@ -143,6 +143,7 @@ ImportResult TavrelDelayAudioProcessor::importAudioToTrack (const juce::File& fi
 
     // The file is decoded strictly forwards: what the resampler has not used yet is kept at the
     // front of the input rather than read again (a decoder moved back re-syncs, with a click).
+    // The delays before the audio are decoded too, and dropped.
     bool readFailed = false;
 
     for (juce::int64 skipped = 0; skipped < extent.lead;)
