@@ -22,6 +22,9 @@ struct ImportResult
     ImportResult() = default;
     ImportResult (juce::Result outcome) : result (std::move (outcome)) {}
 
+    /** For callers that keep only whether it worked. */
+    operator juce::Result() const { return result; }
+
     bool wasOk() const noexcept { return result.wasOk(); }
     bool failed() const noexcept { return result.failed(); }
     juce::String getErrorMessage() const { return result.getErrorMessage(); }
