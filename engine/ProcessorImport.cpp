@@ -7,7 +7,9 @@
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "storage/GuardedAudioReader.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace
@@ -19,7 +21,35 @@ constexpr int importChunk = 65536;
 constexpr double sameRateTolerance = 1.0;
 } // namespace
 
-juce::Result TavrelDelayAudioProcessor::importAudioToTrack (const juce::File& file, int track, double startSeconds,
+juce::String ImportResult::duration (double seconds)
+{
+    if (seconds < 1.0)
+        return "less than a second";
+
+    const auto whole = (juce::int64)std::llround (seconds);
+    return juce::String::formatted ("%02d:%02d", (int)(whole / 60), (int)(whole % 60));
+}
+
+juce::String ImportResult::describeShortfall (const juce::String& name) const
+{
+    juce::StringArray told;
+
+    if (wasCut())
+        told.add (
+            name + " does not fit on the tape from where it starts: " + duration (printedSeconds) +
+            " of it was printed, and " +
+            (std::isinf (leftOutSeconds) ? juce::String ("the rest") : duration (leftOutSeconds) + " at its end") +
+            " was left out.");
+
+    if (endsEarly())
+        told.add (name + " ends at " + duration (endsAtSeconds) + ", before the " + duration (declaredSeconds) +
+                  " its header gives: the file may have been cut off (a download that broke off). It was "
+                  "printed as far as it goes.");
+
+    return told.joinIntoString ("\n\n");
+}
+
+ImportResult TavrelDelayAudioProcessor::importAudioToTrack (const juce::File& file, int track, double startSeconds,
                                                             bool splitStereo, float drive, float inputGain,
                                                             bool ignoreReverse)
 {
@@ -33,9 +63,8 @@ juce::Result TavrelDelayAudioProcessor::importAudioToTrack (const juce::File& fi
         return juce::Result::fail (refused);
 
     const auto fileChannels = (int)reader->numChannels;
-    const auto declaredLength = reader->lengthInSamples;
 
-    if (fileChannels < 1 || declaredLength < 1 || reader->sampleRate <= 0.0)
+    if (fileChannels < 1 || reader->sampleRate <= 0.0)
         return juce::Result::fail ("The file \"" + file.getFileName() + "\" holds no audio.");
 
     const ReelEditGuard guard (*this);
@@ -62,22 +91,40 @@ juce::Result TavrelDelayAudioProcessor::importAudioToTrack (const juce::File& fi
     if (fits < 1)
         return juce::Result::fail ("The file \"" + file.getFileName() + "\" starts beyond the end of the tape.");
 
-    // The file is read through before the tape is touched: its audio may end before its header
-    // says (an MP3's length is an estimate), and a file that breaks off leaves the tape as it was.
-    // A few samples past what fits feed the resampler's last steps.
+    // The file is read through before the tape is touched: its audio may end before or after
+    // its header says (an MP3's length is an estimate), and a file that breaks off leaves the
+    // tape as it was. A few samples past what fits feed the resampler's last steps.
     const auto inputWanted = resample ? (juce::int64)std::ceil ((double)fits * ratio) + 8 : fits;
-    juce::int64 fileLength = 0;
+    GuardedAudioReader::Extent extent;
 
-    if (const auto measured =
-            GuardedAudioReader::findReadableLength (audioFormatManager, file, inputWanted, fileLength);
+    if (const auto measured = GuardedAudioReader::measure (audioFormatManager, file, inputWanted, extent);
         measured.failed())
         return juce::Result::fail (measured.getErrorMessage() + " Nothing was written to the tape.");
 
-    const auto convertedLength = resample ? (juce::int64) ((double)fileLength / ratio) : fileLength;
+    const auto toReel = [resample, ratio] (juce::int64 fileSamples)
+    { return resample ? (juce::int64) ((double)fileSamples / ratio) : fileSamples; };
+    // The decoder's and the encoder's delay before the audio are passed over; the file's
+    // positions below count from there.
+    const auto fileLength = extent.length;
+    const auto convertedLength = toReel (fileLength);
     const auto count = juce::jmin (convertedLength, fits);
 
     if (count < 1)
         return juce::Result::fail ("The file \"" + file.getFileName() + "\" holds no audio.");
+
+    ImportResult outcome;
+    outcome.printedSeconds = (double)count / reelRate;
+
+    if (extent.total >= 0)
+        outcome.leftOutSeconds = (double)juce::jmax ((juce::int64)0, toReel (extent.total) - count) / reelRate;
+    else if (convertedLength > fits)
+        outcome.leftOutSeconds = std::numeric_limits<double>::infinity();
+
+    if (extent.endsEarly())
+    {
+        outcome.endsAtSeconds = (double)extent.total / reader->sampleRate;
+        outcome.declaredSeconds = (double)extent.declared / reader->sampleRate;
+    }
 
     juce::AudioBuffer<float> input (channelsRead, (int)std::ceil (importChunk * ratio) + 8);
     juce::AudioBuffer<float> converted (numTargets, importChunk);
@@ -96,20 +143,34 @@ juce::Result TavrelDelayAudioProcessor::importAudioToTrack (const juce::File& fi
 
     // The file is decoded strictly forwards: what the resampler has not used yet is kept at the
     // front of the input rather than read again (a decoder moved back re-syncs, with a click).
+    // The delays before the audio are decoded too, and dropped.
+    bool readFailed = false;
+
+    for (juce::int64 skipped = 0; skipped < extent.lead;)
+    {
+        const auto n = (int)juce::jmin ((juce::int64)input.getNumSamples(), extent.lead - skipped);
+
+        if (! reader->read (&input, 0, n, skipped, true, true))
+            readFailed = true;
+
+        skipped += n;
+    }
+
+    const auto lead = extent.lead;
     juce::int64 filePosition = 0;
     int held = 0;
-    bool readFailed = false;
 
     for (juce::int64 done = 0; done < count;)
     {
         const auto n = (int)juce::jmin ((juce::int64)importChunk, count - done);
         const auto wanted = resample ? juce::jmin (input.getNumSamples(), (int)std::ceil (n * ratio) + 4) : n;
         const auto inputNeeded = juce::jmax (wanted, held);
-        const auto fresh = (int)juce::jlimit ((juce::int64)0, (juce::int64) (inputNeeded - held), fileLength - filePosition);
+        const auto fresh =
+            (int)juce::jlimit ((juce::int64)0, (juce::int64) (inputNeeded - held), fileLength - filePosition);
 
         if (fresh > 0)
         {
-            if (! reader->read (&input, held, fresh, filePosition, true, true))
+            if (! reader->read (&input, held, fresh, lead + filePosition, true, true))
                 readFailed = true;
 
             filePosition += fresh;
@@ -181,5 +242,5 @@ juce::Result TavrelDelayAudioProcessor::importAudioToTrack (const juce::File& fi
         return juce::Result::fail ("The file \"" + file.getFileName() +
                                    "\" changed while it was imported: part of it could not be read.");
 
-    return juce::Result::ok();
+    return outcome;
 }

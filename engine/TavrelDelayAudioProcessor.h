@@ -8,6 +8,7 @@
 #include "engine/BlockState.h"
 #include "engine/ButtonSoundVoice.h"
 #include "engine/GlobalMidiMap.h"
+#include "engine/ImportResult.h"
 #include "engine/KeyboardNoteQueue.h"
 #include "engine/MidiInstrumentSettings.h"
 #include "engine/OfflineRenderResult.h"
@@ -443,7 +444,7 @@ public:
         message saying how much is missing. */
     juce::String getLiveBounceReport() const;
     void swapTracks (int trackA, int trackB);
-    juce::Result importAudioToTrack (const juce::File& file, int track, double startSeconds, bool splitStereo,
+    ImportResult importAudioToTrack (const juce::File& file, int track, double startSeconds, bool splitStereo,
                                      float drive, float inputGain, bool ignoreReverse);
 
     // The update check (see UpdateCheck): started as the constructor's last step on a

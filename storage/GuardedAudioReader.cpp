@@ -1,8 +1,10 @@
 #include "storage/GuardedAudioReader.h"
 
 #include "platform/Platform.h"
+#include "storage/Mp3Layout.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -102,17 +104,21 @@ juce::Result GuardedAudioReader::checkHeader (const juce::AudioFormatReader& rea
     return juce::Result::ok();
 }
 
-juce::Result GuardedAudioReader::findReadableLength (juce::AudioFormatManager& formats, const juce::File& file,
-                                                     juce::int64 upTo, juce::int64& length)
+namespace
 {
-    length = 0;
+/** Reads the file from its start strictly forwards up to end: where the reader stopped giving
+    samples (end when it gave them all). Fails when it stopped with part of the file never taken
+    in: the file is damaged there. */
+juce::Result readThrough (juce::AudioFormatManager& formats, const juce::File& file, juce::int64 end,
+                          juce::int64& reached)
+{
+    reached = 0;
     juce::String problem;
-    auto reader = open (formats, file, &problem);
+    auto reader = GuardedAudioReader::open (formats, file, &problem);
 
     if (reader == nullptr)
         return juce::Result::fail (problem);
 
-    const auto end = juce::jmin (upTo, reader->lengthInSamples);
     // One channel is enough: the decoder decodes them all to give it.
     juce::AudioBuffer<float> scratch (1, measureStep);
 
@@ -130,11 +136,155 @@ juce::Result GuardedAudioReader::findReadableLength (juce::AudioFormatManager& f
                                        "\" could not be read: it is damaged after " +
                                        juce::String ((double)position / reader->sampleRate, 1) + " seconds.");
 
-        length = position + countReadableFrom (formats, file, position, count);
+        reached = position + countReadableFrom (formats, file, position, count);
         return juce::Result::ok();
     }
 
-    length = juce::jmax ((juce::int64)0, end);
+    reached = juce::jmax ((juce::int64)0, end);
+    return juce::Result::ok();
+}
+
+bool isMp3 (const juce::AudioFormatReader& reader)
+{
+    return reader.getFormatName() == juce::MP3AudioFormat().getFormatName();
+}
+
+/** What the bytes of a WAV or AIFF file hold of the sample data its header declares. */
+struct SampleData
+{
+    /** Whole frames present from the data's start to the file's end; -1 when not known (another
+        format, or a layout not looked into). */
+    juce::int64 present = -1;
+    /** The header gives no size (a recorder streaming it writes 0 or all ones). */
+    bool sizeUnstated = false;
+};
+
+/** Walks the chunks of a RIFF WAV or an AIFF file to where its sample data starts: a file cut
+    off (a broken download) holds fewer frames than its header declares, and the reader gives
+    silence for the rest. */
+SampleData findSampleData (const juce::File& file, const juce::AudioFormatReader& reader)
+{
+    SampleData data;
+    const auto format = reader.getFormatName();
+    const bool wav = format == juce::WavAudioFormat().getFormatName();
+    const bool aiff = format == juce::AiffAudioFormat().getFormatName();
+    juce::FileInputStream in (file);
+
+    if ((! wav && ! aiff) || in.failedToOpen())
+        return data;
+
+    const auto size = in.getTotalLength();
+    char id[4] = {};
+
+    if (in.read (id, 4) != 4 || std::memcmp (id, wav ? "RIFF" : "FORM", 4) != 0 || ! in.setPosition (12))
+        return data;
+
+    // AIFF frames are whole bytes per sample; a WAV says its frame size in its format chunk.
+    auto frameBytes = (juce::int64)reader.numChannels * (((juce::int64)reader.bitsPerSample + 7) / 8);
+
+    while (in.getPosition() + 8 <= size)
+    {
+        if (in.read (id, 4) != 4)
+            return data;
+
+        const auto chunkSize = (juce::int64) (juce::uint32) (wav ? in.readInt() : in.readIntBigEndian());
+        const auto body = in.getPosition();
+
+        if (wav && std::memcmp (id, "fmt ", 4) == 0 && chunkSize >= 14 && in.setPosition (body + 12))
+            frameBytes = (juce::int64) (juce::uint16)in.readShort();
+
+        if ((wav && std::memcmp (id, "data", 4) == 0) || (aiff && std::memcmp (id, "SSND", 4) == 0))
+        {
+            // An AIFF's sound data starts after its offset and block size.
+            const auto start = aiff ? body + 8 + (juce::int64) (juce::uint32)in.readIntBigEndian() : body;
+
+            if (frameBytes > 0)
+                data.present = juce::jmax ((juce::int64)0, size - start) / frameBytes;
+
+            data.sizeUnstated = wav && (chunkSize == 0 || chunkSize == 0xffffffff);
+            return data;
+        }
+
+        if (! in.setPosition (body + chunkSize + (chunkSize & 1)))
+            return data;
+    }
+
+    return data;
+}
+} // namespace
+
+juce::Result GuardedAudioReader::measure (juce::AudioFormatManager& formats, const juce::File& file, juce::int64 upTo,
+                                          Extent& extent)
+{
+    extent = {};
+    upTo = juce::jmax ((juce::int64)0, upTo);
+    juce::String problem;
+    auto reader = open (formats, file, &problem);
+
+    if (reader == nullptr)
+        return juce::Result::fail (problem);
+
+    const bool mp3 = isMp3 (*reader);
+    const auto headerLength = reader->lengthInSamples;
+    const auto sampleData = findSampleData (file, *reader);
+    reader.reset();
+
+    if (! mp3)
+    {
+        // The header's length is exact, unless the file was cut off before it: the readers give
+        // silence for frames the file does not hold. A reader that stops early ends it there too.
+        const auto held = sampleData.present >= 0 ? juce::jmin (headerLength, sampleData.present) : headerLength;
+        const auto end = juce::jmin (upTo, held);
+        juce::int64 reached = 0;
+
+        if (auto read = readThrough (formats, file, end, reached); read.failed())
+            return read;
+
+        extent.declared = sampleData.sizeUnstated ? -1 : headerLength;
+        extent.total = reached < end ? reached : held;
+        extent.length = reached;
+        return juce::Result::ok();
+    }
+
+    // An MP3's header length is an estimate unless a Xing/Info frame counts its frames, and
+    // even that count can be wrong (joined or cut files): the frames themselves are counted.
+    // The decoder gives exactly their samples, with its own delay and the encoder's first.
+    const auto layout = Mp3Layout::read (file);
+    const auto frames = layout.countFrames (file);
+    const auto frameLength = (juce::int64)juce::jmax (1, layout.samplesPerFrame);
+    const bool tagged = layout.encoderDelay >= 0 && layout.padding >= 0;
+    extent.lead = layout.lead();
+
+    // The tag's delay and padding frame the encoder's input; without a tag the count is of
+    // frames, as the decoder gives them after its own delay.
+    if (layout.infoFrames >= 0)
+        extent.declared =
+            juce::jmax ((juce::int64)0, tagged ? layout.infoFrames * frameLength - layout.encoderDelay - layout.padding
+                                               : layout.infoFrames * frameLength - extent.lead);
+
+    if (frames >= 0)
+    {
+        extent.total = juce::jmax ((juce::int64)0, frames * frameLength - extent.lead);
+
+        // The LAME tag's padding ends the stream whose frames it counts; in a file joined from
+        // several, it says nothing of the end.
+        if (tagged && frames == layout.infoFrames)
+            extent.total = juce::jmin (extent.total, extent.declared);
+    }
+
+    // What is to be used is decoded through once: a damaged stretch fails here, and a decoder
+    // that stops early ends the audio there.
+    const auto wanted = extent.total >= 0 ? juce::jmin (upTo, extent.total) : upTo;
+    juce::int64 reached = 0;
+
+    if (auto read = readThrough (formats, file, extent.lead + wanted, reached); read.failed())
+        return read;
+
+    if (reached < extent.lead + wanted)
+        extent.total = juce::jmax ((juce::int64)0, reached - extent.lead);
+
+    extent.length =
+        extent.total >= 0 ? juce::jmin (upTo, extent.total) : juce::jmax ((juce::int64)0, reached - extent.lead);
     return juce::Result::ok();
 }
 

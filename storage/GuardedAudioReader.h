@@ -29,13 +29,31 @@ struct GuardedAudioReader
     static std::unique_ptr<juce::AudioFormatReader> openMemory (juce::AudioFormatManager& formats, const void* data,
                                                                 size_t numBytes);
 
-    /** How many samples of the file can really be read, at most upTo: found by reading it
-        through strictly forwards before anything is done with it. A compressed file may end
-        before the length its header declares (an MP3's is an estimate), and that is where its
-        audio ends. Fails, naming the file, when the reading breaks off with part of the file
-        never taken in: the file is damaged there. */
-    static juce::Result findReadableLength (juce::AudioFormatManager& formats, const juce::File& file,
-                                            juce::int64 upTo, juce::int64& length);
+    /** Where a file's audio lies among the samples its reader gives, and how much there is. */
+    struct Extent
+    {
+        /** Samples the reader gives before the file's first sample of audio: an MP3 decoder's
+            own delay, and the encoder's as the file's LAME tag records it. */
+        juce::int64 lead = 0;
+        /** Samples of audio from lead on that can be read, at most the upTo asked for. */
+        juce::int64 length = 0;
+        /** Samples of audio the file holds in all; -1 when that is not known (a file that goes
+            on past upTo and whose frames cannot be counted). */
+        juce::int64 total = -1;
+        /** Samples of audio the file's header declares; -1 when it only estimates. */
+        juce::int64 declared = -1;
+
+        /** The audio ends before its header says: the file was cut off (a broken download). */
+        bool endsEarly() const noexcept { return declared >= 0 && total >= 0 && total < declared; }
+    };
+
+    /** Measures the audio of the file up to upTo samples, reading it strictly forwards before
+        anything is done with it. An MP3's length is found from its frames, whatever its header
+        estimates, and the encoder's delay and padding its LAME tag records are left out. Fails,
+        naming the file, when the reading breaks off with part of the file never taken in: the
+        file is damaged there. */
+    static juce::Result measure (juce::AudioFormatManager& formats, const juce::File& file, juce::int64 upTo,
+                                 Extent& extent);
 
     /** Whether a reader that was just created may read: the header checks above. */
     static juce::Result checkHeader (const juce::AudioFormatReader& reader);

@@ -157,6 +157,27 @@ TEST_F (ExportsFixture, APrintThatFailsIsReportedAsAFailure)
     EXPECT_FALSE (bounce.exists());
 }
 
+TEST_F (ExportsFixture, APrintThatRunsPastTheTapesEndSaysHowMuchOfTheMixWasLeftOut)
+{
+    if (! displayAvailable())
+        GTEST_SKIP() << "needs a display";
+
+    // A three-second mix printed from a second before the tape's end.
+    auto* panel = openExportPanel();
+    ASSERT_NE (panel, nullptr);
+    const auto bounce = ExportPanel::internalBounceFile();
+    bounce.getParentDirectory().createDirectory();
+    ASSERT_TRUE (writeTone (bounce, 2, 3.0, 441.0));
+    ExportPanel::finishBounceToTape (panel, bounce, 0, false, reelSeconds - 1.0, 1.0f);
+
+    auto* done = waitForDialog ("Bounce Complete");
+    ASSERT_NE (done, nullptr);
+    EXPECT_EQ (dialogText (*done), "Mixdown successfully printed to Track 1!\n\nThe mixdown does not fit on the tape "
+                                   "from where it starts: 00:01 of it was printed, and 00:02 at its end was left out.");
+    answer (*done, "OK");
+    EXPECT_NEAR (frequencyOn (0, reelSeconds - 1.0), 441.0, 3.0);
+}
+
 TEST_F (ExportsFixture, CancelInTheDestinationQuestionKeepsThePanelAndItsTimes)
 {
     if (! displayAvailable())

@@ -132,3 +132,33 @@ TEST_F (ExportsFixture, ABatchStopsAtTheLastTrackAndSkipsWhatItCannotRead)
     ASSERT_TRUE (answer (*waitForDialog ("Batch Import"), "Cancel"));
     EXPECT_FALSE (processor->tracks[1].dirty);
 }
+
+TEST_F (ExportsFixture, ABatchDropThatRunsPastTheTapesEndSaysHowMuchOfEachFileWasLeftOut)
+{
+    if (! displayAvailable())
+        GTEST_SKIP() << "needs a display";
+
+    // Two 20-second files dropped with the tape at 04:50 of a 5-minute reel.
+    ASSERT_TRUE (processor->prepareReel (8, 300.0, rate).wasOk());
+    const auto first = temp / "a verse.wav";
+    const auto second = temp / "b chorus.wav";
+    ASSERT_TRUE (writeTone (first, 1, 20.0, 441.0));
+    ASSERT_TRUE (writeTone (second, 1, 20.0, 300.0));
+    processor->tracks.front().setPositionSeconds (290.0);
+    processor->publishTapeMotion();
+    processor->zeroOffset = 0.0;
+
+    editor->filesDropped ({second.getFullPathName(), first.getFullPathName()}, 0, 0);
+    ASSERT_TRUE (answer (*waitForDialog ("Batch Import"), "IMPORT"));
+
+    auto* told = waitForDialog (ImportPanel::incompleteTitle);
+    ASSERT_NE (told, nullptr);
+    EXPECT_EQ (dialogText (*told), "\"a verse.wav\" does not fit on the tape from where it starts: 00:10 of it was "
+                                   "printed, and 00:10 at its end was left out.\n\n\"b chorus.wav\" does not fit on "
+                                   "the tape from where it starts: 00:10 of it was printed, and 00:10 at its end was "
+                                   "left out.");
+    answer (*told, "OK");
+
+    EXPECT_NEAR (frequencyOn (0, 295.0), 441.0, 3.0);
+    EXPECT_NEAR (frequencyOn (1, 295.0), 300.0, 3.0);
+}

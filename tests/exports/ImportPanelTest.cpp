@@ -254,3 +254,77 @@ TEST_F (ExportsFixture, AnMp3IsPrintedThroughThePanelAndADamagedOneIsReportedWit
         EXPECT_FALSE (processor->tracks[(size_t)track].dirty);
     }
 }
+
+TEST_F (ExportsFixture, AnMp3IsPrintedWholeWhateverItsHeaderEstimatesAndACutOffOneIsTold)
+{
+    if (! displayAvailable())
+        GTEST_SKIP() << "needs a display";
+
+    const auto print = [this] (const juce::File& file, int track)
+    {
+        editor->filesDropped ({file.getFullPathName()}, 10, 10);
+        auto* panel = importPanel();
+        ASSERT_NE (panel, nullptr);
+        panel->targetBox.setSelectedId (track + 1);
+        typeInto (panel->insertSlider, "0:01");
+        click (panel->printButton);
+    };
+
+    // No Xing/Info frame and loud first frames: the decoder's estimate is a fraction of it.
+    const auto loud = temp / "loud.mp3";
+    ASSERT_TRUE (Mp3Files::encode (loud, Mp3Files::loudThenQuiet (1, 44100.0, 10.0), 44100.0, {"-V", "5", "-t"}))
+        << "lame is needed";
+    print (loud, 0);
+    EXPECT_TRUE (runMessagesUntil ([&] { return importPanel() == nullptr; }));
+    runMessages (30);
+    EXPECT_EQ (FlowDialog::findOpenDialog(), nullptr);
+    // Whole, and no more than the encoder's delay and padding (under two frames) after it.
+    EXPECT_GE (processor->tracks[0].recordedLength, (int)(11.0 * rate));
+    EXPECT_LE (processor->tracks[0].recordedLength, (int)(11.0 * rate) + 2 * 1254);
+    EXPECT_NEAR (frequencyOn (0, 9.5), 441.0, 2.0);
+
+    // Its Info frame counts ten seconds; the download broke off after five.
+    const auto cut = temp / "cut.mp3";
+    ASSERT_TRUE (Mp3Files::encodeSine (cut, 1, 44100.0, 10.0, {"-b", "128"}));
+    ASSERT_TRUE (Mp3Files::keepFirstBytes (cut, cut.getSize() / 2));
+    recordTone (1, 1000.0);
+    print (cut, 1);
+
+    auto* told = waitForDialog (ImportPanel::incompleteTitle);
+    ASSERT_NE (told, nullptr);
+    EXPECT_EQ (dialogText (*told), "\"cut.mp3\" ends at 00:05, before the 00:10 its header gives: the file may have "
+                                   "been cut off (a download that broke off). It was printed as far as it goes.");
+    answer (*told, "OK");
+    EXPECT_NEAR (frequencyOn (1, 4.0), 441.0, 2.0);
+    // After the file's end the earlier take plays on.
+    EXPECT_NEAR (frequencyOn (1, 6.5), 1000.0, 5.0);
+}
+
+TEST_F (ExportsFixture, AFileLongerThanTheTapeLeftIsPrintedAndTheUserToldHowMuchWasLeftOut)
+{
+    if (! displayAvailable())
+        GTEST_SKIP() << "needs a display";
+
+    // A 20-second file at 04:50 on a 5-minute reel.
+    ASSERT_TRUE (processor->prepareReel (8, 300.0, rate).wasOk());
+    const auto song = temp / "song.wav";
+    ASSERT_TRUE (writeTone (song, 1, 20.0, 441.0));
+
+    editor->filesDropped ({song.getFullPathName()}, 10, 10);
+    auto* panel = importPanel();
+    ASSERT_NE (panel, nullptr);
+    typeInto (panel->insertSlider, "4:50");
+    ASSERT_EQ (panel->insertSlider.getValue(), 290.0);
+    click (panel->printButton);
+
+    auto* told = waitForDialog (ImportPanel::incompleteTitle);
+    ASSERT_NE (told, nullptr);
+    EXPECT_EQ (dialogText (*told), "\"song.wav\" does not fit on the tape from where it starts: 00:10 of it was "
+                                   "printed, and 00:10 at its end was left out.");
+    answer (*told, "OK");
+    EXPECT_TRUE (runMessagesUntil ([&] { return importPanel() == nullptr; }));
+
+    // The first ten seconds are on the tape, up to its end.
+    EXPECT_NEAR (frequencyOn (0, 295.0), 441.0, 3.0);
+    EXPECT_EQ (processor->tracks[0].recordedLength, (int)(300.0 * rate));
+}

@@ -14,6 +14,7 @@
 #include "storage/ReelFolderFormat.h"
 #include "storage/StorageIds.h"
 #include "tests/storage/ZipBytes.h"
+#include "tests/support/Mp3Files.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Waits.h"
 
@@ -215,6 +216,72 @@ TEST_F (HostileReelTest, ImportingAFileWithAnImpossibleFrameIsRefusedByName)
         EXPECT_TRUE (result.failed());
         EXPECT_TRUE (result.getErrorMessage().contains (name)) << result.getErrorMessage();
         EXPECT_TRUE (result.getErrorMessage().contains ("channels")) << result.getErrorMessage();
+    }
+}
+
+TEST_F (HostileReelTest, ImportingAnMp3WithALyingOrBrokenHeaderFinishesAtOnce)
+{
+    // A mono file from lame: its first frame is the Info frame, the frame count 29 bytes in and
+    // the LAME tag's delay and padding 162 bytes in.
+    const auto made = temp.getFile().getChildFile ("made.mp3");
+    ASSERT_TRUE (Mp3Files::encodeSine (made, 1, 44100.0, 2.0, {"-b", "128"})) << "lame is needed";
+    juce::MemoryBlock intact;
+    ASSERT_TRUE (made.loadFileAsData (intact));
+    ASSERT_GT (intact.getSize(), (size_t)2000);
+
+    const auto patched = [&intact] (int offset, std::initializer_list<int> values)
+    {
+        auto bytes = intact;
+        for (auto v : values)
+            bytes[offset++] = (char)v;
+        return bytes;
+    };
+
+    auto falseFrames = intact;
+    falseFrames.setSize (2000);
+    for (int i = 0; i < 1 << 20; ++i)
+        falseFrames.append (i % 417 == 0 ? "\xff\xfb\x90\x64" : "\0", i % 417 == 0 ? 4 : 1);
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        {"a count of 2^32 frames, the largest delay and padding",
+         [&]
+         {
+             auto bytes = patched (29, {0xff, 0xff, 0xff, 0xff});
+             bytes[162] = bytes[163] = bytes[164] = (char)0xff;
+             return bytes;
+         }()},
+        {"no frames counted", patched (29, {0, 0, 0, 0})},
+        {"cut off inside its Info frame",
+         [&]
+         {
+             auto bytes = intact;
+             bytes.setSize (100);
+             return bytes;
+         }()},
+        {"a megabyte of false frame headers after its audio", falseFrames},
+    };
+
+    for (const auto& [what, bytes] : cases)
+    {
+        SCOPED_TRACE (what);
+        const auto file = temp.getFile().getChildFile ("hostile.mp3");
+        write (file, bytes);
+
+        const Watchdog dog ("importing an mp3", 60.0);
+        const auto result = p.importAudioToTrack (file, 0, 0.0, false, 1.0f, 1.0f, true);
+        EXPECT_LT (dog.elapsed(), 10.0);
+
+        if (result.failed())
+            EXPECT_TRUE (result.getErrorMessage().contains ("hostile.mp3")) << result.getErrorMessage();
+        else
+        {
+            const auto& tape = p.tracks[0].getAudio();
+            const auto range = juce::FloatVectorOperations::findMinAndMax (tape.getReadPointer (0), tape.getNumSamples());
+            EXPECT_TRUE (std::isfinite (range.getStart()) && std::isfinite (range.getEnd()));
+            EXPECT_LE (range.getLength(), 4.0f);
+        }
+
+        EXPECT_FALSE (p.isSuspended());
     }
 }
 

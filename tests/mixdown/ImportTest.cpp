@@ -125,17 +125,30 @@ TEST_F (ImportTest, OnlyWhatFitsOnTheTapeIsWritten)
     ASSERT_TRUE (writeAudioFile (source, makeStereoTones(), fileRate));
     const auto tapeLength = p.tracks[0].getAudio().getNumSamples();
 
-    // Half a second before the end: the rest of the file is cut.
-    ASSERT_TRUE (p.importAudioToTrack (source, 0, 5.5, false, 1.0f, 1.0f, false).wasOk());
+    // Half a second before the end: the rest of the file is cut, and the result says how much.
+    const auto cut = p.importAudioToTrack (source, 0, 5.5, false, 1.0f, 1.0f, false);
+    ASSERT_TRUE (cut.wasOk());
     EXPECT_EQ (p.tracks[0].recordedLength, tapeLength);
     EXPECT_GT (rms (tape (0) + tapeLength - 10000, 8000), 0.05);
+    EXPECT_NEAR (cut.printedSeconds, 0.5, 1.0e-3);
+    EXPECT_NEAR (cut.leftOutSeconds, 0.5, 1.0e-3);
+    EXPECT_EQ (cut.describeShortfall ("\"tones.flac\""),
+               "\"tones.flac\" does not fit on the tape from where it starts: less than a second of it was printed, "
+               "and less than a second at its end was left out.");
 
     // Reversed from an early start: what falls before the tape's start is dropped.
     setParameter (Id::REVERSE, 1.0f);
-    ASSERT_TRUE (p.importAudioToTrack (source, 1, 0.25, false, 1.0f, 1.0f, false).wasOk());
+    const auto reversed = p.importAudioToTrack (source, 1, 0.25, false, 1.0f, 1.0f, false);
+    ASSERT_TRUE (reversed.wasOk());
     EXPECT_EQ (p.tracks[1].recordedLength, 12000);
     EXPECT_GT (rms (tape (1) + 2000, 8000), 0.05);
     EXPECT_EQ (rms (tape (1) + 12001, 48000), 0.0);
+    EXPECT_NEAR (reversed.leftOutSeconds, 0.75, 1.0e-3);
+
+    // A file that fits leaves nothing out and has nothing to tell.
+    const auto whole = p.importAudioToTrack (source, 2, 1.0, false, 1.0f, 1.0f, true);
+    EXPECT_FALSE (whole.wasCut());
+    EXPECT_EQ (whole.describeShortfall ("\"tones.flac\""), "");
 }
 
 TEST_F (ImportTest, ImportReplacesWhatItCovers)
@@ -182,6 +195,41 @@ TEST_F (ImportTest, FailuresAreReportedAndChangeNothing)
         EXPECT_FALSE (p.hasUnsavedChanges());
         EXPECT_EQ (p.tracks[0].recordedLength, 0);
         EXPECT_FALSE (p.isSuspended());
+    }
+}
+
+TEST_F (ImportTest, AWavOrAiffCutOffIsPrintedAsFarAsItGoesAndSaysWhereItEnds)
+{
+    // Two seconds declared, a little over one held: the download broke off. The readers would
+    // give silence for the rest, printed over what the tape held.
+    for (const auto* name : {"cut.wav", "cut.aiff"})
+    {
+        SCOPED_TRACE (name);
+        const auto source = file (name);
+        auto audio = makeStereoTones();
+        audio.setSize (2, 2 * (int)fileRate, true);
+        audio.copyFrom (0, (int)fileRate, audio, 0, 0, (int)fileRate);
+        audio.copyFrom (1, (int)fileRate, audio, 1, 0, (int)fileRate);
+        ASSERT_TRUE (writeAudioFile (source, audio, fileRate));
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (source.loadFileAsData (bytes));
+        ASSERT_TRUE (source.replaceWithData (bytes.getData(), bytes.getSize() * 6 / 10));
+
+        auto& track = p.tracks[0].getAudio();
+        juce::FloatVectorOperations::fill (track.getWritePointer (0), 0.25f, track.getNumSamples());
+
+        const auto result = p.importAudioToTrack (source, 0, 1.0, false, 1.0f, 1.0f, false);
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        EXPECT_TRUE (result.endsEarly());
+        EXPECT_NEAR (result.endsAtSeconds, 1.2, 0.01);
+        EXPECT_EQ (result.declaredSeconds, 2.0);
+        EXPECT_TRUE (result.describeShortfall (name).startsWith (juce::String (name) + " ends at 00:01, before the 00:02"));
+
+        // Printed to where the file ends; after it the tape holds what it held.
+        const auto end = 48000 + (int)(1.2 * reelRate);
+        EXPECT_GT (levelOn (0, 48000, end - 48000), 0.1);
+        EXPECT_EQ (tape (0)[end + 100], 0.25f);
+        EXPECT_NEAR (p.tracks[0].recordedLength, end, 16);
     }
 }
 
@@ -284,10 +332,8 @@ TEST_F (Mp3ImportTest, EncodedFilesLandWholeWithoutAClickAndEndWhereTheirAudioEn
         for (int track = 0; track < (c.split ? 2 : 1); ++track)
         {
             SCOPED_TRACE (track);
-            // The decoder adds its delay and pads the last frame: a little more than the sine.
-            const auto end = importedEnd (track);
-            EXPECT_GE (end, start + (int)(reelRate * sineSeconds));
-            EXPECT_LE (end, start + (int)(reelRate * (sineSeconds + 0.15)));
+            // lame's tag gives its delay and padding: taken off, the file ends where the sine does.
+            EXPECT_EQ (importedEnd (track), start + (int)(reelRate * sineSeconds));
 
             EXPECT_NEAR (frequencyOn (track, start + 48000, 480000), 441.0, 1.0);
             EXPECT_NEAR (toDecibels (levelOn (track, start + 48000, 480000)), toDecibels (0.5 / std::sqrt (2.0)), 1.5);
@@ -324,4 +370,137 @@ TEST_F (Mp3ImportTest, AFileDamagedInItsMiddleLeavesTheTapeAndTheReelAsTheyWere)
 
     EXPECT_FALSE (p.hasUnsavedChanges());
     EXPECT_FALSE (p.isSuspended());
+}
+
+namespace
+{
+/** Where the audio heard on a track ends: one past the last sample before end that swings
+    beyond the level (the quiet sine's peaks do; the encoder's padding after it does not). */
+int audibleEnd (const float* samples, int from, int end, float level)
+{
+    for (int i = end - 1; i >= from; --i)
+        if (std::abs (samples[i]) > level)
+            return i + 1;
+
+    return from;
+}
+
+/** The lag, within the span, at which the second signal best matches the first over count
+    samples from the start. */
+int bestLag (const float* first, const float* second, int count, int span)
+{
+    int best = 0;
+    double bestSum = -1.0e30;
+
+    for (int lag = -span; lag <= span; ++lag)
+    {
+        double sum = 0.0;
+
+        for (int i = 0; i < count; ++i)
+            sum += (double)first[i] * second[i + lag];
+
+        if (sum > bestSum)
+        {
+            bestSum = sum;
+            best = lag;
+        }
+    }
+
+    return best;
+}
+} // namespace
+
+TEST_F (Mp3ImportTest, FilesWhoseHeaderEstimatesTooLittleLandWhole)
+{
+    // Without a Xing/Info frame (lame -t) the decoder estimates the length from the first frame;
+    // loud noise makes that frame large, and the estimate a fraction of the file.
+    const struct
+    {
+        const char* what;
+        int channels;
+        double rate;
+        juce::StringArray lame;
+    } cases[] = {
+        {"-V 2 -t", 1, fileRate, {"-V", "2", "-t"}},
+        {"-V 5 -t, stereo", 2, fileRate, {"-V", "5", "-t"}},
+        {"-V 5 -t at the reel's rate", 1, reelRate, {"-V", "5", "-t"}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        layEarlierTake();
+        const auto mp3 = file ("loud.mp3");
+        ASSERT_TRUE (Mp3Files::encode (mp3, Mp3Files::loudThenQuiet (c.channels, c.rate, sineSeconds), c.rate, c.lame))
+            << "lame is needed";
+
+        const auto result = p.importAudioToTrack (mp3, 0, 1.0, false, 1.0f, 1.0f, false);
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        EXPECT_EQ (result.describeShortfall ("the file"), "");
+
+        // The quiet sine runs on to within a frame of where the source ends (late by the
+        // encoder's delay, which only a tag records); after it comes no more than the encoder's
+        // padding.
+        const auto source = start + (int)(reelRate * sineSeconds);
+        const auto frame = (int)std::ceil (1152.0 * reelRate / c.rate);
+        const auto end = importedEnd (0);
+        const auto heard = audibleEnd (tape (0), start, end, 0.02f);
+        EXPECT_GE (heard, source - 50);
+        EXPECT_LE (heard, source + frame);
+        EXPECT_LE (end, source + 2 * frame);
+        EXPECT_NEAR (frequencyOn (0, source - 96000, 48000), 441.0, 2.0);
+        EXPECT_NEAR (toDecibels (levelOn (0, source - 96000, 48000)), toDecibels (0.05 / std::sqrt (2.0)), 1.5);
+    }
+}
+
+TEST_F (Mp3ImportTest, ATaggedFileLinesUpWithTheWavItWasMadeFrom)
+{
+    // lame's default writes an Info frame whose LAME tag records the encoder's delay and
+    // padding: taken off, the MP3 of a stem lands on the samples of the stem itself.
+    for (const auto rate : {fileRate, reelRate})
+    {
+        SCOPED_TRACE (rate);
+        layEarlierTake();
+        const auto wav = file ("stem.wav");
+        const auto mp3 = file ("stem.mp3");
+        ASSERT_TRUE (Mp3Files::encode (mp3, Mp3Files::loudThenQuiet (1, rate, 8.0), rate, {}, wav)) << "lame is needed";
+
+        ASSERT_TRUE (p.importAudioToTrack (wav, 0, 1.0, false, 1.0f, 1.0f, false).wasOk());
+        const auto result = p.importAudioToTrack (mp3, 1, 1.0, false, 1.0f, 1.0f, false);
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        EXPECT_EQ (result.describeShortfall ("the file"), "");
+
+        // Sample for sample over the noise (through the same resampler when the rates differ),
+        // and to the same last sample.
+        EXPECT_EQ (bestLag (tape (0) + start + 24000, tape (1) + start + 24000, 48000, 1500), 0);
+        EXPECT_EQ (importedEnd (1), importedEnd (0));
+        EXPECT_EQ (importedEnd (0), start + (int)(reelRate * 8.0));
+    }
+}
+
+TEST_F (Mp3ImportTest, AFileCutOffIsPrintedAsFarAsItGoesAndSaysWhereItEnds)
+{
+    // The Info frame counts 20 seconds of frames; the download broke off halfway.
+    const auto mp3 = file ("cut.mp3");
+    ASSERT_TRUE (Mp3Files::encodeSine (mp3, 2, fileRate, sineSeconds, {"-b", "128"})) << "lame is needed";
+    ASSERT_TRUE (Mp3Files::keepFirstBytes (mp3, mp3.getSize() / 2));
+
+    const auto result = p.importAudioToTrack (mp3, 0, 1.0, true, 1.0f, 1.0f, false);
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_TRUE (result.endsEarly());
+    EXPECT_FALSE (result.wasCut());
+    EXPECT_NEAR (result.endsAtSeconds, sineSeconds / 2.0, 0.1);
+    EXPECT_NEAR (result.declaredSeconds, sineSeconds, 1.0e-3);
+    EXPECT_EQ (result.describeShortfall ("\"cut.mp3\""),
+               "\"cut.mp3\" ends at 00:10, before the 00:20 its header gives: the file may have been cut off (a "
+               "download that broke off). It was printed as far as it goes.");
+
+    for (int track : {0, 1})
+    {
+        SCOPED_TRACE (track);
+        EXPECT_NEAR (importedEnd (track), start + result.endsAtSeconds * reelRate, 2.0);
+        EXPECT_NEAR (frequencyOn (track, start + 48000, 384000), 441.0, 1.0);
+        // After the file's end the earlier take is still there.
+        EXPECT_EQ (tape (track)[importedEnd (track) + 10], earlier);
+    }
 }

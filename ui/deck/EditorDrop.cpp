@@ -126,7 +126,7 @@ void TavrelDelayAudioProcessorEditor::runBatchImport (const juce::StringArray& s
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    juce::StringArray failures;
+    juce::StringArray failures, shortfalls;
 
     for (const auto& path : sortedFiles)
     {
@@ -148,6 +148,9 @@ void TavrelDelayAudioProcessorEditor::runBatchImport (const juce::StringArray& s
 
         if (result.failed())
             failures.add (result.getErrorMessage());
+        else if (const auto shortfall = result.describeShortfall ("\"" + file.getFileName() + "\"");
+                 shortfall.isNotEmpty())
+            shortfalls.add (shortfall);
 
         track += split ? 2 : 1;
     }
@@ -157,7 +160,14 @@ void TavrelDelayAudioProcessorEditor::runBatchImport (const juce::StringArray& s
 
     repaint();
 
+    juce::StringArray told;
+
     if (! failures.isEmpty())
-        FlowDialog::notify ("Import Failed", "Some files could not be imported:\n" + failures.joinIntoString ("\n"), 2,
-                            &getEditorLook());
+        told.add ("Some files could not be imported:\n" + failures.joinIntoString ("\n"));
+
+    told.addArray (shortfalls);
+
+    if (! told.isEmpty())
+        FlowDialog::notify (failures.isEmpty() ? ImportPanel::incompleteTitle : "Import Failed",
+                            told.joinIntoString ("\n\n"), 2, &getEditorLook());
 }

@@ -149,7 +149,7 @@ void ExportPanel::finishBounceToTape (juce::Component::SafePointer<ExportPanel> 
     }
 
     // Success is told only for a file that reads back and a print the processor took.
-    auto outcome = checkBounceFile (bounceFile);
+    ImportResult outcome = checkBounceFile (bounceFile);
 
     if (outcome.wasOk())
         outcome = panel->processor.importAudioToTrack (bounceFile, track, printStart, stereo, 1.0f, gain, true);
@@ -158,10 +158,13 @@ void ExportPanel::finishBounceToTape (juce::Component::SafePointer<ExportPanel> 
 
     if (outcome.wasOk())
     {
+        // A print cut at the tape's end says how much of the mix is missing.
+        const auto shortfall = outcome.describeShortfall ("The mixdown");
         FlowDialog::notify ("Bounce Complete",
                             "Mixdown successfully printed to Track " + juce::String (track + 1) +
-                                (stereo ? " & " + juce::String (track + 2) : juce::String()) + "!",
-                            3);
+                                (stereo ? " & " + juce::String (track + 2) : juce::String()) + "!" +
+                                (shortfall.isNotEmpty() ? "\n\n" + shortfall : juce::String()),
+                            shortfall.isNotEmpty() ? 2 : 3);
     }
     else
     {

@@ -183,6 +183,9 @@ void ImportPanel::printToTape()
 
         if (result.failed())
             FlowDialog::notify ("Import Failed", result.getErrorMessage(), 2);
+        else if (const auto shortfall = result.describeShortfall ("\"" + juce::File (filePath).getFileName() + "\"");
+                 shortfall.isNotEmpty())
+            FlowDialog::notify (incompleteTitle, shortfall, 2);
     }
 
     close();

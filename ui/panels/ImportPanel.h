@@ -38,6 +38,9 @@ public:
     static float driveFactor (double decibels) noexcept;
 
     static constexpr const char* title = "IMPORT AUDIO";
+    /** The notice after a print that did not take the whole file (cut at the tape's end, or a
+        file that ends before its header says). */
+    static constexpr const char* incompleteTitle = "Import Incomplete";
     static constexpr const char* insertTimeRefusal = "Not a time: type minutes:seconds, e.g. 2:05 or 3";
     static constexpr int modeMono = 1;
     static constexpr int modeSplit = 2;
