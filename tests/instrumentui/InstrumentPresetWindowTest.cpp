@@ -284,6 +284,49 @@ struct PresetWindowTest : ::testing::Test
         return a != nullptr && b != nullptr && a->isEquivalentTo (b, false);
     }
 
+    /** The question of that title that the last answer opened, answered with the button of
+        that text. What it said, or empty when it was not asked. */
+    static juce::String answerQuestion (const juce::String& title, const juce::String& buttonText)
+    {
+        auto* question = openDialog (title);
+        if (question == nullptr)
+            return {};
+        const auto said = bodyOf (*question);
+        answer (*question, buttonText);
+        return said;
+    }
+
+    /** Save Preset... under the name; a question whether to replace a preset is answered with
+        the button of that text. What the question said, or empty when none was asked. */
+    juce::String saveAs (const juce::String& name, const juce::String& replaceAnswer)
+    {
+        saveAs (name);
+        return answerQuestion (InstrumentPresetMenu::replaceTitle, replaceAnswer);
+    }
+
+    /** Delete Current Preset from the menu, its question answered with the button of that text.
+        What the question said, or empty when none was asked. */
+    juce::String deleteCurrentPreset (const juce::String& deleteAnswer)
+    {
+        choose ("Delete Current Preset");
+        return answerQuestion (InstrumentPresetMenu::deleteTitle, deleteAnswer);
+    }
+
+    /** Runs the case in each instrument's own window in turn. */
+    void forEachInstrument (const std::function<void (const Instrument&)>& testCase)
+    {
+        for (const auto& instrument : instruments())
+        {
+            SCOPED_TRACE (instrument.factory.folderName);
+            open (instrument);
+            if (! HasFatalFailure())
+                testCase (instrument);
+            closeWindow();
+            if (HasFatalFailure())
+                return;
+        }
+    }
+
     /** Whether this folder's file system tells names apart by letter case. */
     bool folderIsCaseSensitive() const
     {
@@ -300,152 +343,110 @@ TEST_F (PresetWindowTest, SavingUnderANameThatExistsAsksBeforeReplacingIt)
 {
     RACKUI_REQUIRE_DISPLAY();
 
-    for (const auto& instrument : instruments())
-    {
-        SCOPED_TRACE (instrument.factory.folderName);
-        open (instrument);
-        if (HasFatalFailure())
-            return;
-
-        saveAs ("TrialBass");
-        ASSERT_TRUE (fileOf ("TrialBass").existsAsFile());
-        EXPECT_EQ (FlowDialog::findOpenDialog(), nullptr) << "a new name asks nothing";
-        const auto ownSound = fileOf ("TrialBass").loadFileAsString();
-
-        choose (instrument.factoryPreset);
-        EXPECT_EQ (box->getButtonText(), instrument.factoryPreset);
-        const auto loaded = sound();
-        ASSERT_FALSE (same (loaded.get(), fileSound ("TrialBass").get())) << "the factory sound differs";
-
-        // Cancel keeps the file and the name.
-        saveAs ("TrialBass");
-        auto* replace = openDialog (InstrumentPresetMenu::replaceTitle);
-        ASSERT_NE (replace, nullptr) << "the existing preset is replaced without a word";
-        EXPECT_TRUE (bodyOf (*replace).contains ("'TrialBass' already exists")) << bodyOf (*replace);
-        answer (*replace, "Cancel");
-        EXPECT_EQ (fileOf ("TrialBass").loadFileAsString(), ownSound);
-        EXPECT_EQ (box->getButtonText(), instrument.factoryPreset);
-        EXPECT_EQ (slot->presetName, instrument.factoryPreset);
-
-        // Replace writes the sound on show into it.
-        saveAs ("TrialBass");
-        replace = openDialog (InstrumentPresetMenu::replaceTitle);
-        ASSERT_NE (replace, nullptr);
-        answer (*replace, "Replace");
-        EXPECT_TRUE (same (fileSound ("TrialBass").get(), loaded.get()));
-        EXPECT_EQ (box->getButtonText(), "TrialBass");
-        EXPECT_EQ (slot->presetName, "TrialBass");
-
-        // A name in other letters is the same file only where the file system says so.
-        saveAs ("trialbass");
-        if (folderIsCaseSensitive())
+    forEachInstrument (
+        [this] (const Instrument& instrument)
         {
-            EXPECT_EQ (FlowDialog::findOpenDialog(), nullptr);
-            EXPECT_TRUE (fileOf ("trialbass").existsAsFile());
-            EXPECT_EQ (box->getButtonText(), "trialbass");
-        }
-        else
-        {
-            replace = openDialog (InstrumentPresetMenu::replaceTitle);
-            ASSERT_NE (replace, nullptr);
-            EXPECT_TRUE (bodyOf (*replace).contains ("'TrialBass' already exists")) << bodyOf (*replace);
-            answer (*replace, "Replace");
-            EXPECT_EQ (box->getButtonText(), "TrialBass") << "the name the menu lists";
-        }
+            EXPECT_EQ (saveAs ("TrialBass", "Cancel"), "") << "a new name asks nothing";
+            ASSERT_TRUE (fileOf ("TrialBass").existsAsFile());
+            const auto ownSound = fileOf ("TrialBass").loadFileAsString();
 
-        closeWindow();
-    }
+            choose (instrument.factoryPreset);
+            EXPECT_EQ (box->getButtonText(), instrument.factoryPreset);
+            const auto loaded = sound();
+            ASSERT_FALSE (same (loaded.get(), fileSound ("TrialBass").get())) << "the factory sound differs";
+
+            // Cancel keeps the file and the name.
+            const auto asked = saveAs ("TrialBass", "Cancel");
+            EXPECT_TRUE (asked.contains ("'TrialBass' already exists")) << "the preset is replaced without a word";
+            EXPECT_EQ (fileOf ("TrialBass").loadFileAsString(), ownSound);
+            EXPECT_EQ (box->getButtonText(), instrument.factoryPreset);
+            EXPECT_EQ (slot->presetName, instrument.factoryPreset);
+
+            // Replace writes the sound on show into it.
+            EXPECT_NE (saveAs ("TrialBass", "Replace"), "");
+            EXPECT_TRUE (same (fileSound ("TrialBass").get(), loaded.get()));
+            EXPECT_EQ (box->getButtonText(), "TrialBass");
+            EXPECT_EQ (slot->presetName, "TrialBass");
+
+            // A name in other letters is the same file only where the file system says so.
+            if (folderIsCaseSensitive())
+            {
+                EXPECT_EQ (saveAs ("trialbass", "Cancel"), "");
+                EXPECT_TRUE (fileOf ("trialbass").existsAsFile());
+                EXPECT_EQ (box->getButtonText(), "trialbass");
+            }
+            else
+            {
+                EXPECT_TRUE (saveAs ("trialbass", "Replace").contains ("'TrialBass' already exists"));
+                EXPECT_EQ (box->getButtonText(), "TrialBass") << "the name the menu lists";
+            }
+        });
 }
 
 TEST_F (PresetWindowTest, DeletingThePresetAsksAndKeepsTheSoundUnderANameMarkedUnsaved)
 {
     RACKUI_REQUIRE_DISPLAY();
 
-    for (const auto& instrument : instruments())
-    {
-        SCOPED_TRACE (instrument.factory.folderName);
-        open (instrument);
-        if (HasFatalFailure())
-            return;
-
-        choose (instrument.factoryPreset);
-        saveAs ("TrialBass");
-        ASSERT_EQ (box->getButtonText(), "TrialBass");
-        const auto kept = sound();
-
-        // Cancel deletes nothing.
-        choose ("Delete Current Preset");
-        auto* question = openDialog (InstrumentPresetMenu::deleteTitle);
-        ASSERT_NE (question, nullptr) << "the preset is deleted without a word";
-        EXPECT_TRUE (bodyOf (*question).contains ("'TrialBass'")) << bodyOf (*question);
-        EXPECT_FALSE (bodyOf (*question).contains ("factory")) << bodyOf (*question);
-        answer (*question, "Cancel");
-        EXPECT_TRUE (fileOf ("TrialBass").existsAsFile());
-        EXPECT_EQ (box->getButtonText(), "TrialBass");
-
-        // Delete: the file goes, the sound stays, and the box, the slot (what the reel stores)
-        // and the menu say that this sound is no saved preset.
-        choose ("Delete Current Preset");
-        question = openDialog (InstrumentPresetMenu::deleteTitle);
-        ASSERT_NE (question, nullptr);
-        answer (*question, "Delete");
-        EXPECT_FALSE (fileOf ("TrialBass").exists());
-        EXPECT_TRUE (same (sound().get(), kept.get())) << "the knobs keep the deleted preset's sound";
-        EXPECT_EQ (box->getButtonText(), "TrialBass*");
-        EXPECT_EQ (slot->presetName, "TrialBass*");
-        EXPECT_NE (slot->presetName, "Default") << "a reel would store this sound as the default one";
+    forEachInstrument (
+        [this] (const Instrument& instrument)
         {
+            choose (instrument.factoryPreset);
+            saveAs ("TrialBass");
+            ASSERT_EQ (box->getButtonText(), "TrialBass");
+            const auto kept = sound();
+
+            // Cancel deletes nothing.
+            const auto asked = deleteCurrentPreset ("Cancel");
+            EXPECT_TRUE (asked.contains ("'TrialBass'")) << "the preset is deleted without a word";
+            EXPECT_FALSE (asked.contains ("factory")) << asked;
+            EXPECT_TRUE (fileOf ("TrialBass").existsAsFile());
+            EXPECT_EQ (box->getButtonText(), "TrialBass");
+
+            // Delete: the file goes, the sound stays, and the box, the slot (what the reel
+            // stores) and the menu say that this sound is no saved preset.
+            EXPECT_NE (deleteCurrentPreset ("Delete"), "");
+            EXPECT_FALSE (fileOf ("TrialBass").exists());
+            EXPECT_TRUE (same (sound().get(), kept.get())) << "the knobs keep the deleted preset's sound";
+            EXPECT_EQ (box->getButtonText(), "TrialBass*");
+            EXPECT_EQ (slot->presetName, "TrialBass*") << "a reel would store another name than the box shows";
             InstrumentPresetMenu menu (box, slot->presetName, folder.getFileName(), {}, {}, user.getFile());
             for (juce::PopupMenu::MenuItemIterator it (menu.buildMenu()); it.next();)
             {
                 EXPECT_NE (it.getItem().itemID, (int)InstrumentPresetMenu::deletePreset);
                 EXPECT_FALSE (it.getItem().isTicked) << it.getItem().text;
             }
-        }
 
-        // Saving it again offers the preset's own name.
-        choose ("Save Preset...");
-        auto* save = openDialog (InstrumentPresetMenu::saveTitle);
-        ASSERT_NE (save, nullptr);
-        EXPECT_EQ (save->getTextEditorContents (InstrumentPresetMenu::nameField), "TrialBass");
-        answer (*save, "Cancel");
-
-        closeWindow();
-    }
+            // Saving it again offers the preset's own name.
+            choose ("Save Preset...");
+            auto* save = openDialog (InstrumentPresetMenu::saveTitle);
+            ASSERT_NE (save, nullptr);
+            EXPECT_EQ (save->getTextEditorContents (InstrumentPresetMenu::nameField), "TrialBass");
+            answer (*save, "Cancel");
+        });
 }
 
 TEST_F (PresetWindowTest, DeletingAFactoryPresetSaysThatItComesBack)
 {
     RACKUI_REQUIRE_DISPLAY();
 
-    for (const auto& instrument : instruments())
-    {
-        SCOPED_TRACE (instrument.factory.folderName);
-        open (instrument);
-        if (HasFatalFailure())
-            return;
+    forEachInstrument (
+        [this] (const Instrument& instrument)
+        {
+            const juce::String name (instrument.factoryPreset);
+            const auto factoryText = fileOf (name).loadFileAsString();
+            choose (name);
+            const auto kept = sound();
 
-        const juce::String name (instrument.factoryPreset);
-        const auto factoryText = fileOf (name).loadFileAsString();
-        choose (name);
-        const auto kept = sound();
+            const auto asked = deleteCurrentPreset ("Delete");
+            EXPECT_TRUE (asked.contains ("'" + name + "' is a factory preset: it comes back")) << asked;
+            EXPECT_FALSE (fileOf (name).exists());
+            EXPECT_EQ (box->getButtonText(), name + "*");
+            EXPECT_TRUE (same (sound().get(), kept.get()));
 
-        choose ("Delete Current Preset");
-        auto* question = openDialog (InstrumentPresetMenu::deleteTitle);
-        ASSERT_NE (question, nullptr);
-        EXPECT_TRUE (bodyOf (*question).contains ("'" + name + "' is a factory preset: it comes back"))
-            << bodyOf (*question);
-        answer (*question, "Delete");
-        EXPECT_FALSE (fileOf (name).exists());
-        EXPECT_EQ (box->getButtonText(), name + "*");
-        EXPECT_TRUE (same (sound().get(), kept.get()));
-
-        // What the question said: the next start's first-run job brings it back as it was.
-        EXPECT_EQ (FactoryPresets::installPresets (instrument.factory, user.getFile()), 1);
-        EXPECT_EQ (fileOf (name).loadFileAsString(), factoryText);
-
-        closeWindow();
-    }
+            // What the question said: the next start's first-run job brings it back as it was.
+            EXPECT_EQ (FactoryPresets::installPresets (instrument.factory, user.getFile()), 1);
+            EXPECT_EQ (fileOf (name).loadFileAsString(), factoryText);
+        });
 }
 
 TEST_F (PresetWindowTest, AFailedDeletionIsReportedAndChangesNothing)
@@ -463,10 +464,7 @@ TEST_F (PresetWindowTest, AFailedDeletionIsReportedAndChangesNothing)
     if (! locked.isLocked())
         GTEST_SKIP() << "no way to make a file undeletable here";
 
-    choose ("Delete Current Preset");
-    auto* question = openDialog (InstrumentPresetMenu::deleteTitle);
-    ASSERT_NE (question, nullptr);
-    answer (*question, "Delete");
+    ASSERT_NE (deleteCurrentPreset ("Delete"), "");
 
     auto* failure = openDialog (InstrumentPresetMenu::deleteFailedTitle);
     ASSERT_NE (failure, nullptr) << "a failed deletion is not reported";
@@ -483,27 +481,22 @@ TEST_F (PresetWindowTest, ARightClickOnTheBoxOpensTheMenuEveryTime)
 {
     RACKUI_REQUIRE_DISPLAY();
 
-    for (const auto& instrument : instruments())
-    {
-        SCOPED_TRACE (instrument.factory.folderName);
-        open (instrument);
-        if (HasFatalFailure())
-            return;
-
-        for (int click = 1; click <= 3; ++click)
+    forEachInstrument (
+        [this] (const Instrument&)
         {
-            clickBox (juce::ModifierKeys::rightButtonModifier);
-            EXPECT_NE (openMenu(), nullptr) << "right click " << click;
-        }
+            for (int click = 1; click <= 3; ++click)
+            {
+                clickBox (juce::ModifierKeys::rightButtonModifier);
+                EXPECT_NE (openMenu(), nullptr) << "right click " << click;
+            }
 
-        // A left click on the box closes its open menu, as a click on any drop-down does.
-        clickBox (juce::ModifierKeys::leftButtonModifier);
-        EXPECT_EQ (openMenu(), nullptr);
-        clickBox (juce::ModifierKeys::leftButtonModifier);
-        EXPECT_NE (openMenu(), nullptr);
+            // A left click on the box closes its open menu, as a click on any drop-down does.
+            clickBox (juce::ModifierKeys::leftButtonModifier);
+            EXPECT_EQ (openMenu(), nullptr);
+            clickBox (juce::ModifierKeys::leftButtonModifier);
+            EXPECT_NE (openMenu(), nullptr);
 
-        juce::PopupMenu::dismissAllActiveMenus();
-        settle();
-        closeWindow();
-    }
+            juce::PopupMenu::dismissAllActiveMenus();
+            settle();
+        });
 }
