@@ -1,9 +1,23 @@
 #include "instruments/InstrumentPresets.h"
 
+#include "storage/FactoryPresets.h"
 #include "storage/GuardedXmlReader.h"
 
-InstrumentPresets::InstrumentPresets (const juce::String& category, const juce::File& userDataFolder)
-    : folder (userDataFolder.getChildFile ("Presets").getChildFile (category))
+namespace
+{
+// Two names lead to one file where the file system ignores letter case: the system says so.
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    if (a == b)
+        return true;
+
+    const auto id = a.getFileIdentifier();
+    return id != 0 && a.existsAsFile() && id == b.getFileIdentifier();
+}
+} // namespace
+
+InstrumentPresets::InstrumentPresets (const juce::String& categoryName, const juce::File& userDataFolder)
+    : category (categoryName), folder (userDataFolder.getChildFile ("Presets").getChildFile (categoryName))
 {
 }
 
@@ -126,7 +140,39 @@ juce::Result InstrumentPresets::remove (const juce::String& name) const
         return juce::Result::fail ("\"" + name + "\" is not a preset name.");
 
     if (file.existsAsFile() && ! file.deleteFile())
-        return juce::Result::fail ("The preset \"" + name + "\" could not be deleted.");
+        return juce::Result::fail ("The preset \"" + name + "\" could not be deleted: its file \""
+                                   + file.getFullPathName() + "\" cannot be removed (is it read-only or in use?).");
 
     return juce::Result::ok();
+}
+
+juce::String InstrumentPresets::findExisting (const juce::String& name) const
+{
+    const auto file = getPresetFile (name);
+
+    if (file == juce::File() || ! file.existsAsFile())
+        return {};
+
+    for (const auto& listed : listNames())
+        if (listed.equalsIgnoreCase (name) && isSameFile (getPresetFile (listed), file))
+            return listed;
+
+    return name;
+}
+
+bool InstrumentPresets::isFactoryPreset (const juce::String& name) const
+{
+    const auto file = getPresetFile (name);
+
+    if (file == juce::File())
+        return false;
+
+    for (const auto* instrument : FactoryPresets::allInstruments())
+        if (category == instrument->folderName)
+            for (const auto& preset : instrument->presets)
+                if (juce::String (preset.name).equalsIgnoreCase (name)
+                    && isSameFile (folder.getChildFile (juce::String (preset.name) + extension), file))
+                    return true;
+
+    return false;
 }

@@ -47,8 +47,17 @@ public:
     juce::Result save (const juce::String& name, const juce::XmlElement& preset) const;
 
     /** Deletes the named preset's file. A file already gone counts as deleted; an illegal name
-        deletes nothing and fails. */
+        deletes nothing and fails, and so does a file that stays (the message says so). */
     juce::Result remove (const juce::String& name) const;
+
+    /** The listed name of the preset whose file a save under this name would replace: the name
+        itself, or on a file system that ignores letter case the name as the folder holds it;
+        empty when no such file exists. */
+    juce::String findExisting (const juce::String& name) const;
+
+    /** Whether the name's file is one of the instrument's factory presets, which the first-run
+        job writes again at the next start once it is missing. */
+    bool isFactoryPreset (const juce::String& name) const;
 
     static constexpr int maximumNameLength = 200;
     static constexpr const char* presetTag = "PRESET";
@@ -57,5 +66,6 @@ public:
 private:
     bool isInsideFolder (const juce::File& file) const;
 
+    juce::String category;
     juce::File folder;
 };

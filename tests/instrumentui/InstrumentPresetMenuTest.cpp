@@ -1,6 +1,7 @@
 #include "ui/instruments/InstrumentPresetMenu.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Waits.h"
+#include "ui/deck/FlowDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -110,11 +111,16 @@ TEST_F (PresetMenuTest, ChoicesLoadResetAndDelete)
         menu->handlePresetMenuChoice (unlisted);
     EXPECT_EQ (applied, 1);
 
-    // Delete removes the file and the name, not the sound.
+    // Delete asks, then removes the file, not the sound, whose name is marked unsaved.
     menu->handlePresetMenuChoice (2);
+    auto* question = FlowDialog::findOpenDialog (InstrumentPresetMenu::deleteTitle);
+    ASSERT_NE (question, nullptr);
+    EXPECT_TRUE (folder().getChildFile ("Acid.xml").exists());
+    question->exitModalState (1);
+    pump();
     EXPECT_FALSE (folder().getChildFile ("Acid.xml").exists());
-    EXPECT_EQ (presetName, "Default");
-    EXPECT_EQ (button.getButtonText(), "Default");
+    EXPECT_EQ (presetName, "Acid*");
+    EXPECT_EQ (button.getButtonText(), "Acid*");
     EXPECT_EQ (cutoff, 90.0);
 
     // "Default" applies an empty element: every setting to its default, no file read.
@@ -131,11 +137,12 @@ TEST_F (PresetMenuTest, AReelsPresetNameCannotDeleteOutsideTheFolder)
 
     presetName = "../PolySynth/Victim";
     auto menu = makeMenu();
-    menu->buildMenu();
+    EXPECT_EQ (items (menu->buildMenu())[1].id, (int)InstrumentPresetMenu::defaultSound) << "no deletion offered";
     menu->handlePresetMenuChoice (2);
 
+    EXPECT_EQ (FlowDialog::findOpenDialog(), nullptr);
     EXPECT_TRUE (victim.existsAsFile());
-    EXPECT_EQ (presetName, "Default");
+    EXPECT_EQ (presetName, "../PolySynth/Victim");
 }
 
 TEST_F (PresetMenuTest, NothingHappensOnceTheButtonIsGone)

@@ -41,7 +41,7 @@ TEST_F (InstrumentPresetsTest, SavedPresetsLoadBackFromEachInstrumentsFolderInTh
         EXPECT_EQ (loaded->getDoubleAttribute ("synthCutoff"), 1000.0);
         EXPECT_EQ (store.listNames(), juce::StringArray ("Warm Lead"));
 
-        // Saving under an existing name replaces the file without asking.
+        // The store replaces a file of the name (the menu asks before it saves).
         ASSERT_TRUE (store.save ("Warm Lead", element (250.5)).wasOk());
         EXPECT_EQ (store.load ("Warm Lead")->getDoubleAttribute ("synthCutoff"), 250.5);
 
