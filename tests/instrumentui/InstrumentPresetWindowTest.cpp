@@ -182,7 +182,8 @@ struct PresetWindowTest : ::testing::Test
         // (it closes itself when no window of the program has the focus); the activation comes
         // back from the X server.
         window->toFront (true);
-        ASSERT_TRUE (RackUiTest::pumpUntil ([] { return juce::Process::isForegroundProcess(); }));
+        ASSERT_TRUE (RackUiTest::pumpUntil ([this]
+                                            { return juce::Process::isForegroundProcess() && window->isActiveWindow(); }));
 
         // The pointer itself goes there too: an open menu asks the system where it is.
         const auto onScreen = box->localPointToGlobal (box->getLocalBounds().getCentre());
@@ -212,6 +213,18 @@ struct PresetWindowTest : ::testing::Test
         return nullptr;
     }
 
+    /** The menu a click opened, once it shows (a loaded machine takes a moment). */
+    static juce::Component* waitForMenu()
+    {
+        RackUiTest::pumpUntil ([] { return openMenu() != nullptr; });
+        return openMenu();
+    }
+
+    static bool waitForNoMenu()
+    {
+        return RackUiTest::pumpUntil ([] { return openMenu() == nullptr; });
+    }
+
     /** Opens the menu with a right click and chooses the item with the menu's keys. */
     void choose (const juce::String& item)
     {
@@ -227,7 +240,7 @@ struct PresetWindowTest : ::testing::Test
         ASSERT_GE (index, 0) << "no item " << item;
 
         clickBox (juce::ModifierKeys::rightButtonModifier);
-        auto* menu = openMenu();
+        auto* menu = waitForMenu();
         ASSERT_NE (menu, nullptr);
         for (int i = 0; i <= index; ++i)
             menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
@@ -487,14 +500,14 @@ TEST_F (PresetWindowTest, ARightClickOnTheBoxOpensTheMenuEveryTime)
             for (int click = 1; click <= 3; ++click)
             {
                 clickBox (juce::ModifierKeys::rightButtonModifier);
-                EXPECT_NE (openMenu(), nullptr) << "right click " << click;
+                EXPECT_NE (waitForMenu(), nullptr) << "right click " << click;
             }
 
             // A left click on the box closes its open menu, as a click on any drop-down does.
             clickBox (juce::ModifierKeys::leftButtonModifier);
-            EXPECT_EQ (openMenu(), nullptr);
+            EXPECT_TRUE (waitForNoMenu());
             clickBox (juce::ModifierKeys::leftButtonModifier);
-            EXPECT_NE (openMenu(), nullptr);
+            EXPECT_NE (waitForMenu(), nullptr);
 
             juce::PopupMenu::dismissAllActiveMenus();
             settle();
