@@ -132,11 +132,6 @@ bool holdsUsersReels (const juce::File& root)
     return false;
 }
 
-bool isPointerFile (const juce::File& f)
-{
-    return f.existsAsFile() && f.getSize() < 1024 && f.loadFileAsString().trimEnd() == StorageIds::pointerText;
-}
-
 // An archive carries the pointer file of the reel it was made from; after import under
 // another name it would point at that other reel.
 void renamePointerFile (const juce::File& folder, const juce::String& reelName)
@@ -150,7 +145,7 @@ void renamePointerFile (const juce::File& folder, const juce::String& reelName)
 
     for (const auto& f :
          folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + StorageIds::pointerExtension))
-        if (isPointerFile (f))
+        if (ReelFolderFormat::isPointerFile (f))
             pointers.add (f);
 
     if (pointers.size() == 1)

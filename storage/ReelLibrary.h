@@ -193,10 +193,22 @@ public:
     bool hasNewerRecovery (const juce::String& reelName) const;
 
     void deleteRecoveryFolder (const juce::String& reelName);
-    void deleteReelFolder (const juce::String& reelName);
+
+    /** Files in the reel's folder that no save wrote: mixes exported into its "Bounces" folder
+        and anything else put there. Sorted by path; none for a name that is no reel folder. */
+    juce::Array<juce::File> findFilesNotFromSaves (const juce::String& reelName) const;
+
+    /** Deletes a reel's folder. A whole reel (DELETE TAPE) first leaves the shelf in one step
+        (its folder is renamed to a hidden name), so a folder that cannot be changed is kept
+        whole; whatever then cannot be deleted is put back under the reel's name and named in
+        the failure message. The folder of a scratch reel ("Untitled", "... (Recovered)") loses
+        only what saves wrote there: a mix exported into it, or any other file put there, is
+        kept with the folders that hold it. Ok when nothing is left that was to go. */
+    juce::Result deleteReelFolder (const juce::String& reelName);
 
 private:
     mutable juce::CriticalSection rootLock;
+    juce::File defaultRoot;
 
     JUCE_DECLARE_NON_COPYABLE (ReelLibrary)
 };

@@ -126,6 +126,61 @@ TEST_F (RootTest, SetLibraryFolderTakesOnlyExistingFoldersAndRemembersThem)
     EXPECT_EQ (makeLibrary()->libraryRoot, chosen) << "the next start finds it";
 }
 
+// Leaving a scratch reel ("Untitled", "... (Recovered)") deletes its folder: only what saves
+// wrote there goes. A mix exported into it, or anything else put there, stays; a reel deleted
+// from the shelf goes whole.
+TEST_F (RootTest, AScratchFolderLosesOnlyWhatSavesWroteThere)
+{
+    const auto library = makeLibrary();
+    const auto root = library->getLibraryRoot();
+    const juce::StringArray saved{"settings.xml", "automation.xml", "track_1.wav", "track_12.wav", "defects.gz",
+                                  "manifest.xml", "track_1.wav.tmp", "commit.journal", "Recovery/settings.xml",
+                                  "Recovery/track_2.wav", "State_1_Auto/settings.xml", "State_3/defects.gz"};
+    const juce::StringArray users{"Bounces/Mix - Mixdown.wav", "notes.txt", "Recovery/notes.txt", "track_x.wav",
+                                  "State_9/settings.xml"};
+
+    for (const juce::String name : {"Untitled", "Song (Recovered)", "Song"})
+    {
+        SCOPED_TRACE (name);
+        const auto folder = root.getChildFile (name);
+
+        for (const auto& path : saved)
+            ASSERT_TRUE (folder.getChildFile (path).create().wasOk());
+        ASSERT_TRUE (folder.getChildFile (name + ".reel").replaceWithText (juce::String (StorageIds::pointerText)));
+
+        // Only what saves wrote: the folder goes whole.
+        ASSERT_TRUE (library->findFilesNotFromSaves (name).isEmpty());
+        ASSERT_TRUE (library->deleteReelFolder (name).wasOk());
+        EXPECT_FALSE (folder.exists());
+
+        for (const auto& path : saved)
+            ASSERT_TRUE (folder.getChildFile (path).create().wasOk());
+        for (const auto& path : users)
+            ASSERT_TRUE (folder.getChildFile (path).create().wasOk()
+                         && folder.getChildFile (path).replaceWithText ("the user's"));
+
+        juce::StringArray found;
+        for (const auto& f : library->findFilesNotFromSaves (name))
+            found.add (f.getRelativePathFrom (folder));
+        auto expected = users;
+        expected.sort (false);
+        EXPECT_EQ (found, expected);
+
+        ASSERT_TRUE (library->deleteReelFolder (name).wasOk());
+        juce::StringArray left;
+        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*"))
+            left.add (f.getRelativePathFrom (folder));
+        left.sort (false);
+
+        if (name == "Song")
+            EXPECT_FALSE (folder.exists()) << "DELETE TAPE takes the whole folder, as its question says";
+        else
+            EXPECT_EQ (left, juce::StringArray ({"Bounces", "Bounces/Mix - Mixdown.wav", "Recovery",
+                                                 "Recovery/notes.txt", "State_9", "State_9/settings.xml", "notes.txt",
+                                                 "track_x.wav"}));
+    }
+}
+
 TEST_F (RootTest, RootCanBeReadFromAnotherThreadWhileItChanges)
 {
     const auto library = makeLibrary();

@@ -196,8 +196,26 @@ void TapeRoomComponent::showDeleteDialog()
         return;
 
     const auto name = row->name;
-    auto* dialog = FlowDialog::create (TapeRoomTexts::deleteTitle,
-                                       TapeRoomTexts::deleteMessageStart + name + TapeRoomTexts::deleteMessageEnd, 2, &look);
+    auto message = TapeRoomTexts::deleteMessageStart + name + TapeRoomTexts::deleteMessageEnd;
+
+    // Mixes exported into the tape's folder go with it: the question names them.
+    if (library != nullptr)
+    {
+        const auto folder = library->getReelFolder (name);
+        const auto alsoTaken = library->findFilesNotFromSaves (name);
+        constexpr int shown = 8;
+
+        if (! alsoTaken.isEmpty())
+            message << TapeRoomTexts::deleteAlsoTakes;
+
+        for (int i = 0; i < juce::jmin (shown, alsoTaken.size()); ++i)
+            message << "\n" << alsoTaken.getReference (i).getRelativePathFrom (folder);
+
+        if (alsoTaken.size() > shown)
+            message << "\n... and " << (alsoTaken.size() - shown) << " more";
+    }
+
+    auto* dialog = FlowDialog::create (TapeRoomTexts::deleteTitle, message, 2, &look);
     FlowDialog::addButton (*dialog, TapeRoomTexts::deleteButton, 1);
     FlowDialog::addButton (*dialog, TapeRoomTexts::cancelButton, 0);
 
@@ -212,8 +230,11 @@ void TapeRoomComponent::finishDelete (int result, const juce::String& reelName)
     if (result != 1 || library == nullptr)
         return;
 
-    library->deleteReelFolder (reelName);
+    const auto deleted = library->deleteReelFolder (reelName);
     refreshReelList();
+
+    if (deleted.failed())
+        FlowDialog::notify (TapeRoomTexts::deleteFailedTitle, deleted.getErrorMessage(), 2, &look);
 }
 
 //==============================================================================

@@ -43,6 +43,10 @@ inline constexpr const char* deleteTitle = "Delete Tape";
 inline constexpr const char* deleteMessageStart = "Are you absolutely sure you want to delete '";
 inline constexpr const char* deleteMessageEnd = "'?\nThis cannot be undone.";
 inline constexpr const char* deleteButton = "Delete Forever";
+inline constexpr const char* deleteAlsoTakes =
+    "\n\nThe mixes and other files kept in its folder are deleted with it (copy them elsewhere first to "
+    "keep them):";
+inline constexpr const char* deleteFailedTitle = "Delete Failed";
 
 // Opening and importing.
 inline constexpr const char* missingAudioTitle = "Missing Audio";
