@@ -49,6 +49,11 @@ juce::Result ReelLibrary::writeReel (const juce::String& reelName, const std::ve
     if (reelFolder == juce::File())
         return juce::Result::fail ("\"" + reelName + "\" cannot be used as a tape name.");
 
+    // Never the library's own path made anew: on an unplugged drive it would land on the disk
+    // beneath, out of sight once the drive is back.
+    if (! reelFolder.getParentDirectory().isDirectory())
+        return juce::Result::fail (describeMissingLibrary());
+
     const auto target = ReelFolderFormat::getSlotFolder (reelFolder, slot);
     const bool createdReelFolder = ! reelFolder.exists();
     const bool createdTarget = ! target.exists();
@@ -419,6 +424,9 @@ juce::Result ReelLibrary::createReel (const juce::String& reelName, double lengt
 
     if (auto fits = TapeReelSize::checkRateAndLength (sampleRate, lengthSeconds); fits.failed())
         return fits;
+
+    if (! root.isDirectory())
+        return juce::Result::fail (describeMissingLibrary());
 
     const auto folder = root.getChildFile (reelName);
 

@@ -69,6 +69,16 @@ inline constexpr const char* backupNotWrittenMessage =
 inline constexpr const char* replaceBackupMessageEnd = "\" already exists in this folder. Do you want to replace it?";
 inline constexpr const char* replaceBackupButton = "Replace";
 inline constexpr const char* libraryChooserTitle = "Select New Library Folder";
+inline constexpr const char* libraryNotChangedTitle = "Library Folder Not Changed";
+
+// A library folder that is missing (its drive not connected).
+inline constexpr const char* libraryMissingTitle = "Library Folder Missing";
+inline constexpr const char* libraryMissingMessageEnd =
+    "\n\nNothing is saved until it is back, or until you choose another library folder or the default one:\n";
+inline constexpr const char* tryAgainButton = "Try Again";
+inline constexpr const char* chooseFolderButton = "Choose Folder...";
+inline constexpr const char* useDefaultButton = "Use Default Library";
+inline constexpr const char* libraryMissingPanelText = "LIBRARY FOLDER MISSING";
 
 // The maker's beta page, opened by UPDATE AVAILABLE.
 inline constexpr const char* betaPageAddress = "https://www.velmora.invalid/beta";
