@@ -190,6 +190,16 @@ TEST_F (LibraryFlows, ChangingTheLibraryWithAReelOpenWritesNothingIntoTheNewLibr
         editor->ejectToLibrary (true);
         oldLibrary.getChildFile ("Song").deleteRecursively();
     }
+
+    // The library in use chosen again asks nothing and keeps the reel open.
+    makeReel ("Song");
+    ASSERT_TRUE (editor->openReelAndResetView ("Song", 0));
+    recordUnsaved();
+    editor->changeLibraryFolder (root());
+    EXPECT_EQ (FlowDialog::findOpenDialog ("Open Reel"), nullptr);
+    EXPECT_NE (FlowDialog::findOpenDialog (SettingsPanelTexts::libraryChangedTitle), nullptr);
+    EXPECT_EQ (processor->getReelName(), "Song");
+    EXPECT_TRUE (processor->hasUnsavedChanges());
 }
 
 // Changing the library says so only once the choice is remembered for the next start; one that

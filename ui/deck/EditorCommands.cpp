@@ -382,17 +382,17 @@ void TavrelDelayAudioProcessorEditor::changeLibraryFolder (const juce::File& fol
     if (folder == juce::File() || ! folder.isDirectory())
         return;
 
-    // A reel is never written into another library: its saves, recovery and auto-save copies go
-    // to the library's folder of its name, which in the new library may be another reel. So it
-    // is settled as opening another reel settles it, and ejected in its own library first.
-    settleUnsavedReel (
-        folder.getFullPathName(),
-        [safe = juce::Component::SafePointer<Editor> (this), folder]
-        {
-            auto* editor = safe.getComponent();
-            if (editor == nullptr)
-                return;
+    // The library in use chosen again is only remembered again: the open reel stays.
+    const bool anotherLibrary = folder != audioProcessor.reelLibrary.getLibraryRoot();
 
+    auto change = [safe = juce::Component::SafePointer<Editor> (this), folder, anotherLibrary]
+    {
+        auto* editor = safe.getComponent();
+        if (editor == nullptr)
+            return;
+
+        if (anotherLibrary)
+        {
             if (! editor->tapeRoomShowing || editor->audioProcessor.getReelName() != StorageIds::untitledReelName)
                 editor->ejectToLibrary();
 
@@ -403,23 +403,32 @@ void TavrelDelayAudioProcessorEditor::changeLibraryFolder (const juce::File& fol
                     if (auto* later = safe.getComponent())
                         later->closeSettingsOverlay();
                 });
+        }
 
-            const auto changed = editor->audioProcessor.reelLibrary.setLibraryFolder (folder);
+        const auto changed = editor->audioProcessor.reelLibrary.setLibraryFolder (folder);
 
-            if (editor->tapeRoom != nullptr)
-                editor->tapeRoom->refreshReelList();
+        if (editor->tapeRoom != nullptr)
+            editor->tapeRoom->refreshReelList();
 
-            if (changed.failed())
-            {
-                FlowDialog::notify (SettingsPanelTexts::libraryNotChangedTitle, changed.getErrorMessage(), 2);
-                return;
-            }
+        if (changed.failed())
+        {
+            FlowDialog::notify (SettingsPanelTexts::libraryNotChangedTitle, changed.getErrorMessage(), 2);
+            return;
+        }
 
-            FlowDialog::notify (SettingsPanelTexts::libraryChangedTitle,
-                                SettingsPanelTexts::libraryChangedMessageStart + folder.getFullPathName()
-                                    + SettingsPanelTexts::libraryChangedMessageEnd,
-                                3);
-        });
+        FlowDialog::notify (SettingsPanelTexts::libraryChangedTitle,
+                            SettingsPanelTexts::libraryChangedMessageStart + folder.getFullPathName()
+                                + SettingsPanelTexts::libraryChangedMessageEnd,
+                            3);
+    };
+
+    // A reel is never written into another library: its saves, recovery and auto-save copies go
+    // to the library's folder of its name, which in the new library may be another reel. So it
+    // is settled as opening another reel settles it, and ejected in its own library first.
+    if (anotherLibrary)
+        settleUnsavedReel (folder.getFullPathName(), std::move (change));
+    else
+        change();
 }
 
 void TavrelDelayAudioProcessorEditor::handleMenuCommand (int commandId, int trackIndex)

@@ -159,7 +159,8 @@ public:
 
     /** Setup > Change Library Folder and the settings' button (EditorCommands.cpp): settles an
         open reel's unsaved changes (settleUnsavedReel) and ejects it in its own library, then
-        makes folder the library and says so, or says why it was not changed. */
+        makes folder the library and says so, or says why it was not changed. The library in use
+        chosen again is remembered again and the open reel stays. */
     void changeLibraryFolder (const juce::File& folder);
 
     /** Closes the theme editor and track reorder windows this editor opened, and takes the
