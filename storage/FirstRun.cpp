@@ -108,7 +108,8 @@ DemoOutcome installDemoReel (const juce::File& libraryRoot, const juce::String& 
     if (archive.isEmpty())
         return DemoOutcome::noArchive;
 
-    if (libraryRoot == juce::File() || ReelNames::checkFolderName (name).failed())
+    // A library that is missing (its drive not connected) is not made anew to hold the demo.
+    if (! libraryRoot.isDirectory() || ReelNames::checkFolderName (name).failed())
         return DemoOutcome::failed;
 
     const auto target = libraryRoot.getChildFile (name);

@@ -49,6 +49,34 @@ bool ReelFolderFormat::isTransientFile (const juce::String& fileName)
     return fileName.endsWithIgnoreCase (temporarySuffix) || fileName == journalFile;
 }
 
+bool ReelFolderFormat::isSavedFileName (const juce::String& fileName)
+{
+    const juce::String trackSuffix (".wav");
+    const auto trackNumber = fileName.fromFirstOccurrenceOf (StorageIds::trackFilePrefix, false, false)
+                                 .dropLastCharacters (trackSuffix.length());
+    const bool trackFile = fileName.startsWith (StorageIds::trackFilePrefix) && fileName.endsWith (trackSuffix)
+                           && trackNumber.isNotEmpty() && trackNumber.containsOnly ("0123456789");
+
+    return trackFile || isTransientFile (fileName)
+           || juce::StringArray ({StorageIds::settingsFile, StorageIds::automationFile, StorageIds::defectsFile,
+                                  manifestFile})
+                  .contains (fileName);
+}
+
+bool ReelFolderFormat::isSlotFolderName (const juce::String& folderName)
+{
+    for (const int slot : {recoverySlot, autoSaveSlot, 2, 3, 4})
+        if (folderName == getSlotFolder (juce::File ("/"), slot).getFileName())
+            return true;
+
+    return false;
+}
+
+bool ReelFolderFormat::isPointerFile (const juce::File& file)
+{
+    return file.existsAsFile() && file.getSize() < 1024 && file.loadFileAsString().trimEnd() == StorageIds::pointerText;
+}
+
 juce::int64 ReelFolderFormat::getTrackFileSamples (juce::int64 bufferLength, juce::int64 recordedLength,
                                                    double sampleRate) noexcept
 {

@@ -57,6 +57,18 @@ struct ReelFolderFormat
         the copy is next loaded or saved, left out of archives. */
     static bool isTransientFile (const juce::String& fileName);
 
+    /** Whether a file of that name in a copy's folder is one that saves write there, or leave
+        while they run: "settings.xml", "automation.xml", "defects.gz", the manifest, a track
+        file or a transient file. The pointer file is told by its content (isPointerFile). */
+    static bool isSavedFileName (const juce::String& fileName);
+
+    /** Whether a sub-folder of that name in a reel folder holds a slot's copy: "Recovery",
+        "State_1_Auto", "State_2" .. "State_4". */
+    static bool isSlotFolderName (const juce::String& folderName);
+
+    /** A pointer file as saves write it: a small file holding the pointer text. */
+    static bool isPointerFile (const juce::File& file);
+
     //==============================================================================
     // Track files: 16-bit mono WAV with JUCE's fixed 104-byte header.
 

@@ -132,11 +132,6 @@ bool holdsUsersReels (const juce::File& root)
     return false;
 }
 
-bool isPointerFile (const juce::File& f)
-{
-    return f.existsAsFile() && f.getSize() < 1024 && f.loadFileAsString().trimEnd() == StorageIds::pointerText;
-}
-
 // An archive carries the pointer file of the reel it was made from; after import under
 // another name it would point at that other reel.
 void renamePointerFile (const juce::File& folder, const juce::String& reelName)
@@ -150,7 +145,7 @@ void renamePointerFile (const juce::File& folder, const juce::String& reelName)
 
     for (const auto& f :
          folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + StorageIds::pointerExtension))
-        if (isPointerFile (f))
+        if (ReelFolderFormat::isPointerFile (f))
             pointers.add (f);
 
     if (pointers.size() == 1)
@@ -163,14 +158,15 @@ ReelLibrary::ReelLibrary() : userDataFolder (Platform::getUserDataFolder())
     if (! userDataFolder.exists())
         userDataFolder.createDirectory();
 
-    auto root = findDefaultRoot (Platform::getDefaultMusicFolder(), Platform::getEarlierLibraryParents());
+    defaultRoot = findDefaultRoot (Platform::getDefaultMusicFolder(), Platform::getEarlierLibraryParents());
+    auto root = defaultRoot;
     const auto pathFile = userDataFolder.getChildFile (StorageIds::libraryPathFile);
 
     if (pathFile.existsAsFile())
     {
-        const auto chosen = pathFile.loadFileAsString().trim();
-
-        if (juce::File::isAbsolutePath (chosen) && juce::File (chosen).isDirectory())
+        // A chosen folder that is missing (its drive not connected) stays the library: reels
+        // made meanwhile in the default one would be out of sight once the drive is back.
+        if (const auto chosen = pathFile.loadFileAsString().trim(); juce::File::isAbsolutePath (chosen))
             root = juce::File (chosen);
     }
     else if (! root.isAChildOf (Platform::getDefaultMusicFolder()))
@@ -179,7 +175,7 @@ ReelLibrary::ReelLibrary() : userDataFolder (Platform::getUserDataFolder())
         pathFile.replaceWithText (root.getFullPathName(), false, false);
     }
 
-    if (! root.exists())
+    if (root == defaultRoot && ! root.exists())
         root.createDirectory();
 
     libraryRoot = root;
@@ -228,18 +224,50 @@ juce::File ReelLibrary::getReelFolder (const juce::String& reelName) const
     return getLibraryRoot().getChildFile (reelName);
 }
 
-bool ReelLibrary::setLibraryFolder (const juce::File& folder)
+juce::Result ReelLibrary::setLibraryFolder (const juce::File& folder)
 {
     if (folder == juce::File() || ! folder.isDirectory())
-        return false;
+        return juce::Result::fail ("The folder \"" + folder.getFullPathName() + "\" does not exist.");
 
-    {
-        const juce::ScopedLock sl (rootLock);
-        libraryRoot = folder;
-    }
+    // Remembered first: a choice that would not survive the next start is no choice.
+    const auto pathFile = userDataFolder.getChildFile (StorageIds::libraryPathFile);
 
-    userDataFolder.getChildFile (StorageIds::libraryPathFile).replaceWithText (folder.getFullPathName(), false, false);
-    return true;
+    if (! pathFile.replaceWithText (folder.getFullPathName(), false, false))
+        return juce::Result::fail ("The choice could not be remembered: \"" + pathFile.getFullPathName()
+                                   + "\" could not be written. The library is still \""
+                                   + getLibraryRoot().getFullPathName() + "\".");
+
+    const juce::ScopedLock sl (rootLock);
+    libraryRoot = folder;
+    return juce::Result::ok();
+}
+
+bool ReelLibrary::isLibraryMissing() const
+{
+    return ! getLibraryRoot().isDirectory();
+}
+
+juce::Result ReelLibrary::useDefaultLibrary()
+{
+    if (! defaultRoot.isDirectory() && ! defaultRoot.createDirectory())
+        return juce::Result::fail ("The folder \"" + defaultRoot.getFullPathName() + "\" could not be created.");
+
+    // The default is used while no choice is remembered.
+    const auto pathFile = userDataFolder.getChildFile (StorageIds::libraryPathFile);
+
+    if (pathFile.exists() && ! pathFile.deleteFile())
+        return juce::Result::fail ("The choice of the missing library could not be forgotten: \""
+                                   + pathFile.getFullPathName() + "\" could not be removed.");
+
+    const juce::ScopedLock sl (rootLock);
+    libraryRoot = defaultRoot;
+    return juce::Result::ok();
+}
+
+juce::String ReelLibrary::describeMissingLibrary() const
+{
+    return "The library folder \"" + getLibraryRoot().getFullPathName()
+           + "\" cannot be found. If it lies on a drive that is not connected, connect the drive and try again.";
 }
 
 juce::Array<ShelfEntry> ReelLibrary::loadShelf()
@@ -301,6 +329,9 @@ juce::String ReelLibrary::importReelArchive (const juce::File& archive, juce::St
 
     const auto root = getLibraryRoot();
 
+    if (! root.isDirectory())
+        return refuse (describeMissingLibrary());
+
     if (const auto freeBytes = root.getBytesFreeOnVolume(); freeBytes > 0 && reader.getTotalBytes() > freeBytes)
         return refuse ("There is not enough free disk space for this tape (" +
                        juce::File::descriptionOfSizeInBytes (reader.getTotalBytes()) + " needed).");
@@ -334,6 +365,9 @@ juce::Result ReelLibrary::duplicateReel (const juce::File& sourceFolder, const j
 
     if (! sourceFolder.isDirectory())
         return juce::Result::fail ("The tape to duplicate could not be found.");
+
+    if (! root.isDirectory())
+        return juce::Result::fail (describeMissingLibrary());
 
     if (auto valid = ReelNames::checkNewReelName (newName, root, {}); valid.failed())
         return valid;

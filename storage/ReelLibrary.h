@@ -23,10 +23,12 @@
 class ReelLibrary
 {
 public:
-    /** Resolves both folders and creates them when missing: the per-user folder
-        (Platform::getUserDataFolder()) and the library root, which is the folder named in
-        "library_path.txt" when that names an existing folder, else findDefaultRoot's (an earlier
-        build's library found that way is then named in "library_path.txt"). */
+    /** Resolves both folders: the per-user folder (Platform::getUserDataFolder()) and the
+        library root, which is the folder named in "library_path.txt", else findDefaultRoot's (an
+        earlier build's library found that way is then named in "library_path.txt"). The per-user
+        folder and the default root are created when missing. A chosen folder that is missing
+        (a drive not connected) stays the root, uncreated: isLibraryMissing() then holds, and
+        nothing is written anywhere until it is back or the user chooses another library. */
     ReelLibrary();
 
     /** "Velmora/Dravin 8/Reels" in the music folder, unless an earlier build's library is found
@@ -52,9 +54,26 @@ public:
     juce::File getReelFolder (const juce::String& reelName) const;
 
     /** Makes an existing folder the library root and remembers it in "library_path.txt" (the
-        full path, no line end). A folder that does not exist changes nothing; returns whether
-        the folder was taken. Reels are not moved. */
-    bool setLibraryFolder (const juce::File& folder);
+        full path, no line end). A folder that does not exist, or a choice that cannot be
+        remembered (the file cannot be written), changes nothing and says why: a library used
+        for this run only would leave the next start in the old one, its new reels out of
+        sight. Reels are not moved. */
+    juce::Result setLibraryFolder (const juce::File& folder);
+
+    /** The library root is not an existing folder: the chosen library was missing at start or
+        has gone since (a drive unplugged). Writers refuse to work in it meanwhile rather than
+        make its path anew on whatever disk lies beneath. */
+    bool isLibraryMissing() const;
+
+    /** Where the library lies when the user has chosen none. */
+    juce::File getDefaultRoot() const { return defaultRoot; }
+
+    /** Makes the default library (created when missing) the library root and forgets the chosen
+        folder; says why when the folder cannot be made or the choice cannot be forgotten. */
+    juce::Result useDefaultLibrary();
+
+    /** What writers refuse with while isLibraryMissing() holds. */
+    juce::String describeMissingLibrary() const;
 
     /** The reels in the library root, oldest first, each with its stable shelf slot from
         "shelf_layout.xml". Reels new to the shelf get the smallest free slot; scratch-named
@@ -193,10 +212,22 @@ public:
     bool hasNewerRecovery (const juce::String& reelName) const;
 
     void deleteRecoveryFolder (const juce::String& reelName);
-    void deleteReelFolder (const juce::String& reelName);
+
+    /** Files in the reel's folder that no save wrote: mixes exported into its "Bounces" folder
+        and anything else put there. Sorted by path; none for a name that is no reel folder. */
+    juce::Array<juce::File> findFilesNotFromSaves (const juce::String& reelName) const;
+
+    /** Deletes a reel's folder. A whole reel (DELETE TAPE) first leaves the shelf in one step
+        (its folder is renamed to a hidden name), so a folder that cannot be changed is kept
+        whole; whatever then cannot be deleted is put back under the reel's name and named in
+        the failure message. The folder of a scratch reel ("Untitled", "... (Recovered)") loses
+        only what saves wrote there: a mix exported into it, or any other file put there, is
+        kept with the folders that hold it. Ok when nothing is left that was to go. */
+    juce::Result deleteReelFolder (const juce::String& reelName);
 
 private:
     mutable juce::CriticalSection rootLock;
+    juce::File defaultRoot;
 
     JUCE_DECLARE_NON_COPYABLE (ReelLibrary)
 };

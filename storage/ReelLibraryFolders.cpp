@@ -4,6 +4,7 @@
 #include "engine/ParameterIds.h"
 #include "engine/tape/TapeReelSize.h"
 #include "platform/Platform.h"
+#include "storage/FirstRun.h"
 #include "storage/GuardedXmlReader.h"
 #include "storage/ReelFolderFormat.h"
 #include "storage/ReelFolderReader.h"
@@ -47,6 +48,11 @@ juce::Result ReelLibrary::writeReel (const juce::String& reelName, const std::ve
 
     if (reelFolder == juce::File())
         return juce::Result::fail ("\"" + reelName + "\" cannot be used as a tape name.");
+
+    // Never the library's own path made anew: on an unplugged drive it would land on the disk
+    // beneath, out of sight once the drive is back.
+    if (! reelFolder.getParentDirectory().isDirectory())
+        return juce::Result::fail (describeMissingLibrary());
 
     const auto target = ReelFolderFormat::getSlotFolder (reelFolder, slot);
     const bool createdReelFolder = ! reelFolder.exists();
@@ -419,6 +425,9 @@ juce::Result ReelLibrary::createReel (const juce::String& reelName, double lengt
     if (auto fits = TapeReelSize::checkRateAndLength (sampleRate, lengthSeconds); fits.failed())
         return fits;
 
+    if (! root.isDirectory())
+        return juce::Result::fail (describeMissingLibrary());
+
     const auto folder = root.getChildFile (reelName);
 
     if (folder.exists() || ! folder.createDirectory())
@@ -486,10 +495,104 @@ void ReelLibrary::deleteRecoveryFolder (const juce::String& reelName)
         recovery.deleteRecursively();
 }
 
-void ReelLibrary::deleteReelFolder (const juce::String& reelName)
+juce::Array<juce::File> ReelLibrary::findFilesNotFromSaves (const juce::String& reelName) const
+{
+    const auto reelFolder = getReelFolder (reelName);
+    juce::Array<juce::File> found;
+
+    if (reelFolder == juce::File() || ! reelFolder.isDirectory())
+        return found;
+
+    const auto isFromSaves = [&reelFolder] (const juce::File& file)
+    {
+        const auto parent = file.getParentDirectory();
+        const auto name = file.getFileName();
+
+        if (file.isSymbolicLink())
+            return false;
+
+        if (parent == reelFolder)
+            return ReelFolderFormat::isSavedFileName (name) || ReelFolderFormat::isPointerFile (file)
+                   || name == FirstRun::installedMarkerFile;
+
+        return parent.getParentDirectory() == reelFolder
+               && ReelFolderFormat::isSlotFolderName (parent.getFileName())
+               && ReelFolderFormat::isSavedFileName (name);
+    };
+
+    // Links are not followed: what one points at is no part of the folder.
+    for (const auto& file :
+         reelFolder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+        if (! isFromSaves (file))
+            found.add (file);
+
+    found.sort();
+    return found;
+}
+
+namespace
+{
+/** Paths of up to three of the files under folder, for a message. */
+juce::String nameSomeFiles (const juce::File& folder)
+{
+    const auto left = folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*",
+                                             juce::File::FollowSymlinks::no);
+    juce::StringArray names;
+
+    for (int i = 0; i < juce::jmin (3, left.size()); ++i)
+        names.add ("\"" + left.getReference (i).getRelativePathFrom (folder) + "\"");
+
+    if (left.size() > names.size())
+        names.add ("...");
+
+    return names.joinIntoString (", ");
+}
+} // namespace
+
+juce::Result ReelLibrary::deleteReelFolder (const juce::String& reelName)
 {
     const auto reelFolder = getReelFolder (reelName);
 
-    if (reelFolder != juce::File() && reelFolder.isDirectory())
-        reelFolder.deleteRecursively();
+    if (reelFolder == juce::File() || ! reelFolder.isDirectory())
+        return juce::Result::ok();
+
+    if (ReelNames::isScratchReelName (reelName))
+    {
+        // What the user exported or put there stays, with the folders that hold it.
+        const auto kept = findFilesNotFromSaves (reelName);
+        bool deleted = true;
+
+        for (const auto& file :
+             reelFolder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+            if (! kept.contains (file))
+                deleted = file.deleteFile() && deleted;
+
+        auto folders = reelFolder.findChildFiles (juce::File::findDirectories, true, "*", juce::File::FollowSymlinks::no);
+        folders.sort();
+
+        for (int i = folders.size(); --i >= 0;) // the deepest first
+            if (folders.getReference (i).getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+                folders.getReference (i).deleteFile();
+
+        if (reelFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+            reelFolder.deleteFile();
+
+        return deleted ? juce::Result::ok()
+                       : juce::Result::fail ("Files of \"" + reelFolder.getFullPathName() + "\" could not be deleted.");
+    }
+
+    // Off the shelf in one step: a folder that cannot even be renamed is kept whole.
+    const auto going = reelFolder.getSiblingFile ("." + reelFolder.getFileName() + ".deleting").getNonexistentSibling();
+
+    if (! reelFolder.moveFileTo (going))
+        return juce::Result::fail ("\"" + reelName + "\" could not be deleted: its folder \""
+                                   + reelFolder.getFullPathName() + "\" cannot be changed. Nothing was deleted.");
+
+    if (going.deleteRecursively())
+        return juce::Result::ok();
+
+    // What could not be deleted goes back where the user looks for it, and is named.
+    const auto left = going.moveFileTo (reelFolder) ? reelFolder : going;
+    return juce::Result::fail ("\"" + reelName + "\" could not be deleted completely. What is left of it is in \""
+                               + left.getFullPathName() + "\": " + nameSomeFiles (left) + ".");
 }

@@ -80,6 +80,11 @@ bool isScratchReelName (const juce::String& name)
     return name == StorageIds::untitledReelName || name.endsWithIgnoreCase (StorageIds::recoveredSuffix);
 }
 
+juce::String savedReelName (const juce::String& name)
+{
+    return name.replace (juce::String (" ") + StorageIds::recoveredSuffix, {});
+}
+
 juce::Result checkFolderName (const juce::String& name)
 {
     if (name.isEmpty())

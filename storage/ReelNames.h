@@ -20,6 +20,10 @@ inline constexpr int maxNameBytes = 200;
     The shelf never lists such folders, and leaving such a reel deletes its folder. */
 bool isScratchReelName (const juce::String& name);
 
+/** The reel whose folder an open reel's saves go to: its name less " (Recovered)", so that a
+    recovered reel writes into the reel it was recovered from. */
+juce::String savedReelName (const juce::String& name);
+
 /** Whether the name can be a single folder directly inside the library: refuses an empty
     name, "." and "..", '/' and '\\', control characters, a leading '~' (which JUCE reads as
     the home folder), a trailing dot or space, and names

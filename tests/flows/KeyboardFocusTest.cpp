@@ -311,6 +311,14 @@ TEST_F (MainWindowFixture, EveryFileChooserTakesATypedPathAndReturnOpensIt)
         {
             box->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
             EXPECT_TRUE (runMessagesUntil ([&] { return ChooserNameField::findChooser (c.title) == nullptr; }));
+
+            // A new library first settles the open reel's unsaved changes (the sample loaded above).
+            if (FlowDialog::findOpenDialog ("Open Reel") != nullptr)
+            {
+                EXPECT_TRUE (answer ("Open Reel", "Don't Save"));
+                EXPECT_TRUE (answer ("Discard Changes?", "Yes, Discard"));
+            }
+
             EXPECT_TRUE (runMessagesUntil (c.opened));
         }
 

@@ -22,40 +22,98 @@ TEST_F (RootTest, WithoutPathFileTheDefaultRootIsCreated)
     EXPECT_FALSE ((temp / "user").getChildFile (StorageIds::libraryPathFile).exists());
 }
 
-TEST_F (RootTest, PathFileChoosesTheRootOnlyWhenItNamesAnExistingFolder)
+// A chosen library that is missing (its drive not connected) stays the library, missing: reels
+// made meanwhile in the default one would be out of sight once the drive is back.
+TEST_F (RootTest, PathFileChoosesTheRootAndAMissingOneStaysChosenUnmade)
 {
     const auto chosen = temp / "My Reels";
     chosen.createDirectory();
+    const auto pathFile = (temp / "user").getChildFile (StorageIds::libraryPathFile);
 
     struct Case
     {
         const char* what;
         juce::String content;
-        bool usesChosen;
+        juce::File root;
     };
 
     const Case cases[] = {
-        {"path without line end", chosen.getFullPathName(), true},
-        {"path with line end and spaces", "  " + chosen.getFullPathName() + "\r\n  ", true},
-        {"missing folder", (temp / "Gone").getFullPathName(), false},
-        {"a file, not a folder", (temp / "user").getChildFile (StorageIds::libraryPathFile).getFullPathName(), false},
-        {"relative path", "My Reels", false},
-        {"empty", "", false},
+        {"path without line end", chosen.getFullPathName(), chosen},
+        {"path with line end and spaces", "  " + chosen.getFullPathName() + "\r\n  ", chosen},
+        {"missing folder", (temp / "Drive/Reels").getFullPathName(), temp / "Drive/Reels"},
+        {"a file, not a folder", pathFile.getFullPathName(), pathFile},
+        {"relative path", "My Reels", defaultRoot()},
+        {"empty", "", defaultRoot()},
     };
-
-    const auto pathFile = (temp / "user").getChildFile (StorageIds::libraryPathFile);
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        defaultRoot().getParentDirectory().deleteRecursively();
         (temp / "user").createDirectory();
         pathFile.replaceWithText (c.content);
 
         const auto library = makeLibrary();
 
-        EXPECT_EQ (library->libraryRoot, c.usesChosen ? chosen : defaultRoot());
+        EXPECT_EQ (library->libraryRoot, c.root);
+        EXPECT_EQ (library->isLibraryMissing(), ! c.root.isDirectory());
+        EXPECT_EQ (defaultRoot().isDirectory(), c.root == defaultRoot()) << "no default library made meanwhile";
+        EXPECT_FALSE ((temp / "Drive").exists());
+        EXPECT_EQ (library->getDefaultRoot(), defaultRoot());
         EXPECT_EQ (pathFile.loadFileAsString(), c.content) << "the file is left as it was";
     }
+}
+
+// Nothing that writes into the library makes a missing one anew (on an unplugged drive's mount
+// point); the user's word makes the default one the library, and a drive plugged in is found.
+TEST_F (RootTest, AMissingLibraryIsNotMadeAnewUntilTheUserSaysSo)
+{
+    (temp / "user").createDirectory();
+    const auto drive = temp / "Drive/Reels";
+    const auto pathFile = (temp / "user").getChildFile (StorageIds::libraryPathFile);
+    ASSERT_TRUE (pathFile.replaceWithText (drive.getFullPathName()));
+    const auto elsewhere = temp / "Elsewhere";
+    ASSERT_TRUE (elsewhere.createDirectory());
+    writeReel (elsewhere, "Song");
+
+    const auto library = makeLibrary();
+    ASSERT_TRUE (library->isLibraryMissing());
+    EXPECT_TRUE (library->describeMissingLibrary().contains (drive.getFullPathName()));
+
+    const auto refusedForMissing = [&] (const juce::Result& r)
+    { return r.failed() && r.getErrorMessage() == library->describeMissingLibrary(); };
+    juce::String importRefusal;
+
+    const auto archive = temp / "Song.zip";
+    {
+        juce::ZipFile::Builder zip;
+        zip.addFile (elsewhere.getChildFile ("Song/settings.xml"), 9, "settings.xml");
+        juce::FileOutputStream out (archive);
+        ASSERT_TRUE (zip.writeToStream (out, nullptr));
+    }
+
+    EXPECT_TRUE (refusedForMissing (library->createReel ("New", 60.0, 48000.0, 8)));
+    EXPECT_TRUE (refusedForMissing (library->duplicateReel (elsewhere.getChildFile ("Song"), "Copy")));
+    EXPECT_TRUE (library->importReelArchive (archive, &importRefusal).isEmpty());
+    EXPECT_EQ (importRefusal, library->describeMissingLibrary());
+    FirstRun::installFirstRunContent (*library);
+    EXPECT_TRUE (library->loadShelf().isEmpty());
+
+    EXPECT_FALSE ((temp / "Drive").exists()) << "nothing made where the drive should be";
+    EXPECT_FALSE (defaultRoot().exists()) << "nothing made in the default library";
+
+    // The drive back: the library is there again.
+    ASSERT_TRUE (drive.createDirectory());
+    EXPECT_FALSE (library->isLibraryMissing());
+    ASSERT_TRUE (drive.deleteRecursively());
+
+    // The user's word: the default library, made now; the missing choice is forgotten.
+    ASSERT_TRUE (library->useDefaultLibrary().wasOk());
+    EXPECT_EQ (library->getLibraryRoot(), defaultRoot());
+    EXPECT_TRUE (defaultRoot().isDirectory());
+    EXPECT_FALSE (library->isLibraryMissing());
+    EXPECT_FALSE (pathFile.exists());
+    EXPECT_EQ (makeLibrary()->libraryRoot, defaultRoot()) << "the next start uses it too";
 }
 
 TEST_F (RootTest, AnEarlierBuildsLibraryOutsideTheMusicFolderIsFoundWhenTheMusicFolderHasNone)
@@ -124,6 +182,71 @@ TEST_F (RootTest, SetLibraryFolderTakesOnlyExistingFoldersAndRemembersThem)
     EXPECT_EQ (library->getLibraryRoot(), chosen);
     EXPECT_EQ (pathFile.loadFileAsString(), chosen.getFullPathName()) << "exactly the path, no line end";
     EXPECT_EQ (makeLibrary()->libraryRoot, chosen) << "the next start finds it";
+
+    // A choice that cannot be remembered (here a folder stands where the file goes) is no
+    // choice: the next start would open the old library, the new one's reels out of sight.
+    ASSERT_TRUE (pathFile.deleteFile());
+    ASSERT_TRUE (pathFile.getChildFile ("in the way").create().wasOk());
+    const auto refused = library->setLibraryFolder (temp / "user");
+    EXPECT_TRUE (refused.failed());
+    EXPECT_TRUE (refused.getErrorMessage().contains (pathFile.getFullPathName()));
+    EXPECT_TRUE (refused.getErrorMessage().contains (chosen.getFullPathName())) << "says which library is in use";
+    EXPECT_EQ (library->getLibraryRoot(), chosen);
+}
+
+// Leaving a scratch reel ("Untitled", "... (Recovered)") deletes its folder: only what saves
+// wrote there goes. A mix exported into it, or anything else put there, stays; a reel deleted
+// from the shelf goes whole.
+TEST_F (RootTest, AScratchFolderLosesOnlyWhatSavesWroteThere)
+{
+    const auto library = makeLibrary();
+    const auto root = library->getLibraryRoot();
+    const juce::StringArray saved{"settings.xml", "automation.xml", "track_1.wav", "track_12.wav", "defects.gz",
+                                  "manifest.xml", "track_1.wav.tmp", "commit.journal", "Recovery/settings.xml",
+                                  "Recovery/track_2.wav", "State_1_Auto/settings.xml", "State_3/defects.gz"};
+    const juce::StringArray users{"Bounces/Mix - Mixdown.wav", "notes.txt", "Recovery/notes.txt", "track_x.wav",
+                                  "State_9/settings.xml"};
+
+    for (const juce::String name : {"Untitled", "Song (Recovered)", "Song"})
+    {
+        SCOPED_TRACE (name);
+        const auto folder = root.getChildFile (name);
+
+        for (const auto& path : saved)
+            ASSERT_TRUE (folder.getChildFile (path).create().wasOk());
+        ASSERT_TRUE (folder.getChildFile (name + ".reel").replaceWithText (juce::String (StorageIds::pointerText)));
+
+        // Only what saves wrote: the folder goes whole.
+        ASSERT_TRUE (library->findFilesNotFromSaves (name).isEmpty());
+        ASSERT_TRUE (library->deleteReelFolder (name).wasOk());
+        EXPECT_FALSE (folder.exists());
+
+        for (const auto& path : saved)
+            ASSERT_TRUE (folder.getChildFile (path).create().wasOk());
+        for (const auto& path : users)
+            ASSERT_TRUE (folder.getChildFile (path).create().wasOk()
+                         && folder.getChildFile (path).replaceWithText ("the user's"));
+
+        juce::StringArray found;
+        for (const auto& f : library->findFilesNotFromSaves (name))
+            found.add (f.getRelativePathFrom (folder));
+        auto expected = users;
+        expected.sort (false);
+        EXPECT_EQ (found, expected);
+
+        ASSERT_TRUE (library->deleteReelFolder (name).wasOk());
+        juce::StringArray left;
+        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*"))
+            left.add (f.getRelativePathFrom (folder));
+        left.sort (false);
+
+        if (name == "Song")
+            EXPECT_FALSE (folder.exists()) << "DELETE TAPE takes the whole folder, as its question says";
+        else
+            EXPECT_EQ (left, juce::StringArray ({"Bounces", "Bounces/Mix - Mixdown.wav", "Recovery",
+                                                 "Recovery/notes.txt", "State_9", "State_9/settings.xml", "notes.txt",
+                                                 "track_x.wav"}));
+    }
 }
 
 TEST_F (RootTest, RootCanBeReadFromAnotherThreadWhileItChanges)

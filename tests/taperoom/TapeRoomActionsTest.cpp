@@ -1,5 +1,9 @@
 #include "TapeRoomTestSupport.h"
 
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
 using TapeRoomTest::TapeRoomFixture;
 using TapeRoomTest::modalDialog;
 
@@ -157,6 +161,91 @@ TEST_F (TapeRoomFixture, DeleteAsksWithTheNameAndReturnDeletesForever)
     EXPECT_FALSE (reelExists ("Song"));
     EXPECT_EQ (room->getNumRows(), 0);
     EXPECT_FALSE (room->deleteButton.isVisible());
+}
+
+// The mixes exported into a tape's folder go with it: the question names them, so that they can
+// be copied elsewhere first.
+TEST_F (TapeRoomFixture, DeleteNamesTheMixesThatGoWithTheTape)
+{
+    requireDisplay();
+    makeReel ("Song");
+    const auto folder = library.getReelFolder ("Song");
+    ASSERT_TRUE (folder.getChildFile ("Bounces").createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("Bounces/Song - Mixdown.wav").replaceWithText ("mix"));
+    ASSERT_TRUE (folder.getChildFile ("Bounces/Song - Live.wav").replaceWithText ("mix"));
+    select ("Song");
+
+    room->showDeleteDialog();
+    auto* dialog = modalDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (TapeRoomTest::bodyOf (dialog),
+               juce::String ("Are you absolutely sure you want to delete 'Song'?\nThis cannot be undone.")
+                   + TapeRoomTexts::deleteAlsoTakes + "\nBounces/Song - Live.wav\nBounces/Song - Mixdown.wav");
+
+    TapeRoomTest::press (dialog, TapeRoomTexts::deleteButton);
+    EXPECT_FALSE (reelExists ("Song"));
+    EXPECT_EQ (modalDialog(), nullptr) << "nothing to report";
+}
+
+namespace
+{
+/** Folders nested past the longest path the system takes (PATH_MAX), each made relative to the
+    one before: the deepest cannot be named by its path, not even by the superuser, so the folder
+    holding them cannot be deleted by path. "rm", which walks the tree the same way, removes them. */
+bool nestPastTheLongestPath (const juce::File& folder)
+{
+    const std::string level (200, 'd');
+    int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+
+    for (int depth = 0; fd >= 0 && depth < 24; ++depth)
+    {
+        const int next = ::mkdirat (fd, level.c_str(), 0755) == 0 ? ::openat (fd, level.c_str(), O_RDONLY | O_DIRECTORY)
+                                                                  : -1;
+        ::close (fd);
+        fd = next;
+    }
+
+    const bool made = fd >= 0 && ::mkdirat (fd, "take", 0755) == 0;
+    if (fd >= 0)
+        ::close (fd);
+    return made;
+}
+
+void removeNested (const juce::File& folder)
+{
+    juce::StringArray command;
+    command.add ("rm");
+    command.add ("-rf");
+    command.add (folder.getFullPathName());
+    juce::ChildProcess rm;
+    if (rm.start (command))
+        rm.waitForProcessToFinish (Waits::patienceMs);
+}
+} // namespace
+
+// A tape that cannot be deleted completely is not dropped from the shelf without a word: what is
+// left stays under its name, and the notice names the folder.
+TEST_F (TapeRoomFixture, ADeleteThatFailsSaysSoAndKeepsWhatIsLeftOnTheShelf)
+{
+    requireDisplay();
+    makeReel ("Song");
+    const auto folder = library.getReelFolder ("Song");
+    ASSERT_TRUE (nestPastTheLongestPath (folder));
+    select ("Song");
+
+    room->showDeleteDialog();
+    TapeRoomTest::press (modalDialog(), TapeRoomTexts::deleteButton);
+
+    auto* notice = modalDialog();
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (notice->getName(), TapeRoomTexts::deleteFailedTitle);
+    EXPECT_TRUE (TapeRoomTest::bodyOf (notice).contains ("could not be deleted completely"));
+    EXPECT_TRUE (TapeRoomTest::bodyOf (notice).contains (folder.getFullPathName()));
+    EXPECT_EQ (rowNames(), juce::StringArray ({"Song"}));
+    EXPECT_TRUE (reelExists ("Song"));
+
+    removeNested (folder);
+    EXPECT_FALSE (folder.exists());
 }
 
 TEST_F (TapeRoomFixture, OpenFindsPointersFoldersAndArchivesAndNamesWhatIsMissing)

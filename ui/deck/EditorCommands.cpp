@@ -8,6 +8,7 @@
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "platform/Platform.h"
 #include "storage/GlobalSettingsFile.h"
+#include "storage/StorageIds.h"
 #include "ui/deck/EditorIds.h"
 #include "ui/deck/FlowDialog.h"
 #include "ui/deck/MenuCommandIds.h"
@@ -18,6 +19,7 @@
 #include "ui/panels/AboutPanel.h"
 #include "ui/panels/PerformanceWindow.h"
 #include "ui/panels/SettingsPanel.h"
+#include "ui/panels/SettingsPanelTexts.h"
 #include "ui/panels/ThemeEditorWindow.h"
 #include "ui/panels/TrackReorderWindow.h"
 
@@ -348,24 +350,8 @@ void chooseLibraryFolder (Editor& editor)
     chooser->launchAsync (flags,
                           [safe = juce::Component::SafePointer<Editor> (&editor), chooser] (const juce::FileChooser& fc)
                           {
-                              auto* target = safe.getComponent();
-                              const auto folder = fc.getResult();
-
-                              if (target == nullptr || folder == juce::File() || ! folder.isDirectory())
-                                  return;
-
-                              if (! target->audioProcessor.reelLibrary.setLibraryFolder (folder))
-                                  return;
-
-                              if (target->tapeRoom != nullptr)
-                                  target->tapeRoom->refreshReelList();
-
-                              FlowDialog::notify (
-                                  "Library Folder Changed",
-                                  "Your reels folder has been updated to:\n" + folder.getFullPathName() +
-                                      "\n\nAny existing reels in the old folder will need to be manually moved using "
-                                      "your OS file explorer.",
-                                  3);
+                              if (auto* target = safe.getComponent())
+                                  target->changeLibraryFolder (fc.getResult());
                           });
     ChooserNameField::takeKeys (title, flags);
 }
@@ -390,6 +376,60 @@ void switchThirdPartyPlugins (Editor& editor)
                      });
 }
 } // namespace
+
+void TavrelDelayAudioProcessorEditor::changeLibraryFolder (const juce::File& folder)
+{
+    if (folder == juce::File() || ! folder.isDirectory())
+        return;
+
+    // The library in use chosen again is only remembered again: the open reel stays.
+    const bool anotherLibrary = folder != audioProcessor.reelLibrary.getLibraryRoot();
+
+    auto change = [safe = juce::Component::SafePointer<Editor> (this), folder, anotherLibrary]
+    {
+        auto* editor = safe.getComponent();
+        if (editor == nullptr)
+            return;
+
+        if (anotherLibrary)
+        {
+            if (! editor->tapeRoomShowing || editor->audioProcessor.getReelName() != StorageIds::untitledReelName)
+                editor->ejectToLibrary();
+
+            // The settings panel the change may have come from lies on the deck, which has gone.
+            juce::MessageManager::callAsync (
+                [safe]
+                {
+                    if (auto* later = safe.getComponent())
+                        later->closeSettingsOverlay();
+                });
+        }
+
+        const auto changed = editor->audioProcessor.reelLibrary.setLibraryFolder (folder);
+
+        if (editor->tapeRoom != nullptr)
+            editor->tapeRoom->refreshReelList();
+
+        if (changed.failed())
+        {
+            FlowDialog::notify (SettingsPanelTexts::libraryNotChangedTitle, changed.getErrorMessage(), 2);
+            return;
+        }
+
+        FlowDialog::notify (SettingsPanelTexts::libraryChangedTitle,
+                            SettingsPanelTexts::libraryChangedMessageStart + folder.getFullPathName()
+                                + SettingsPanelTexts::libraryChangedMessageEnd,
+                            3);
+    };
+
+    // A reel is never written into another library: its saves, recovery and auto-save copies go
+    // to the library's folder of its name, which in the new library may be another reel. So it
+    // is settled as opening another reel settles it, and ejected in its own library first.
+    if (anotherLibrary)
+        settleUnsavedReel (folder.getFullPathName(), std::move (change));
+    else
+        change();
+}
 
 void TavrelDelayAudioProcessorEditor::handleMenuCommand (int commandId, int trackIndex)
 {

@@ -76,6 +76,14 @@ TapeRoomComponent::TapeRoomComponent (ReelLibrary* libraryToShow, std::function<
 
     setSize (1000, 700);
     refreshReelList();
+
+    // A library on a drive not connected is said at the start, once the window is up.
+    if (library != nullptr && library->isLibraryMissing())
+        juce::MessageManager::callAsync ([weakThis = juce::WeakReference<TapeRoomComponent> (this)]
+                                         {
+                                             if (auto* room = weakThis.get())
+                                                 room->askIfLibraryMissing();
+                                         });
 }
 
 TapeRoomComponent::~TapeRoomComponent()
@@ -239,6 +247,9 @@ bool TapeRoomComponent::isInterestedInFileDrag (const juce::StringArray& files)
 
 void TapeRoomComponent::filesDropped (const juce::StringArray& files, int, int)
 {
+    if (askIfLibraryMissing())
+        return;
+
     juce::StringArray problems;
     juce::String pointedReel;
 

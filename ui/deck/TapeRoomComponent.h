@@ -87,6 +87,14 @@ public:
     void chooseLibraryFolder();
     void changeLibraryFolder (const juce::File& chosen);
 
+    /** While the library folder is missing (its drive not connected), asks what to do: try
+        again, choose another folder or use the default library; nothing is made anywhere
+        without that answer. Returns whether it is missing. Asked at the start, and by every
+        action that would write into the library. */
+    bool askIfLibraryMissing();
+    /** The answer: 1 try again, 2 choose a folder, 3 use the default library, 0 nothing now. */
+    void answerMissingLibrary (int result);
+
     /** Whether anything in the library folder (a reel or any other file) already has this name,
         letter case ignored: the rows on screen are filtered, the disk is not. */
     bool isNameTaken (const juce::String& name) const;

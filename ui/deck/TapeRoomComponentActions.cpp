@@ -25,7 +25,7 @@ bool holdsSettings (const juce::File& folder)
 
 void TapeRoomComponent::chooseReelToOpen()
 {
-    if (library == nullptr)
+    if (library == nullptr || askIfLibraryMissing())
         return;
 
     constexpr int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
@@ -196,8 +196,26 @@ void TapeRoomComponent::showDeleteDialog()
         return;
 
     const auto name = row->name;
-    auto* dialog = FlowDialog::create (TapeRoomTexts::deleteTitle,
-                                       TapeRoomTexts::deleteMessageStart + name + TapeRoomTexts::deleteMessageEnd, 2, &look);
+    auto message = TapeRoomTexts::deleteMessageStart + name + TapeRoomTexts::deleteMessageEnd;
+
+    // Mixes exported into the tape's folder go with it: the question names them.
+    if (library != nullptr)
+    {
+        const auto folder = library->getReelFolder (name);
+        const auto alsoTaken = library->findFilesNotFromSaves (name);
+        constexpr int shown = 8;
+
+        if (! alsoTaken.isEmpty())
+            message << TapeRoomTexts::deleteAlsoTakes;
+
+        for (int i = 0; i < juce::jmin (shown, alsoTaken.size()); ++i)
+            message << "\n" << alsoTaken.getReference (i).getRelativePathFrom (folder);
+
+        if (alsoTaken.size() > shown)
+            message << "\n... and " << (alsoTaken.size() - shown) << " more";
+    }
+
+    auto* dialog = FlowDialog::create (TapeRoomTexts::deleteTitle, message, 2, &look);
     FlowDialog::addButton (*dialog, TapeRoomTexts::deleteButton, 1);
     FlowDialog::addButton (*dialog, TapeRoomTexts::cancelButton, 0);
 
@@ -212,8 +230,11 @@ void TapeRoomComponent::finishDelete (int result, const juce::String& reelName)
     if (result != 1 || library == nullptr)
         return;
 
-    library->deleteReelFolder (reelName);
+    const auto deleted = library->deleteReelFolder (reelName);
     refreshReelList();
+
+    if (deleted.failed())
+        FlowDialog::notify (TapeRoomTexts::deleteFailedTitle, deleted.getErrorMessage(), 2, &look);
 }
 
 //==============================================================================
@@ -312,6 +333,61 @@ void TapeRoomComponent::changeLibraryFolder (const juce::File& chosen)
     if (chosen == juce::File() || library == nullptr)
         return;
 
-    library->setLibraryFolder (chosen);
+    // A folder that is not there changes nothing; one that cannot be remembered is told.
+    const auto changed = library->setLibraryFolder (chosen);
     refreshReelList();
+
+    if (changed.failed() && chosen.isDirectory())
+        FlowDialog::notify (TapeRoomTexts::libraryNotChangedTitle, changed.getErrorMessage(), 2, &look);
+}
+
+bool TapeRoomComponent::askIfLibraryMissing()
+{
+    if (library == nullptr || ! library->isLibraryMissing())
+        return false;
+
+    // Asked once at a time: the start and an action may both find it missing.
+    if (FlowDialog::findOpenDialog (TapeRoomTexts::libraryMissingTitle) != nullptr)
+        return true;
+
+    auto* dialog = FlowDialog::create (TapeRoomTexts::libraryMissingTitle,
+                                       library->describeMissingLibrary() + TapeRoomTexts::libraryMissingMessageEnd
+                                           + library->getDefaultRoot().getFullPathName(),
+                                       2, &look);
+    FlowDialog::addButton (*dialog, TapeRoomTexts::tryAgainButton, 1);
+    FlowDialog::addButton (*dialog, TapeRoomTexts::chooseFolderButton, 2);
+    FlowDialog::addButton (*dialog, TapeRoomTexts::useDefaultButton, 3);
+    FlowDialog::addButton (*dialog, TapeRoomTexts::cancelButton, 0);
+    FlowDialog::show (dialog,
+                      [weakThis = juce::WeakReference<TapeRoomComponent> (this)] (int result, SafeAlertWindow&)
+                      {
+                          // Asked again, if need be, once this dialog has gone.
+                          juce::MessageManager::callAsync ([weakThis, result]
+                                                           {
+                                                               if (auto* room = weakThis.get())
+                                                                   room->answerMissingLibrary (result);
+                                                           });
+                      });
+    return true;
+}
+
+void TapeRoomComponent::answerMissingLibrary (int result)
+{
+    if (library == nullptr)
+        return;
+
+    if (result == 2)
+    {
+        chooseLibraryFolder();
+        return;
+    }
+
+    if (result == 3)
+        if (const auto used = library->useDefaultLibrary(); used.failed())
+            FlowDialog::notify (TapeRoomTexts::libraryNotChangedTitle, used.getErrorMessage(), 2, &look);
+
+    refreshReelList();
+
+    if (result == 1)
+        askIfLibraryMissing();
 }

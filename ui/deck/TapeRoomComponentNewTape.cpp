@@ -54,6 +54,9 @@ juce::Colour TapeRoomComponent::estimateColour (int lengthSeconds, int trackCoun
 
 void TapeRoomComponent::doNew()
 {
+    if (askIfLibraryMissing())
+        return;
+
     auto* dialog = FlowDialog::create (TapeRoomTexts::newTapeTitle, TapeRoomTexts::newTapeMessage, 0, &look);
     dialog->addTextEditor (TapeRoomTexts::nameField, TapeRoomTexts::defaultNewName, "Reel Name:");
     dialog->addComboBox (TapeRoomTexts::lengthField,

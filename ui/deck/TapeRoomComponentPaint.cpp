@@ -1,5 +1,8 @@
 #include "ui/deck/TapeRoomComponent.h"
 
+#include "storage/ReelLibrary.h"
+#include "ui/deck/TapeRoomTexts.h"
+
 namespace
 {
 const juce::Colour cream (0xffd0c0b0);
@@ -64,6 +67,19 @@ void TapeRoomComponent::paint (juce::Graphics& g)
     if (const auto* row = getSelectedRow())
     {
         paintSelectedTape (g, *row, panel);
+        return;
+    }
+
+    // A library on a drive not connected says so, and where it was looked for.
+    if (library != nullptr && library->isLibraryMissing())
+    {
+        g.setColour (whiteAt (0x99));
+        g.setFont (sans (20.0f, true));
+        g.drawText (TapeRoomTexts::libraryMissingPanelText, panel.withTrimmedBottom (40), juce::Justification::centred,
+                    true);
+        g.setFont (sans (12.0f, false));
+        g.drawText (library->getLibraryRoot().getFullPathName(), panel.reduced (40, 0).withTrimmedTop (40),
+                    juce::Justification::centred, true);
         return;
     }
 

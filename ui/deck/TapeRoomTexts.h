@@ -43,6 +43,10 @@ inline constexpr const char* deleteTitle = "Delete Tape";
 inline constexpr const char* deleteMessageStart = "Are you absolutely sure you want to delete '";
 inline constexpr const char* deleteMessageEnd = "'?\nThis cannot be undone.";
 inline constexpr const char* deleteButton = "Delete Forever";
+inline constexpr const char* deleteAlsoTakes =
+    "\n\nThe mixes and other files kept in its folder are deleted with it (copy them elsewhere first to "
+    "keep them):";
+inline constexpr const char* deleteFailedTitle = "Delete Failed";
 
 // Opening and importing.
 inline constexpr const char* missingAudioTitle = "Missing Audio";
@@ -65,6 +69,16 @@ inline constexpr const char* backupNotWrittenMessage =
 inline constexpr const char* replaceBackupMessageEnd = "\" already exists in this folder. Do you want to replace it?";
 inline constexpr const char* replaceBackupButton = "Replace";
 inline constexpr const char* libraryChooserTitle = "Select New Library Folder";
+inline constexpr const char* libraryNotChangedTitle = "Library Folder Not Changed";
+
+// A library folder that is missing (its drive not connected).
+inline constexpr const char* libraryMissingTitle = "Library Folder Missing";
+inline constexpr const char* libraryMissingMessageEnd =
+    "\n\nNothing is saved until it is back, or until you choose another library folder or the default one:\n";
+inline constexpr const char* tryAgainButton = "Try Again";
+inline constexpr const char* chooseFolderButton = "Choose Folder...";
+inline constexpr const char* useDefaultButton = "Use Default Library";
+inline constexpr const char* libraryMissingPanelText = "LIBRARY FOLDER MISSING";
 
 // The maker's beta page, opened by UPDATE AVAILABLE.
 inline constexpr const char* betaPageAddress = "https://www.velmora.invalid/beta";

@@ -168,6 +168,12 @@ public:
         reel with its recovery copy and runs then; Cancel, or a failed save, runs nothing. */
     void settleUnsavedReel (const juce::String& nextReel, std::function<void()> then);
 
+    /** Setup > Change Library Folder and the settings' button (EditorCommands.cpp): settles an
+        open reel's unsaved changes (settleUnsavedReel) and ejects it in its own library, then
+        makes folder the library and says so, or says why it was not changed. The library in use
+        chosen again is remembered again and the open reel stays. */
+    void changeLibraryFolder (const juce::File& folder);
+
     /** Closes the theme editor and track reorder windows this editor opened, and takes the
         editor's looks off any dialog still open. */
     void closeFlowWindows();

@@ -1,6 +1,7 @@
 #include "ui/panels/ExportPanel.h"
 
 #include "engine/TavrelDelayAudioProcessor.h"
+#include "storage/ReelNames.h"
 #include "ui/deck/FlowDialog.h"
 #include "ui/looks/ChooserNameField.h"
 #include "ui/looks/ModernLookAndFeel.h"
@@ -230,13 +231,16 @@ void ExportPanel::resized()
 //==============================================================================
 juce::File ExportPanel::proposedExportFile (TavrelDelayAudioProcessor& processor)
 {
-    const auto reel = processor.getReelName();
+    // A recovered reel's mix goes into the folder of the reel it is saved as: the folder of its
+    // scratch name is deleted when the reel is saved or ejected.
+    const auto reel = ReelNames::savedReelName (processor.getReelName());
     const auto name = reel.isEmpty() || reel == untitledReel ? juce::String ("My_Mix") : reel;
     const auto root = processor.reelLibrary.getLibraryRoot();
     const auto folder =
         reel == untitledReel ? root.getChildFile ("Bounces") : root.getChildFile (reel).getChildFile ("Bounces");
 
-    if (! folder.isDirectory())
+    // A library that has gone (its drive unplugged) is not made anew on the disk beneath.
+    if (! folder.isDirectory() && root.isDirectory())
         folder.createDirectory();
 
     return folder.getChildFile (name + " - Mixdown.wav");

@@ -41,9 +41,10 @@ public:
         the panel once the export started, was refused or was not wanted. */
     void exportToFile (const juce::File& chosen, double start, double end, bool live);
 
-    /** The file the save dialog proposes: "<reel> - Mixdown.wav" in the reel's "Bounces" folder,
-        or "My_Mix - Mixdown.wav" in the library's "Bounces" folder for an untitled reel. The
-        folder is created. */
+    /** The file the save dialog proposes: "<reel> - Mixdown.wav" in the reel's "Bounces" folder
+        (a recovered reel's is that of the reel it is saved as), or "My_Mix - Mixdown.wav" in the
+        library's "Bounces" folder for an untitled reel. The folder is created while the library
+        is there. */
     static juce::File proposedExportFile (TavrelDelayAudioProcessor& processor);
 
     /** file with the extension ".wav" (any other extension replaced). */

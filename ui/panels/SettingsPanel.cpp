@@ -30,7 +30,15 @@ SettingsPanel::SettingsPanel (TavrelDelayAudioProcessor& processor, TavrelDelayA
 
     tabs.addTab (T::audioTab, tabColour, new AudioTab (processor, look, minimal), true);
     tabs.addTab (T::clickTab, tabColour, new ClickTab (processor), true);
-    tabs.addTab (T::systemTab, tabColour, new SystemTab (processor), true);
+    tabs.addTab (T::systemTab, tabColour,
+                 new SystemTab (processor,
+                                [safe = juce::Component::SafePointer<TavrelDelayAudioProcessorEditor> (&editor)] (
+                                    const juce::File& folder)
+                                {
+                                    if (auto* target = safe.getComponent())
+                                        target->changeLibraryFolder (folder);
+                                }),
+                 true);
     tabs.addTab (T::shortcutsTab, tabColour, new ShortcutsTab (editor), true);
 
     // The bar shows its first tab as soon as it has one; an index out of range shows none.

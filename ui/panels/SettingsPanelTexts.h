@@ -31,6 +31,10 @@ inline constexpr const char* calibrateButton = "RUN AUTO-CALIBRATION";
 inline constexpr const char* libraryButton = "CHANGE LIBRARY FOLDER...";
 inline constexpr const char* libraryChooserTitle = "Select New Reels Library Folder";
 inline constexpr const char* libraryChangedTitle = "Library Folder Changed";
+inline constexpr const char* libraryChangedMessageStart = "Your reels folder has been updated to:\n";
+inline constexpr const char* libraryChangedMessageEnd =
+    "\n\nAny existing reels in the old folder will need to be manually moved using your OS file explorer.";
+inline constexpr const char* libraryNotChangedTitle = "Library Folder Not Changed";
 inline constexpr const char* calibrationTitle = "Loopback Calibration";
 inline constexpr const char* calibrationMessage = "Connect Output 1 -> Input 1.\nA loud beep will play to measure latency.";
 

@@ -34,7 +34,9 @@ void setBeige (juce::TextButton& button)
 }
 } // namespace
 
-SystemTab::SystemTab (TavrelDelayAudioProcessor& processorToUse) : processor (processorToUse)
+SystemTab::SystemTab (TavrelDelayAudioProcessor& processorToUse,
+                      std::function<void (const juce::File&)> changeLibraryFolderTo)
+    : onLibraryFolderChosen (std::move (changeLibraryFolderTo)), processor (processorToUse)
 {
     auto& state = processor.parameters;
 
@@ -158,17 +160,12 @@ void SystemTab::changeLibraryFolder (const juce::FileChooser& chooser)
 
 void SystemTab::applyLibraryFolder (const juce::File& folder)
 {
-    if (folder == juce::File() || ! folder.isDirectory())
+    if (folder == juce::File() || ! folder.isDirectory() || ! onLibraryFolderChosen)
         return;
 
-    if (! processor.reelLibrary.setLibraryFolder (folder))
-        return;
-
-    FlowDialog::notify (T::libraryChangedTitle,
-                        "Your reels folder has been updated to:\n" + folder.getFullPathName() +
-                            "\n\nAny existing reels in the old folder will need to be manually moved using your OS "
-                            "file explorer.",
-                        3);
+    // A copy: the change closes the settings panel, and this page with it.
+    const auto changeLibraryFolderTo = onLibraryFolderChosen;
+    changeLibraryFolderTo (folder);
 }
 
 void SystemTab::runAutoCalibration()

@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,7 +20,9 @@ class TavrelDelayAudioProcessor;
 class SystemTab : public juce::Component, private juce::AudioProcessorParameter::Listener
 {
 public:
-    explicit SystemTab (TavrelDelayAudioProcessor& processor);
+    /** changeLibraryFolderTo makes a chosen folder the library (the editor's, which first
+        settles the open reel) and says so. */
+    SystemTab (TavrelDelayAudioProcessor& processor, std::function<void (const juce::File&)> changeLibraryFolderTo);
     ~SystemTab() override;
 
     void resized() override;
@@ -33,8 +36,9 @@ public:
 
     /** The folder chooser's completion. */
     void changeLibraryFolder (const juce::FileChooser& chooser);
-    /** Makes folder the library root and says so; anything but an existing folder does nothing. */
+    /** Hands folder to onLibraryFolderChosen; anything but an existing folder does nothing. */
     void applyLibraryFolder (const juce::File& folder);
+    std::function<void (const juce::File&)> onLibraryFolderChosen;
 
     /** Asks to connect output 1 to input 1, then starts the measurement on "START". */
     void runAutoCalibration();
