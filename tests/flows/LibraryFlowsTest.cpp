@@ -37,6 +37,8 @@ struct LibraryFlows : public FlowsFixture
         if (! root().getChildFile ("Song").isDirectory())
             makeReel ("Song");
 
+        // A crash copy an earlier round left is chosen about first: discarded.
+        processor->reelLibrary.deleteRecoveryFolder ("Song");
         ASSERT_TRUE (editor->openReelAndResetView ("Song", 0));
         processor->unsavedChanges = true;
         ASSERT_TRUE (processor->saveReel (ReelFolderFormat::recoverySlot).wasOk());
@@ -88,7 +90,13 @@ TEST_F (LibraryFlows, AMixExportedOnARecoveredReelOutlivesItsSaveAndItsEject)
     } ways[] = {
         {"Eject, discarding the changes",
          [&] { editor->ejectClicked(); EXPECT_TRUE (answer ("Eject Reel", "Eject (Discard Changes)")); }, "Untitled"},
-        {"Save & Eject", [&] { editor->ejectClicked(); EXPECT_TRUE (answer ("Eject Reel", "Save & Eject")); },
+        {"Save & Eject",
+         [&]
+         {
+             editor->ejectClicked();
+             EXPECT_TRUE (answer ("Eject Reel", "Save & Eject"));
+             EXPECT_TRUE (answer ("Save Recovered Reel", "Overwrite Original"));
+         },
          "Untitled"},
         {"saved over its original", [&] { EXPECT_TRUE (processor->saveReel (ReelFolderFormat::mainSlot).wasOk()); },
          "Song"},
