@@ -7,6 +7,8 @@
 #include "rack/TrackInsertWindow.h"
 #include "tests/block/FakePlugin.h"
 #include "tests/flows/FlowsTestSupport.h"
+#include "tests/support/MenuKeys.h"
+#include "engine/tape/TapeDefectCell.h"
 #include "ui/deck/EditorIds.h"
 #include "ui/deck/MenuCommandIds.h"
 #include "ui/deck/ShortcutActions.h"
@@ -295,6 +297,77 @@ TEST_F (MenuBarFixture, PlayingAutomationLeavesTheReelUnchangedAndWhatTheUserDoe
         EXPECT_TRUE (runMessagesUntil ([&] { return window->getName() == "Velmora Dravin 8 - Song*"; }));
         c.undo();
     }
+}
+
+// What the reel keeps besides parameters and tapes: the defect map, the automation lanes and
+// modes, the tracks' input sources and the zero point. Each change the user makes on the deck or
+// the console, by the button or menu they use, puts "*" in the title (so quitting asks).
+TEST_F (MenuBarFixture, DefectsAutomationModesSourcesAndTheZeroPointChangeTheReel)
+{
+    needWindowOnDisplay (*window);
+    makeReel ("Song");
+    ASSERT_TRUE (windowEditor().openReelAndResetView ("Song", 0));
+    auto& deck = windowEditor();
+    auto& console = *deck.console;
+    auto& strip = *console.strips[2];
+    auto& tapeStrip = deck.tapeStrip;
+    ASSERT_GT (tapeStrip.getWidth(), 0);
+
+    const auto chooseFrom = [] (juce::Button& button, const juce::PopupMenu& menu, const char* item)
+    {
+        button.triggerClick();
+        ASSERT_TRUE (MenuKeys::choose (menu, {item}));
+    };
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"a brush stroke on the tape strip",
+         [&]
+         {
+             tapeStrip.brushType = TapeDefectKind::dropout;
+             const auto at = juce::Point<float> ((float) tapeStrip.getWidth() / 3.0f, (float) tapeStrip.getHeight() / 2.0f);
+             tapeStrip.mouseDown (leftMouseAt (tapeStrip, at));
+             tapeStrip.mouseUp (leftMouseAt (tapeStrip, at));
+             tapeStrip.brushType = 0;
+         }},
+        {"CLR", [&] { deck.clearDefectsButton.triggerClick(); }},
+        {"Clear All Tape Defects", [&] { bar->menuItemSelected (MenuCommands::clearTapeDefects, 1); }},
+        {"Clear Automation on the strip",
+         [&]
+         {
+             strip.handleContextMenuResult (3);
+             ASSERT_TRUE (answer ("Clear Automation?", "CLEAR"));
+         }},
+        {"Clear Automation from Track...",
+         [&]
+         {
+             bar->menuItemSelected (MenuCommands::clearAutomationPicker, 3);
+             ASSERT_TRUE (answer ("Clear Automation", "OK"));
+         }},
+        {"a strip's automation mode", [&] { chooseFrom (strip.autoButton, strip.buildAutomationModeMenu(), "Read"); }},
+        {"an aux return's automation mode",
+         [&] { chooseFrom (console.aux1AutoButton, console.buildAuxAutomationMenu (24), "Touch"); }},
+        {"a track's input source",
+         [&] { chooseFrom (strip.sourceButton, strip.buildInputSourceMenu(), "From Aux 1 (Left)"); }},
+        {"ZERO", [&] { deck.zeroButton.triggerClick(); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        processor->clearUnsavedChanges(); // as a save does
+        ASSERT_TRUE (runMessagesUntil ([&] { return window->getName() == "Velmora Dravin 8 - Song"; }));
+
+        c.act();
+        EXPECT_TRUE (runMessagesUntil ([&] { return window->getName() == "Velmora Dravin 8 - Song*"; }));
+    }
+
+    EXPECT_EQ (processor->automationModes[2].load(), TavrelDelayAudioProcessor::automationRead);
+    EXPECT_EQ (processor->automationModes[24].load(), TavrelDelayAudioProcessor::automationTouch);
+    EXPECT_EQ (processor->trackInputSources[2], 300);
 }
 
 TEST_F (MenuBarFixture, TheShortBarWithoutAReelAndTheFullBarWithOne)
