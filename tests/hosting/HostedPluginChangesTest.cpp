@@ -1,3 +1,4 @@
+#include "storage/StateXmlIds.h"
 #include "tests/hosting/HostingTestSupport.h"
 
 // What a hosted plug-in changes from its own side (its window, its preset browser) is part of the
@@ -81,7 +82,9 @@ TEST_F (HostedPluginChanges, APluginsOwnEditsMarkTheReelInEveryKindOfSlot)
 
         // Out of its slot (its window may still show it a moment), the plug-in is no part of the
         // reel any more.
+        p.clearUnsavedChanges();
         slot.remove();
+        EXPECT_TRUE (p.hasUnsavedChanges());
         EXPECT_FALSE (p.hostedPluginWatcher.isWatching (instance));
         p.clearUnsavedChanges();
         TestPlugins::changeItself (Kind::state, changeParameter, 0.05f);
@@ -128,4 +131,30 @@ TEST_F (HostedPluginChanges, APluginBroughtBackWithARackChangesNothingUntilItCha
     // Both studios' plug-ins go before the second studio does.
     other.removeMasterInsert (0);
     runMessages (50);
+}
+
+// An aux return emptied while the plug-in of a just-opened reel is still on its way stays empty:
+// the plug-in is dropped when it arrives, and the next save no longer holds it.
+TEST_F (HostedPluginChanges, AnAuxReturnEmptiedWhileItsPluginLoadsStaysEmpty)
+{
+    auto& p = *processor;
+    p.loadAuxPlugin (0, describe (Kind::state));
+    ASSERT_TRUE (waitForCreations());
+    const auto rack = p.createRackStateXml();
+    ASSERT_NE (rack->getChildByName (StateXmlIds::AUX1), nullptr);
+
+    p.restoreRackState (*rack);
+    EXPECT_EQ (p.aux1Plugin, nullptr);
+    EXPECT_TRUE (p.aux1CustomPath.isNotEmpty()); // the rack shows it loading
+
+    p.clearUnsavedChanges();
+    p.setAuxBuiltIn (0, 1);
+    EXPECT_TRUE (p.hasUnsavedChanges());
+    ASSERT_TRUE (waitForCreations());
+    runMessages (50);
+
+    EXPECT_EQ (p.aux1Plugin, nullptr);
+    EXPECT_TRUE (p.aux1CustomPath.isEmpty());
+    EXPECT_EQ (p.aux1BuiltIn, 1);
+    EXPECT_EQ (p.createRackStateXml()->getChildByName (StateXmlIds::AUX1), nullptr);
 }
