@@ -221,7 +221,9 @@ TEST_F (ReelChangesQuit, AnInsertAddedFromAnyInsertWindowAsksBeforeQuitting)
         ASSERT_TRUE (MenuKeys::choose (menu, c.choice));
         ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return c.inserts() == 1u; }));
         expectChangedAndQuitAsks ("Song", "Cancel");
-        EXPECT_EQ (quitRequests, 0);
+        ASSERT_EQ (quitRequests, 0); // a quit that asked nothing ends the program
+        if (HasFatalFailure())
+            return;
     }
 
     // Saved on the way out, the insert is in the reel.
