@@ -19,6 +19,7 @@ void TavrelDelayAudioProcessor::clearAutomation (int channel)
 
     AutomationLanes::fillLane (automationData, channel, getChannelVolume (channel));
     automationLatched[(size_t)channel] = false;
+    markUnsaved();
 }
 
 void TavrelDelayAudioProcessor::resetAutomation()
@@ -254,6 +255,8 @@ void TavrelDelayAudioProcessor::setAutomationMode (int channel, int mode)
     if (channel < 0 || channel >= numChannels)
         return;
 
+    // The modes are stored with the reel's lanes.
+    markUnsaved();
     automationModes[(size_t)channel] = mode;
     const int group = channelGroups[(size_t)channel];
 

@@ -2,19 +2,17 @@
 //
 // Every track gets the same stroke at the same place of its map. The maps are written cell
 // by cell without a lock (each write is one float) from the message thread (tape strip) or
-// the audio thread (MIDI command, Auto-Wear); they are never resized here. Edits mark
-// nothing as changed: the maps are written with every save.
+// the audio thread (MIDI command, Auto-Wear); they are never resized here. The maps are
+// written with every save: the user's strokes and clears mark the reel as changed (a flag
+// store, so from the audio thread too); the wear of a tape played with Auto-Wear on does not.
 
 #include "engine/TavrelDelayAudioProcessor.h"
 
-void TavrelDelayAudioProcessor::clearAllTapeDefects()
+namespace
 {
-    for (auto& track : tracks)
-        track.getHead().clearDefects();
-}
-
-void TavrelDelayAudioProcessor::paintTapeDefect (float position, int lane, int kind, float halfWidthSeconds,
-                                                 float strength)
+/** One stroke at the same place of every track's map. */
+void paintEveryTrack (std::vector<TapeTrack>& tracks, float position, int lane, int kind, float halfWidthSeconds,
+                      float strength)
 {
     for (auto& track : tracks)
     {
@@ -29,6 +27,22 @@ void TavrelDelayAudioProcessor::paintTapeDefect (float position, int lane, int k
         head.paintSpot ((double)loopSamples * position, lane, kind, halfWidthSeconds, strength);
     }
 }
+} // namespace
+
+void TavrelDelayAudioProcessor::clearAllTapeDefects()
+{
+    for (auto& track : tracks)
+        track.getHead().clearDefects();
+
+    markUnsaved();
+}
+
+void TavrelDelayAudioProcessor::paintTapeDefect (float position, int lane, int kind, float halfWidthSeconds,
+                                                 float strength)
+{
+    paintEveryTrack (tracks, position, lane, kind, halfWidthSeconds, strength);
+    markUnsaved();
+}
 
 void TavrelDelayAudioProcessor::generateRandomDefects (float rate)
 {
@@ -42,7 +56,7 @@ void TavrelDelayAudioProcessor::generateRandomDefects (float rate)
     const auto halfWidthSeconds = wearRandom.nextFloat() * 0.015f + 0.005f;
     const auto strength = wearRandom.nextFloat() * rate * 2.0f;
 
-    paintTapeDefect (position, lane, kind, halfWidthSeconds, strength);
+    paintEveryTrack (tracks, position, lane, kind, halfWidthSeconds, strength);
 
     // Worn tape also runs less evenly.
     speedWander += (wearRandom.nextFloat() - 0.5f) * 0.2f * rate;

@@ -108,6 +108,34 @@ AuxMembers auxMembers (Processor& processor, int aux)
     return {processor.aux2Plugin, processor.aux2CustomPath, processor.aux2StoredPluginXml};
 }
 
+/** A slot of the processor holds the plug-in now. */
+bool holdsPlugin (const Processor& processor, const juce::AudioPluginInstance* instance)
+{
+    const auto inChain = [instance] (const auto& chain)
+    {
+        return std::any_of (chain.begin(), chain.end(),
+                            [instance] (const auto& slot) { return slot != nullptr && slot->instance.get() == instance; });
+    };
+
+    return instance != nullptr
+           && (processor.aux1Plugin.get() == instance || processor.aux2Plugin.get() == instance
+               || inChain (processor.inputInserts) || inChain (processor.trackInserts)
+               || inChain (processor.masterInserts) || inChain (processor.instruments));
+}
+
+/** Listens for the plug-in's own changes once it has settled in its slot: what it announces
+    while being restored and prepared, and just after, is the state the reel was saved with. */
+void watchOnceSettled (Processor& processor, juce::AudioPluginInstance* instance)
+{
+    juce::Timer::callAfterDelay (HostedPluginWatcher::settleMilliseconds,
+                                 [weak = juce::WeakReference<Processor> (&processor), instance]
+                                 {
+                                     auto* self = weak.get();
+                                     if (self != nullptr && holdsPlugin (*self, instance))
+                                         self->hostedPluginWatcher.watch (*instance);
+                                 });
+}
+
 /** What a request put in place: the new slot of an insert chain or of the instruments, or the
     aux return's new plug-in; all null when nothing. */
 struct AddedSlot
@@ -130,6 +158,7 @@ AddedSlot addCreatedPlugin (Processor& processor, Processor::HostedSlotKind kind
 {
     using Kind = Processor::HostedSlotKind;
     AddedSlot added;
+    auto* plugin = instance.get();
 
     if (kind == Kind::auxReturn)
     {
@@ -166,6 +195,7 @@ AddedSlot addCreatedPlugin (Processor& processor, Processor::HostedSlotKind kind
     }
 
     processor.unsavedChanges = true;
+    watchOnceSettled (processor, plugin);
     return added;
 }
 
@@ -231,6 +261,30 @@ void TavrelDelayAudioProcessor::loadAuxPlugin (int aux, const juce::PluginDescri
         completion = [onLoaded] (const AddedSlot& added) { onLoaded (added.auxPlugin); };
 
     createAndAddPlugin (*this, description, HostedSlotKind::auxReturn, aux == 0 ? 0 : 1, std::move (completion));
+}
+
+void TavrelDelayAudioProcessor::setAuxBuiltIn (int aux, int builtInType)
+{
+    auto members = auxMembers (*this, aux == 0 ? 0 : 1);
+    std::unique_ptr<juce::AudioPluginInstance> old;
+
+    changeSlots (*this,
+                 [&]
+                 {
+                     old = std::move (members.plugin);
+                     (aux == 0 ? aux1BuiltIn : aux2BuiltIn) = builtInType;
+                 });
+
+    // A plug-in of a restored rack still on its way finds no element to belong to and is dropped.
+    members.path = {};
+    members.storedXml.reset();
+    unsavedChanges = true;
+
+    if (old != nullptr)
+    {
+        auto* instance = old.get();
+        retireSlot (std::shared_ptr<juce::AudioPluginInstance> (std::move (old)), instance);
+    }
 }
 
 void TavrelDelayAudioProcessor::addInstrumentPlugin (const juce::PluginDescription& description, InstrumentAdded onAdded)
@@ -405,6 +459,7 @@ void TavrelDelayAudioProcessor::installInsertPluginInstance (const std::shared_p
         return;
 
     const auto name = instance->getName();
+    auto* installed = instance.get();
 
     changeSlots (*this,
                  [&]
@@ -414,10 +469,16 @@ void TavrelDelayAudioProcessor::installInsertPluginInstance (const std::shared_p
                      slot->customPath = path;
                  });
 
+    watchOnceSettled (*this, installed);
+
     // instance now holds the plug-in replaced, if any: destroyed here, out of the lock, after
     // its editor window.
-    if (instance != nullptr && onPluginReplaced != nullptr)
-        onPluginReplaced (instance.get());
+    if (instance != nullptr)
+    {
+        hostedPluginWatcher.unwatch (*instance);
+        if (onPluginReplaced != nullptr)
+            onPluginReplaced (instance.get());
+    }
 }
 
 void TavrelDelayAudioProcessor::installInstrumentPluginInstance (const std::shared_ptr<InstrumentPlugin>& slot,
@@ -428,6 +489,7 @@ void TavrelDelayAudioProcessor::installInstrumentPluginInstance (const std::shar
         return;
 
     const auto name = instance->getName();
+    auto* installed = instance.get();
 
     changeSlots (*this,
                  [&]
@@ -437,8 +499,14 @@ void TavrelDelayAudioProcessor::installInstrumentPluginInstance (const std::shar
                      slot->customPath = path;
                  });
 
-    if (instance != nullptr && onPluginReplaced != nullptr)
-        onPluginReplaced (instance.get());
+    watchOnceSettled (*this, installed);
+
+    if (instance != nullptr)
+    {
+        hostedPluginWatcher.unwatch (*instance);
+        if (onPluginReplaced != nullptr)
+            onPluginReplaced (instance.get());
+    }
 }
 
 void TavrelDelayAudioProcessor::installAuxPluginInstance (int aux, std::unique_ptr<juce::AudioPluginInstance> instance,
@@ -452,6 +520,8 @@ void TavrelDelayAudioProcessor::installAuxPluginInstance (int aux, std::unique_p
         return;
     }
 
+    auto* installed = instance.get();
+
     changeSlots (*this,
                  [&]
                  {
@@ -459,6 +529,8 @@ void TavrelDelayAudioProcessor::installAuxPluginInstance (int aux, std::unique_p
                      members.path = path;
                      members.storedXml.reset();
                  });
+
+    watchOnceSettled (*this, installed);
 
     // The plug-in this one replaced may still show its editor (the user may have opened it
     // again while the new one loaded): that window closes first, and the plug-in goes once no
@@ -477,6 +549,10 @@ void TavrelDelayAudioProcessor::retireSlot (std::shared_ptr<void> owner, juce::A
 {
     if (owner == nullptr)
         return;
+
+    // What a plug-in out of its slot does is no change of the reel.
+    if (instance != nullptr)
+        hostedPluginWatcher.unwatch (*instance);
 
     {
         const juce::ScopedLock lock (retiredSlotsLock);

@@ -84,9 +84,14 @@ void TavrelDelayAudioProcessor::addBuiltInEffect (int type, int targetTrack, int
             return; // no such chain: the slot goes with this call
     }
 
-    const ProcessingHold hold (*this);
-    const juce::ScopedLock lock (audioLock);
-    target->push_back (std::move (slot));
+    {
+        const ProcessingHold hold (*this);
+        const juce::ScopedLock lock (audioLock);
+        target->push_back (std::move (slot));
+    }
+
+    // The reel keeps its inserts: whichever window or menu added this one, quitting now asks.
+    markUnsaved();
 }
 
 void TavrelDelayAudioProcessor::runInsertEffect (InsertPlugin& slot, juce::AudioBuffer<float>& buffer) noexcept

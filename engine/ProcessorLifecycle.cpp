@@ -280,8 +280,11 @@ juce::String TavrelDelayAudioProcessor::getGroupName (int group) const
 
 void TavrelDelayAudioProcessor::setGroupName (int group, const juce::String& name)
 {
-    if (group >= 1 && group <= numGroups)
+    if (group >= 1 && group <= numGroups && groupNames[(size_t)group] != name)
+    {
         groupNames[(size_t)group] = name;
+        markUnsaved(); // the reel keeps its group names
+    }
 }
 
 float TavrelDelayAudioProcessor::getTrackMeterLevel (int track) const

@@ -202,6 +202,14 @@ std::unique_ptr<juce::XmlElement> TavrelDelayAudioProcessor::createRackStateXml(
     std::array<int, maxTracks> inputSources;
     std::copy (trackInputSources.begin(), trackInputSources.end(), inputSources.begin());
     RackStateXml::writeRouting (*rack, inputSources, channelGroups);
+
+    RackStateXml::Groups groups;
+    for (size_t g = 1; g <= (size_t)numGroups; ++g)
+    {
+        groups.names[g] = groupNames[g];
+        groups.active[g] = groupActive[g];
+    }
+    RackStateXml::writeGroups (*rack, groups);
     return rack;
 }
 
@@ -358,6 +366,17 @@ void TavrelDelayAudioProcessor::restoreRackState (const juce::XmlElement& rackSt
             trackInputSources[i] = routing.inputSources[i];
             channelGroups[i] = routing.groups[i];
         }
+    }
+
+    // A reel saved before its groups were kept gets the new console's groups, not the names of
+    // the reel open before it.
+    const auto* groupsElement = StateXmlValues::findChild (rackState, GROUPS);
+    const auto groups = groupsElement != nullptr ? RackStateXml::readGroups (*groupsElement) : RackStateXml::defaultGroups();
+
+    for (size_t g = 1; g <= (size_t)numGroups; ++g)
+    {
+        groupNames[g] = groups.names[g];
+        groupActive[g] = groups.active[g];
     }
 }
 

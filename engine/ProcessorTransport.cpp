@@ -170,6 +170,9 @@ double TavrelDelayAudioProcessor::setZeroPoint()
         buttonVoice.start (clickSound, drawButtonSoundGain());
 
     zeroOffset = tracks.front().getPositionSeconds();
+
+    // The reel keeps its zero point.
+    markUnsaved();
     return zeroOffset;
 }
 

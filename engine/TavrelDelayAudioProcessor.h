@@ -8,6 +8,7 @@
 #include "engine/BlockState.h"
 #include "engine/ButtonSoundVoice.h"
 #include "engine/GlobalMidiMap.h"
+#include "engine/HostedPluginWatcher.h"
 #include "engine/ImportResult.h"
 #include "engine/KeyboardNoteQueue.h"
 #include "engine/MidiInstrumentSettings.h"
@@ -459,6 +460,9 @@ public:
     //==============================================================================
     // Reel state.
     std::atomic<bool> unsavedChanges{false};
+    /** Sets unsavedChanges when a hosted plug-in in a slot changes itself. Declared before the
+        slots, so it outlives every plug-in it listens to. */
+    HostedPluginWatcher hostedPluginWatcher{unsavedChanges};
     // The tempo is set on the message thread while blocks (synced effects, the rhythm machine,
     // hosted plug-ins' play head) read it.
     std::atomic<double> bpm{120.0};
@@ -786,6 +790,9 @@ public:
     /** Aux 0 is the first return, any other value the second. The plug-in it replaces is
         retired: destroyed once no editor of it is open. */
     void loadAuxPlugin (int aux, const juce::PluginDescription& description, AuxLoaded onLoaded = {});
+    /** Puts the built-in effect (1 reverb, 2 echo, 0 none) into the aux return in place of what
+        it held: its plug-in is retired, one still loading is dropped for good. Marks the reel. */
+    void setAuxBuiltIn (int aux, int builtInType);
     /** Refused (nothing created, the completion gets null) while maxInstrumentSlots slots are
         in use, also when they filled up while the plug-in was being created. */
     void addInstrumentPlugin (const juce::PluginDescription& description, InstrumentAdded onAdded = {});
@@ -986,7 +993,7 @@ public:
     /** Makes a built-in effect slot of the type serving the track (-1 none), prepares its engine
         at the current sample rate (44100 before the device runs) and appends it to the chain. Any
         other chain value appends nothing. Message thread: suspends processing and holds the
-        audio lock while the chain changes. Does not mark the reel as changed. */
+        audio lock while the chain changes. Marks the reel as changed. */
     void addBuiltInEffect (int type, int targetTrack, int chain);
 
     /** Runs a built-in insert effect in place, pushing the slot's current settings into its

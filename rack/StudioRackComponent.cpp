@@ -156,10 +156,11 @@ void StudioRackComponent::addAuxUnit (int aux, int& y)
         addUnit (new PluginRackUnit (
                      prefix + plugin->getName(), false, -1,
                      [this, &plugin] { openPluginEditor (plugin.get()); },
-                     [this, &plugin, aux]
+                     [this, &plugin, &builtIn, aux]
                      {
+                         // The return keeps the built-in effect it had under the plug-in.
                          closePluginEditorWindow (plugin.get());
-                         takeOutAuxPlugin (aux);
+                         processor->setAuxBuiltIn (aux, builtIn);
                          rebuild();
                      },
                      {}, false, {}, {}),
@@ -170,9 +171,9 @@ void StudioRackComponent::addAuxUnit (int aux, int& y)
         addUnit (new PluginRackUnit (
                      prefix + (builtIn == 1 ? "Velmora Analog Reverb" : "Velmora Tape Echo"), false, -1,
                      [this, &builtIn, number] { openBuiltInEffectEditor (number, builtIn); },
-                     [this, &builtIn]
+                     [this, aux]
                      {
-                         builtIn = 0;
+                         processor->setAuxBuiltIn (aux, 0);
                          rebuild();
                      },
                      {}, false, {}, {}),
@@ -182,9 +183,10 @@ void StudioRackComponent::addAuxUnit (int aux, int& y)
     {
         addUnit (new PluginRackUnit (
                      prefix + RackIds::auxLoading, false, -1, [] {},
-                     [this, &path]
+                     [this, aux]
                      {
-                         path = {};
+                         // Gone from the reel too: the plug-in still on its way is dropped.
+                         processor->setAuxBuiltIn (aux, 0);
                          rebuild();
                      },
                      {}, false, {}, {}),

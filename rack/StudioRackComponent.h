@@ -106,9 +106,6 @@ private:
     void openInsertEffectWindow (const std::shared_ptr<InsertPlugin>& slot);
     juce::DocumentWindow* findRememberedWindow (const void* slot) const;
 
-    /** Takes the hosted plug-in out of an aux return (0 or 1) and lets it go once its editor
-        window is closed; its path is emptied. */
-    void takeOutAuxPlugin (int aux);
     void addInstrumentPluginFromLibrary (const juce::PluginDescription& type);
     void loadPluginFromLibrary (int target, const juce::PluginDescription& type);
 

@@ -101,8 +101,7 @@ void StudioRackComponent::handlePluginLibraryChoice (int target, int result)
         {
             const int aux = target == RackIds::aux1Target ? 0 : 1;
             closePluginEditorWindow ((aux == 0 ? p.aux1Plugin : p.aux2Plugin).get());
-            takeOutAuxPlugin (aux);
-            (aux == 0 ? p.aux1BuiltIn : p.aux2BuiltIn) = type;
+            p.setAuxBuiltIn (aux, type);
             openBuiltInEffectEditor (aux + 1, type);
             rebuild();
         }
@@ -175,6 +174,7 @@ void StudioRackComponent::loadPluginFromLibrary (int target, const juce::PluginD
         // loads, it closes when the new one takes its place.
         closePluginEditorWindow (plugin.get());
         (aux == 0 ? p.aux1BuiltIn : p.aux2BuiltIn) = 0;
+        p.unsavedChanges = true; // the return no longer holds its built-in effect
 
         p.loadAuxPlugin (aux, type,
                          [pending] (juce::AudioPluginInstance* instance)
@@ -257,27 +257,6 @@ void StudioRackComponent::waitForPluginLoad (juce::Component::SafePointer<Studio
                              if (std::find (list.begin(), list.end(), slot) != list.end() && slot->instance != nullptr)
                                  current->openPluginEditor (slot->instance.get());
                          });
-    }
-}
-
-void StudioRackComponent::takeOutAuxPlugin (int aux)
-{
-    auto& p = *processor;
-    auto& plugin = aux == 0 ? p.aux1Plugin : p.aux2Plugin;
-    std::unique_ptr<juce::AudioPluginInstance> old;
-
-    {
-        const ProcessingHold hold (p);
-        const juce::ScopedLock lock (p.audioLock);
-        old = std::move (plugin);
-    }
-
-    (aux == 0 ? p.aux1CustomPath : p.aux2CustomPath) = {};
-
-    if (old != nullptr)
-    {
-        auto* raw = old.get();
-        p.retireSlot (std::shared_ptr<juce::AudioPluginInstance> (std::move (old)), raw);
     }
 }
 

@@ -89,6 +89,9 @@ void StudioRackComponent::routeInstrumentToTrack (int result, int instrumentInde
         monitorToInput (track + 1);
     }
 
+    // The reel keeps its routing.
+    processor->unsavedChanges = true;
+
     if (onRoutingChanged != nullptr)
         onRoutingChanged();
 }

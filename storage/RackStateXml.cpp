@@ -40,6 +40,55 @@ Routing readRouting (const juce::XmlElement& routing)
     return result;
 }
 
+Groups defaultGroups()
+{
+    Groups groups;
+    groups.names[0] = "None";
+
+    for (int g = 1; g <= numGroups; ++g)
+    {
+        groups.names[(size_t)g] = "Group " + juce::String (g);
+        groups.active[(size_t)g] = g <= 4;
+    }
+
+    return groups;
+}
+
+void writeGroups (juce::XmlElement& rack, const Groups& groups)
+{
+    auto* list = rack.createNewChildElement (StateXmlIds::GROUPS);
+
+    for (int g = 1; g <= numGroups; ++g)
+    {
+        auto* group = list->createNewChildElement (StateXmlIds::GROUP);
+        group->setAttribute (StateXmlIds::groupNumber, g);
+        group->setAttribute (StateXmlIds::groupName, groups.names[(size_t)g]);
+        group->setAttribute (StateXmlIds::groupActive, groups.active[(size_t)g] ? 1 : 0);
+    }
+}
+
+Groups readGroups (const juce::XmlElement& groupsElement)
+{
+    auto groups = defaultGroups();
+
+    for (auto* group : groupsElement.getChildIterator())
+    {
+        if (! group->getTagName().equalsIgnoreCase (StateXmlIds::GROUP))
+            continue;
+
+        const int g = StateXmlValues::readCodeOrFallback (*group, StateXmlIds::groupNumber, 0, 0, numGroups);
+        if (g < 1)
+            continue;
+
+        if (group->hasAttribute (StateXmlIds::groupName))
+            groups.names[(size_t)g] = group->getStringAttribute (StateXmlIds::groupName).substring (0, maxGroupNameLength);
+
+        groups.active[(size_t)g] = group->getBoolAttribute (StateXmlIds::groupActive, groups.active[(size_t)g]);
+    }
+
+    return groups;
+}
+
 bool readPluginDescription (const juce::XmlElement& element, juce::PluginDescription& description)
 {
     if (const auto* plugin = StateXmlValues::findChild (element, StateXmlIds::PLUGIN))

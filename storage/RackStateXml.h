@@ -37,6 +37,27 @@ struct Routing
     missing group or one outside 0..8 reads 0 (none): a damaged value never reaches an index. */
 Routing readRouting (const juce::XmlElement& routing);
 
+/** The console's groups 1..numGroups (index 0 stands for no group): each one's name and whether
+    it exists. */
+struct Groups
+{
+    std::array<juce::String, numGroups + 1> names;
+    std::array<bool, numGroups + 1> active{};
+};
+
+/** The groups of a new console: "Group 1" to "Group 8", groups 1 to 4 existing. */
+Groups defaultGroups();
+
+/** Appends "GROUPS" with one "GROUP" per group: "number", "name" and "active". */
+void writeGroups (juce::XmlElement& rack, const Groups& groups);
+
+/** The groups of a "GROUPS" element. A group it does not describe, or describes with a number
+    outside 1..numGroups, keeps the new console's name and existence; a name longer than
+    maxGroupNameLength is cut there. */
+Groups readGroups (const juce::XmlElement& groupsElement);
+
+static constexpr int maxGroupNameLength = 64;
+
 /** The description of a hosted plug-in element: its first "PLUGIN" child or, in older reels, its
     "PLUGIN_DESC" child (same content under another tag). False when there is neither or it does
     not read. */

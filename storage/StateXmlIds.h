@@ -26,6 +26,12 @@ inline constexpr const char* ROUTING = "ROUTING";
 inline constexpr const char* trackPrefix = "track_";
 inline constexpr const char* groupPrefix = "group_";
 inline constexpr const char* midiChannel = "midiChannel";
+// The console's groups (optional: reels saved before it have none, and get the new console's).
+inline constexpr const char* GROUPS = "GROUPS";
+inline constexpr const char* GROUP = "GROUP";
+inline constexpr const char* groupNumber = "number";
+inline constexpr const char* groupName = "name";
+inline constexpr const char* groupActive = "active";
 
 // Hosted plug-in elements
 inline constexpr const char* PLUGIN = "PLUGIN";

@@ -650,7 +650,7 @@ TEST (AddBuiltInEffect, BeforeTheDeviceRunsTheEngineIsPreparedAt44100)
     ASSERT_EQ (p.masterInserts.size(), 2u);
     EXPECT_EQ (p.masterInserts[0]->reverbEngine->getSampleRate(), 44100.0);
     EXPECT_EQ (p.masterInserts[1]->eqEngine->sampleRate, 44100.0);
-    EXPECT_FALSE (p.hasUnsavedChanges());
+    EXPECT_TRUE (p.hasUnsavedChanges()); // the reel keeps its inserts
 }
 
 TEST_F (SourcesTest, AnEchoSlotAtMinus100DbOrBelowIsFedNothing)

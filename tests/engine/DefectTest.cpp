@@ -145,26 +145,31 @@ TEST_F (DefectTest, AStrokeAtTheEndOfTheLoopWrapsToItsStart)
     EXPECT_EQ (paintedCells (0), 2);
 }
 
-TEST_F (DefectTest, ClearingEmptiesEveryMapAndChangesNoSaveState)
+// The map is saved with the reel: the user's strokes and clears change it, the wear of a tape
+// played with Auto-Wear on does not.
+TEST_F (DefectTest, ClearingEmptiesEveryMapAndStrokesAndClearsChangeTheReel)
 {
     for (float position : {0.1f, 0.4f, 0.9f})
         p.paintTapeDefect (position, 2, TapeDefectKind::crinkle, 0.05f, 1.0f);
 
     ASSERT_GT (paintedCells (7), 0);
 
-    for (bool unsaved : {false, true})
-    {
-        SCOPED_TRACE (unsaved);
-        p.clearUnsavedChanges();
-        p.unsavedChanges = unsaved;
-        p.paintTapeDefect (0.3f, 2, TapeDefectKind::drag, 0.05f, 1.0f);
-        p.clearAllTapeDefects();
+    p.clearUnsavedChanges();
+    p.clearAllTapeDefects();
+    for (size_t track = 0; track < 8; ++track)
+        EXPECT_EQ (paintedCells (track), 0);
+    EXPECT_TRUE (p.hasUnsavedChanges());
 
-        for (size_t track = 0; track < 8; ++track)
-            EXPECT_EQ (paintedCells (track), 0);
+    p.clearUnsavedChanges();
+    p.paintTapeDefect (0.3f, 2, TapeDefectKind::drag, 0.05f, 1.0f);
+    EXPECT_TRUE (p.hasUnsavedChanges());
 
-        EXPECT_EQ (p.hasUnsavedChanges(), unsaved);
-    }
+    p.clearUnsavedChanges();
+    p.wearRandom.setSeed (5);
+    for (int i = 0; i < 50; ++i)
+        p.generateRandomDefects (1.0f);
+    EXPECT_GT (paintedCells (0), 0);
+    EXPECT_FALSE (p.hasUnsavedChanges());
 
     // A track whose head was never prepared has no map: it is passed over.
     p.tracks.emplace_back();

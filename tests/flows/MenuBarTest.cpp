@@ -7,6 +7,10 @@
 #include "rack/TrackInsertWindow.h"
 #include "tests/block/FakePlugin.h"
 #include "tests/flows/FlowsTestSupport.h"
+#include "tests/support/MenuKeys.h"
+#include "engine/tape/TapeDefectCell.h"
+#include "storage/GuardedXmlReader.h"
+#include "storage/StateXmlIds.h"
 #include "ui/deck/EditorIds.h"
 #include "ui/deck/MenuCommandIds.h"
 #include "ui/deck/ShortcutActions.h"
@@ -295,6 +299,163 @@ TEST_F (MenuBarFixture, PlayingAutomationLeavesTheReelUnchangedAndWhatTheUserDoe
         EXPECT_TRUE (runMessagesUntil ([&] { return window->getName() == "Velmora Dravin 8 - Song*"; }));
         c.undo();
     }
+}
+
+// What the reel keeps besides parameters and tapes: the defect map, the automation lanes and
+// modes, the tracks' input sources and the zero point. Each change the user makes on the deck or
+// the console, by the button or menu they use, puts "*" in the title (so quitting asks).
+TEST_F (MenuBarFixture, DefectsAutomationModesSourcesAndTheZeroPointChangeTheReel)
+{
+    needWindowOnDisplay (*window);
+    makeReel ("Song");
+    ASSERT_TRUE (windowEditor().openReelAndResetView ("Song", 0));
+    auto& deck = windowEditor();
+    auto& console = *deck.console;
+    auto& strip = *console.strips[2];
+    auto& tapeStrip = deck.tapeStrip;
+    ASSERT_GT (tapeStrip.getWidth(), 0);
+
+    const auto chooseFrom = [] (juce::Button& button, const juce::PopupMenu& menu, const char* item)
+    {
+        button.triggerClick();
+        ASSERT_TRUE (MenuKeys::choose (menu, {item}));
+    };
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"a brush stroke on the tape strip",
+         [&]
+         {
+             tapeStrip.brushType = TapeDefectKind::dropout;
+             const auto at = juce::Point<float> ((float) tapeStrip.getWidth() / 3.0f, (float) tapeStrip.getHeight() / 2.0f);
+             tapeStrip.mouseDown (leftMouseAt (tapeStrip, at));
+             tapeStrip.mouseUp (leftMouseAt (tapeStrip, at));
+             tapeStrip.brushType = 0;
+         }},
+        {"CLR", [&] { deck.clearDefectsButton.triggerClick(); }},
+        {"Clear All Tape Defects", [&] { bar->menuItemSelected (MenuCommands::clearTapeDefects, 1); }},
+        {"Clear Automation on the strip",
+         [&]
+         {
+             strip.handleContextMenuResult (3);
+             ASSERT_TRUE (answer ("Clear Automation?", "CLEAR"));
+         }},
+        {"Clear Automation from Track...",
+         [&]
+         {
+             bar->menuItemSelected (MenuCommands::clearAutomationPicker, 3);
+             ASSERT_TRUE (answer ("Clear Automation", "OK"));
+         }},
+        {"a strip's automation mode", [&] { chooseFrom (strip.autoButton, strip.buildAutomationModeMenu(), "Read"); }},
+        {"an aux return's automation mode",
+         [&] { chooseFrom (console.aux1AutoButton, console.buildAuxAutomationMenu (24), "Touch"); }},
+        {"a track's input source",
+         [&] { chooseFrom (strip.sourceButton, strip.buildInputSourceMenu(), "From Aux 1 (Left)"); }},
+        {"ZERO", [&] { deck.zeroButton.triggerClick(); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        processor->clearUnsavedChanges(); // as a save does
+        ASSERT_TRUE (runMessagesUntil ([&] { return window->getName() == "Velmora Dravin 8 - Song"; }));
+
+        c.act();
+        EXPECT_TRUE (runMessagesUntil ([&] { return window->getName() == "Velmora Dravin 8 - Song*"; }));
+    }
+
+    EXPECT_EQ (processor->automationModes[2].load(), TavrelDelayAudioProcessor::automationRead);
+    EXPECT_EQ (processor->automationModes[24].load(), TavrelDelayAudioProcessor::automationTouch);
+    EXPECT_EQ (processor->trackInputSources[2], 300);
+}
+
+// The console's groups are the reel's: their names, and groups 5 to 8 once made, come back with
+// the reel, and tracks in them link again. Naming, making and assigning them changes the reel. A
+// reel saved before groups were kept opens with the new console's groups.
+TEST_F (MenuBarFixture, GroupNamesAndTheGroupsMadeComeBackWithTheReel)
+{
+    makeReel ("Song");
+    makeReel ("Other");
+    ASSERT_TRUE (windowEditor().openReelAndResetView ("Song", 0));
+    auto& p = *processor;
+
+    const auto changed = [&] { return runMessagesUntil ([&] { return window->getName().endsWith ("*"); }); };
+    const auto saved = [&]
+    {
+        ASSERT_TRUE (p.saveReel (0).wasOk());
+        ASSERT_TRUE (runMessagesUntil ([&] { return window->getName() == "Velmora Dravin 8 - Song"; }));
+    };
+
+    // Two new groups, 5 and 6, named as they are made.
+    for (const char* name : {"Brass", "Strings"})
+    {
+        saved();
+        bar->menuItemSelected (MenuCommands::createGroup, 4);
+        auto* dialog = waitForDialog ("Create Group");
+        ASSERT_NE (dialog, nullptr);
+        dialog->getTextEditor ("grpName")->setText (name);
+        ASSERT_TRUE (answer ("Create Group", "Save"));
+        EXPECT_TRUE (changed()) << name;
+    }
+
+    saved();
+    bar->menuItemSelected (MenuCommands::renameGroups, 4);
+    auto* rename = waitForDialog ("Rename Groups");
+    ASSERT_NE (rename, nullptr);
+    rename->getTextEditor ("grp1")->setText ("Drums");
+    ASSERT_TRUE (answer ("Rename Groups", "Save Names"));
+    EXPECT_TRUE (changed());
+
+    saved();
+    bar->menuItemSelected (MenuCommands::groupAssignItem (5, 1), 4);
+    bar->menuItemSelected (MenuCommands::groupAssignItem (5, 2), 4);
+    EXPECT_TRUE (changed());
+    saved();
+
+    // Another reel has the new console's groups; the reel opened again has its own.
+    ASSERT_TRUE (windowEditor().openReelAndResetView ("Other", 0));
+    EXPECT_EQ (p.getGroupName (1), "Group 1");
+    EXPECT_FALSE (p.isGroupActive (5));
+
+    ASSERT_TRUE (windowEditor().openReelAndResetView ("Song", 0));
+    EXPECT_EQ (p.getGroupName (1), "Drums");
+    EXPECT_EQ (p.getGroupName (5), "Brass");
+    EXPECT_EQ (p.getGroupName (6), "Strings");
+    EXPECT_TRUE (p.isGroupActive (5));
+    EXPECT_TRUE (p.isGroupActive (6));
+    EXPECT_FALSE (p.isGroupActive (7));
+    EXPECT_TRUE (findItem (menu ("Groups"), "Brass (Purple)").found);
+    EXPECT_FALSE (p.hasUnsavedChanges());
+
+    // Tracks 1 and 2 link in group 5 again: arming one arms both.
+    auto& strip1 = *windowEditor().console->strips[0];
+    strip1.armButton.triggerClick();
+    EXPECT_TRUE (runMessagesUntil ([&] { return p.tracks[0].armed; }));
+    EXPECT_TRUE (p.tracks[1].armed);
+    strip1.armButton.triggerClick();
+    EXPECT_TRUE (runMessagesUntil ([&] { return ! p.tracks[0].armed && ! p.tracks[1].armed; }));
+
+    // The same reel as an older program saved it, without its groups: it opens, with the new
+    // console's groups; its tracks keep their group number, which links nothing now.
+    const auto settingsFile = root().getChildFile ("Song").getChildFile ("settings.xml");
+    auto settings = GuardedXmlReader::parseFile (settingsFile);
+    ASSERT_NE (settings, nullptr);
+    auto* rack = settings->getChildByName (StateXmlIds::RACK_STATE);
+    ASSERT_NE (rack, nullptr);
+    ASSERT_NE (rack->getChildByName (StateXmlIds::GROUPS), nullptr);
+    rack->deleteAllChildElementsWithTagName (StateXmlIds::GROUPS);
+    ASSERT_TRUE (settings->writeTo (settingsFile));
+
+    ASSERT_TRUE (windowEditor().openReelAndResetView ("Other", 0));
+    ASSERT_TRUE (windowEditor().openReelAndResetView ("Song", 0));
+    EXPECT_EQ (p.getReelName(), "Song");
+    EXPECT_EQ (p.getGroupName (1), "Group 1");
+    EXPECT_FALSE (p.isGroupActive (5));
+    EXPECT_EQ (p.channelGroups[0].load(), 5);
+    EXPECT_FALSE (p.hasUnsavedChanges());
 }
 
 TEST_F (MenuBarFixture, TheShortBarWithoutAReelAndTheFullBarWithOne)

@@ -63,6 +63,18 @@ inline constexpr float quadSynthChannelGains[4] = {0.125f, 0.25f, 0.375f, 0.5f};
 inline constexpr const char* levelParameterName = "Level";
 inline constexpr const char* stateMarker = "dravin-test-state";
 
+// What a host's test calls in a test plug-in's binary (dlsym) to make the plug-in change itself,
+// as an edit in its own window does, on the plug-in's own message thread:
+//   int changeItself (int what, float value)
+// what = changeParameter sets the state plug-in's "Level" to value (a gesture, as a knob turned
+// in its window); what = changeOtherState changes the state beyond the parameters (an edit
+// counter its saved state keeps, as a preset picked in its browser) and tells the host so.
+// Returns the number of instances that changed, -1 when the plug-in's message thread did not
+// answer.
+inline constexpr const char* changeItselfSymbol = "dravinTestPluginChangeItself";
+inline constexpr int changeParameter = 0;
+inline constexpr int changeOtherState = 1;
+
 inline const Identity& identityOf (Kind kind)
 {
     for (auto& identity : identities)

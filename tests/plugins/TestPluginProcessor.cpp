@@ -2,10 +2,21 @@
 
 #include "tests/plugins/TestPluginIdentity.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 
 using TestPluginNames::Kind;
+
+namespace
+{
+/** The live instances of this binary, for the test hook. */
+std::mutex instancesLock;
+std::set<TestPluginProcessor*> instances;
+} // namespace
 
 TestPluginProcessor::TestPluginProcessor (Kind kindToBe) : juce::AudioProcessor (busesFor (kindToBe)), kind (kindToBe)
 {
@@ -16,6 +27,38 @@ TestPluginProcessor::TestPluginProcessor (Kind kindToBe) : juce::AudioProcessor 
         level = parameter.get();
         addParameter (parameter.release());
     }
+
+    const std::lock_guard<std::mutex> lock (instancesLock);
+    instances.insert (this);
+}
+
+TestPluginProcessor::~TestPluginProcessor()
+{
+    const std::lock_guard<std::mutex> lock (instancesLock);
+    instances.erase (this);
+}
+
+bool TestPluginProcessor::changeItself (int what, float value)
+{
+    if (level == nullptr)
+        return false;
+
+    if (what == TestPluginNames::changeParameter)
+    {
+        level->beginChangeGesture();
+        level->setValueNotifyingHost (level->convertTo0to1 (value));
+        level->endChangeGesture();
+        return true;
+    }
+
+    if (what == TestPluginNames::changeOtherState)
+    {
+        ++edits;
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+        return true;
+    }
+
+    return false;
 }
 
 juce::AudioProcessor::BusesProperties TestPluginProcessor::busesFor (Kind kind)
@@ -247,6 +290,7 @@ void TestPluginProcessor::getStateInformation (juce::MemoryBlock& destData)
     juce::XmlElement state ("DRAVIN_TEST_STATE");
     state.setAttribute ("marker", TestPluginNames::stateMarker);
     state.setAttribute ("level", (double)level->get());
+    state.setAttribute ("edits", edits);
     copyXmlToBinary (state, destData);
 }
 
@@ -258,7 +302,38 @@ void TestPluginProcessor::setStateInformation (const void* data, int sizeInBytes
     if (auto state = getXmlFromBinary (data, sizeInBytes))
         if (state->hasTagName ("DRAVIN_TEST_STATE") &&
             state->getStringAttribute ("marker") == TestPluginNames::stateMarker)
+        {
             *level = (float)state->getDoubleAttribute ("level", 1.0);
+            edits = state->getIntAttribute ("edits", 0);
+        }
+}
+
+// The test hook (TestPluginNames::changeItselfSymbol): the change runs on the plug-in's own
+// message thread, where an edit in its window would run, and this waits for it.
+extern "C" __attribute__ ((visibility ("default"))) int dravinTestPluginChangeItself (int what, float value)
+{
+    auto changeAll = [what, value]
+    {
+        const std::lock_guard<std::mutex> lock (instancesLock);
+        int changed = 0;
+        for (auto* instance : instances)
+            if (instance->changeItself (what, value))
+                ++changed;
+        return changed;
+    };
+
+    auto* messages = juce::MessageManager::getInstance();
+    if (messages->isThisTheMessageThread())
+        return changeAll();
+
+    auto result = std::make_shared<std::atomic<int>> (-1);
+    auto done = std::make_shared<juce::WaitableEvent>();
+    juce::MessageManager::callAsync ([changeAll, result, done]
+                                     {
+                                         *result = changeAll();
+                                         done->signal();
+                                     });
+    return done->wait (60000) ? result->load() : -1;
 }
 
 // The plug-in entry JUCE's wrapper calls whenever the host creates an instance, scans included.

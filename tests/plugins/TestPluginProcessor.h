@@ -12,6 +12,7 @@ class TestPluginProcessor : public juce::AudioProcessor
 {
 public:
     explicit TestPluginProcessor (TestPluginNames::Kind kind);
+    ~TestPluginProcessor() override;
 
     const juce::String getName() const override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
@@ -41,6 +42,10 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** The state plug-in's own edit (see TestPluginNames::changeItselfSymbol): true when this
+        instance has something of that kind to change. Its message thread. */
+    bool changeItself (int what, float value);
+
 private:
     struct Voice
     {
@@ -58,6 +63,7 @@ private:
     double sampleRate = 44100.0;
     std::array<Voice, 16> voices;
     float heldVelocity = 0.0f; // the mono synth's held note, 0 when none
+    int edits = 0;             // state beyond the parameters, kept in the saved state
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TestPluginProcessor)
 };

@@ -4,6 +4,7 @@
 #include "rack/PluginScanOptions.h"
 #include "tests/plugins/TestPluginNames.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -75,6 +76,25 @@ inline juce::File bundle (Kind kind)
 {
     const auto where = kind == Kind::hang ? hangFolder() : isLayoutPlugin (kind) ? layoutFolder() : folder();
     return where.getChildFile (bundleName (kind));
+}
+
+/** Makes the test plug-ins of the kind that this process has loaded change themselves, as an
+    edit in their own window does (see TestPluginNames::changeItselfSymbol): the number of
+    instances changed, -1 when their message thread did not answer, -2 when no instance of the
+    kind was ever loaded. */
+inline int changeItself (Kind kind, int what, float value)
+{
+    const auto& identity = TestPluginNames::identityOf (kind);
+    const auto binary = bundle (kind).getChildFile ("Contents/x86_64-linux").getChildFile (juce::String (identity.binaryName) + ".so");
+    auto* handle = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr)
+        return -2;
+
+    using Hook = int (*) (int, float);
+    auto hook = reinterpret_cast<Hook> (dlsym (handle, TestPluginNames::changeItselfSymbol));
+    const int changed = hook != nullptr ? hook (what, value) : -2;
+    dlclose (handle); // the reference NOLOAD took
+    return changed;
 }
 
 inline const Kind goodKinds[] = {Kind::gain, Kind::monoToStereo, Kind::quadSynth, Kind::state};

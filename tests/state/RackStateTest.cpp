@@ -60,11 +60,11 @@ TEST_F (RackStateTest, AnEmptySetUpWritesTheStoredLayoutExactly)
     EXPECT_EQ (rack->getStringAttribute (Ids::aux1BuiltIn), "1");
     EXPECT_EQ (rack->getStringAttribute (Ids::aux2BuiltIn), "2");
     EXPECT_EQ (childTags (*rack), juce::StringArray (Ids::INSTRUMENTS, Ids::INSERTS, Ids::TRACK_INSERTS,
-                                                     Ids::MASTER_INSERTS, Ids::ROUTING));
+                                                     Ids::MASTER_INSERTS, Ids::ROUTING, Ids::GROUPS));
 
     for (auto* list : rack->getChildIterator())
     {
-        if (list->getTagName() != Ids::ROUTING)
+        if (list->getTagName() != Ids::ROUTING && list->getTagName() != Ids::GROUPS)
         {
             EXPECT_EQ (list->getNumChildElements(), 0) << list->getTagName();
         }
@@ -168,6 +168,72 @@ TEST_F (RackStateTest, RoutingSurvivesASaveAndRestore)
         EXPECT_EQ (second.trackInputSources[(size_t)i], sources[i % 12]) << i;
         EXPECT_EQ (second.channelGroups[(size_t)i], i % 9) << i;
     }
+}
+
+// The console's eight groups: each one's name and whether it exists, after the routing.
+TEST_F (RackStateTest, GroupNamesAndTheGroupsThatExistSurviveASaveAndRestore)
+{
+    const auto empty = processor.createRackStateXml();
+    const auto* groups = empty->getChildByName (Ids::GROUPS);
+    ASSERT_NE (groups, nullptr);
+    ASSERT_EQ (groups->getNumChildElements(), 8);
+    EXPECT_EQ (groups->getChildElement (4)->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+               "<GROUP number=\"5\" name=\"Group 5\" active=\"0\"/>");
+
+    processor.setGroupName (1, "Drums");
+    processor.setGroupName (8, "Choir & \"Strings\"");
+    processor.groupActive[2] = false;
+    processor.groupActive[5] = true;
+    processor.groupActive[8] = true;
+
+    const auto rack = throughText (*processor.createRackStateXml());
+    TavrelDelayAudioProcessor second;
+    second.setGroupName (3, "Left over from the reel before");
+    second.restoreRackState (*rack);
+
+    for (int g = 1; g <= 8; ++g)
+    {
+        SCOPED_TRACE (g);
+        EXPECT_EQ (second.getGroupName (g), processor.getGroupName (g));
+        EXPECT_EQ (second.isGroupActive (g), processor.isGroupActive (g));
+    }
+    EXPECT_EQ (second.getGroupName (8), "Choir & \"Strings\"");
+}
+
+TEST_F (RackStateTest, ARackWithoutGroupsOrWithDamagedOnesGetsTheNewConsolesGroups)
+{
+    const struct
+    {
+        const char* rack;
+        const char* group1;
+        bool active5;
+    } cases[] = {
+        {"<RACK_STATE/>", "Group 1", false}, // saved before groups were kept
+        {"<RACK_STATE><GROUPS/></RACK_STATE>", "Group 1", false},
+        {"<RACK_STATE><GROUPS><GROUP number=\"0\" name=\"X\" active=\"1\"/><GROUP number=\"9\" name=\"Y\"/>"
+         "<GROUP name=\"Z\"/><GROUP number=\"5\" active=\"1\"/></GROUPS></RACK_STATE>",
+         "Group 1", true},
+        {"<RACK_STATE><groups><group number=\"1\" name=\"Bass\"/></groups></RACK_STATE>", "Bass", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rack);
+        processor.setGroupName (1, "Left over");
+        processor.groupActive[5] = false;
+        processor.groupActive[2] = false;
+        restore (c.rack);
+        EXPECT_EQ (processor.getGroupName (1), c.group1);
+        EXPECT_EQ (processor.getGroupName (5), "Group 5");
+        EXPECT_EQ (processor.isGroupActive (5), c.active5);
+        EXPECT_TRUE (processor.isGroupActive (2));
+        EXPECT_FALSE (processor.isGroupActive (8));
+    }
+
+    // A name as long as a damaged file may hold is cut.
+    restore ("<RACK_STATE><GROUPS><GROUP number=\"3\" name=\"" + juce::String::repeatedString ("x", 100000)
+             + "\"/></GROUPS></RACK_STATE>");
+    EXPECT_EQ (processor.getGroupName (3).length(), RackStateXml::maxGroupNameLength);
 }
 
 TEST_F (RackStateTest, DamagedRoutingValuesReadAsNoneInsteadOfIndexingAnything)

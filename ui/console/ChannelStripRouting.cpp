@@ -170,6 +170,7 @@ void ChannelStripComponent::applyInputSourceChoice (int result)
         return;
 
     processor.trackInputSources[(size_t) trackIndex] = result == disconnectId ? -1 : result < 100 ? result - 1 : result;
+    processor.unsavedChanges = true; // the reel keeps its routing
     updateInputSourceLabel();
 }
 
@@ -203,11 +204,8 @@ void ChannelStripComponent::applyAutomationModeChoice (int result)
     if (result < 1 || result > 5)
         return;
 
-    const int mode = result - 1;
-    if (trackIndex >= 0 && trackIndex < TavrelDelayAudioProcessor::numChannels)
-        processor.automationModes[(size_t) trackIndex] = mode;
-    for (int partner : getGroupPartners())
-        processor.automationModes[(size_t) partner] = mode;
+    // The mode goes to the partners of an active group too, and the reel keeps it.
+    processor.setAutomationMode (trackIndex, result - 1);
 
     updateAutomationIndicator();
 }

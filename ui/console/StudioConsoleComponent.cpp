@@ -205,7 +205,7 @@ void StudioConsoleComponent::applyAuxAutomationChoice (int channel, int result)
     if (result < 1 || result > 5 || channel < 0 || channel >= TavrelDelayAudioProcessor::numChannels)
         return;
 
-    processor.automationModes[(size_t) channel] = result - 1;
+    processor.setAutomationMode (channel, result - 1);
     if (channel == aux1Channel)
         refreshAuxAutomationButton (aux1AutoButton, channel);
     else if (channel == aux2Channel)

@@ -109,7 +109,9 @@ void createGroup (Editor& editor)
             auto& p = target->audioProcessor;
             if (result == 1)
             {
+                // The reel keeps the new group, whatever its name.
                 p.setGroupName (group, shown.getTextEditorContents ("grpName"));
+                p.unsavedChanges.exchange (true);
                 refreshConsole (*target);
             }
             else
@@ -157,10 +159,9 @@ void deleteAllGroups (Editor& editor)
 
     // The aux returns keep theirs; names stay for the next group of that number.
     for (int channel = 0; channel < processor.numTracks && channel < TavrelDelayAudioProcessor::maxTracks; ++channel)
-    {
         processor.channelGroups[(size_t)channel].exchange (0);
-        processor.unsavedChanges.exchange (true);
-    }
+
+    processor.unsavedChanges.exchange (true);
 
     refreshConsole (editor);
 }
