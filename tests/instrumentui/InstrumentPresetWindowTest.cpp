@@ -396,6 +396,27 @@ TEST_F (PresetWindowTest, SavingUnderANameThatExistsAsksBeforeReplacingIt)
         });
 }
 
+// The reel keeps each instrument's preset name: a name changed by a save or a deletion alone
+// (the sound as it was) changes the reel, so quitting asks.
+TEST_F (PresetWindowTest, ANameChangedBySavingOrDeletingChangesTheReel)
+{
+    RACKUI_REQUIRE_DISPLAY();
+
+    forEachInstrument (
+        [this] (const Instrument&)
+        {
+            processor->clearUnsavedChanges();
+            saveAs ("TrialBass");
+            ASSERT_EQ (slot->presetName, "TrialBass");
+            EXPECT_TRUE (processor->hasUnsavedChanges()) << "saved under a name";
+
+            processor->clearUnsavedChanges();
+            deleteCurrentPreset ("Delete");
+            ASSERT_EQ (slot->presetName, "TrialBass*");
+            EXPECT_TRUE (processor->hasUnsavedChanges()) << "deleted";
+        });
+}
+
 TEST_F (PresetWindowTest, DeletingThePresetAsksAndKeepsTheSoundUnderANameMarkedUnsaved)
 {
     RACKUI_REQUIRE_DISPLAY();

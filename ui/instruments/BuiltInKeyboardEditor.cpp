@@ -107,7 +107,7 @@ BuiltInKeyboardEditor::BuiltInKeyboardEditor (TavrelDelayAudioProcessor& process
             return;
         showInstrumentPresetMenu (
             &presetButton, slot->presetName, presetCategory, [this] { return createPresetXml(); },
-            [this] (const juce::XmlElement& xml) { applyPresetXml (xml); });
+            [this] (const juce::XmlElement& xml) { applyPresetXml (xml); }, [this] { markChanged(); });
     };
     addAndMakeVisible (presetButton);
 

@@ -113,7 +113,7 @@ void BuiltInTannerinEditor::showPresets()
     auto& name = slot != nullptr ? slot->presetName : presetName;
     showInstrumentPresetMenu (
         &presetButton, name, TannerinIds::presetCategory, [this] { return createPresetXml(); },
-        [this] (const juce::XmlElement& xml) { applyPresetXml (xml); });
+        [this] (const juce::XmlElement& xml) { applyPresetXml (xml); }, [this] { markChanged(); });
 }
 
 //==============================================================================

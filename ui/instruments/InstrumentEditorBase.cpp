@@ -96,7 +96,8 @@ void InstrumentEditorBase::finishSetUp (int width)
     {
         showInstrumentPresetMenu (
             &presetButton, slot != nullptr ? slot->presetName : presetName, presetCategory,
-            [this] { return createPresetXml(); }, [this] (const juce::XmlElement& xml) { applyPresetXml (xml); });
+            [this] { return createPresetXml(); }, [this] (const juce::XmlElement& xml) { applyPresetXml (xml); },
+            [this] { markChanged(); });
     };
     addAndMakeVisible (presetButton);
 

@@ -101,7 +101,11 @@ juce::String InstrumentPresetMenu::currentSoundName() const
 
 void InstrumentPresetMenu::setPresetName (const juce::String& name)
 {
+    const bool changed = presetName != name;
     presetName = name;
+
+    if (changed && onNameChanged)
+        onNameChanged();
 
     if (auto* b = dynamic_cast<juce::Button*> (button.getComponent()))
         b->setButtonText (name);
@@ -250,11 +254,14 @@ void InstrumentPresetMenu::writePreset (const juce::String& name, const juce::Xm
 }
 
 void showInstrumentPresetMenu (juce::Component* presetButton, juce::String& presetName, const juce::String& category,
-                               InstrumentPresetMenu::CreateXml createXml, InstrumentPresetMenu::ApplyXml applyXml)
+                               InstrumentPresetMenu::CreateXml createXml, InstrumentPresetMenu::ApplyXml applyXml,
+                               std::function<void()> onNameChanged)
 {
     if (presetButton == nullptr)
         return;
 
-    std::make_shared<InstrumentPresetMenu> (presetButton, presetName, category, std::move (createXml), std::move (applyXml))
-        ->show();
+    auto menu = std::make_shared<InstrumentPresetMenu> (presetButton, presetName, category, std::move (createXml),
+                                                        std::move (applyXml));
+    menu->onNameChanged = std::move (onNameChanged);
+    menu->show();
 }

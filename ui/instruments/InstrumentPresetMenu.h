@@ -80,6 +80,10 @@ public:
 
     const InstrumentPresets& getPresets() const noexcept { return presets; }
 
+    /** Called when the preset name changes (a preset loaded, saved or deleted): the reel keeps
+        the name, so it has changed. May be empty. */
+    std::function<void()> onNameChanged;
+
 private:
     void setPresetName (const juce::String& name);
     void writePreset (const juce::String& name, const juce::XmlElement& preset);
@@ -106,4 +110,5 @@ private:
     the slot's preset name (or the editor's own when it has no slot) and must outlive the
     button. */
 void showInstrumentPresetMenu (juce::Component* presetButton, juce::String& presetName, const juce::String& category,
-                               InstrumentPresetMenu::CreateXml createXml, InstrumentPresetMenu::ApplyXml applyXml);
+                               InstrumentPresetMenu::CreateXml createXml, InstrumentPresetMenu::ApplyXml applyXml,
+                               std::function<void()> onNameChanged = {});
