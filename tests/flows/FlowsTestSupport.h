@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "storage/ReelFolderWriter.h"
 #include "storage/StorageIds.h"
+#include "tests/support/PeerClick.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Waits.h"
 #include "ui/deck/FlowDialog.h"
@@ -144,17 +145,7 @@ struct FlowsFixture : public ::testing::Test
 /** A left click at a point of target, through its window's peer. */
 inline void clickAt (juce::Component& target, juce::Point<int> pointInTarget)
 {
-    auto* window = target.getTopLevelComponent();
-    auto* peer = window->getPeer();
-    const auto at = window->getLocalPoint (&target, pointInTarget).toFloat();
-
-    // Each click well after the last, so no two make a double click.
-    static juce::int64 now = juce::Time::currentTimeMillis();
-    now += 5000;
-    const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
-    peer->handleMouseEvent (mouse, at, {}, 0.0f, 0.0f, now);
-    peer->handleMouseEvent (mouse, at, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, now + 1);
-    peer->handleMouseEvent (mouse, at, {}, 0.0f, 0.0f, now + 60);
+    clickThroughPeer (target, pointInTarget.toFloat());
 }
 
 /** The first component of the type inside parent, of that button text when one is given. */

@@ -11,6 +11,7 @@
 #include "tests/rack/TestPlugins.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/MenuKeys.h"
+#include "tests/support/PeerClick.h"
 #include "tests/support/TempDir.h"
 #include "ui/deck/TavrelDelayAudioProcessorEditor.h"
 
@@ -116,15 +117,8 @@ protected:
     static void clickFirstFreeSlot (InsertChainWindow& window)
     {
         const int slot = window.shownPositions().size();
-        const juce::Point<float> at (100.0f, (float) (45 + 40 * slot + 15));
-        auto* peer = window.getPeer();
-        ASSERT_NE (peer, nullptr);
-        static juce::int64 now = juce::Time::currentTimeMillis();
-        now += 5000;
-        const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
-        peer->handleMouseEvent (mouse, at, {}, 0.0f, 0.0f, now);
-        peer->handleMouseEvent (mouse, at, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, now + 1);
-        peer->handleMouseEvent (mouse, at, {}, 0.0f, 0.0f, now + 60);
+        ASSERT_NE (window.getPeer(), nullptr);
+        clickThroughPeer (window, {100.0f, (float) (45 + 40 * slot + 15)});
     }
 
     /** The rack's "+ Add Insert FX" button in the console. */
