@@ -317,8 +317,7 @@ TEST_F (MenuBarFixture, DefectsAutomationModesSourcesAndTheZeroPointChangeTheRee
 
     const auto chooseFrom = [] (juce::Button& button, const juce::PopupMenu& menu, const char* item)
     {
-        button.triggerClick();
-        ASSERT_TRUE (MenuKeys::choose (menu, {item}));
+        ASSERT_TRUE (MenuKeys::openAndChoose (button, [&button] { button.triggerClick(); }, menu, {item}));
     };
 
     const struct

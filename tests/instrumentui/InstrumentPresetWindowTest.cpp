@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 #include "storage/FactoryPresets.h"
 #include "tests/rackui/RackUiTestSupport.h"
+#include "tests/support/MenuKeys.h"
 #include "tests/support/TempDir.h"
 #include "ui/deck/FlowDialog.h"
 #include "ui/instruments/BuiltInKeyboardEditor.h"
@@ -178,12 +179,9 @@ struct PresetWindowTest : ::testing::Test
     /** A click on the preset box with a mouse button, through the window's peer. */
     void clickBox (juce::ModifierKeys::Flags button)
     {
-        // A press on a window brings it to the front with the focus, which an open menu needs
-        // (it closes itself when no window of the program has the focus); the activation comes
-        // back from the X server.
-        window->toFront (true);
-        ASSERT_TRUE (RackUiTest::pumpUntil ([this]
-                                            { return juce::Process::isForegroundProcess() && window->isActiveWindow(); }));
+        // The window takes the focus first, as a press on it does: an open menu closes itself
+        // when no window of the program has the focus.
+        ASSERT_TRUE (MenuKeys::focusWindowOf (*box));
 
         // The pointer itself goes there too: an open menu asks the system where it is.
         const auto onScreen = box->localPointToGlobal (box->getLocalBounds().getCentre());
@@ -213,13 +211,6 @@ struct PresetWindowTest : ::testing::Test
         return nullptr;
     }
 
-    /** The menu a click opened, once it shows (a loaded machine takes a moment). */
-    static juce::Component* waitForMenu()
-    {
-        RackUiTest::pumpUntil ([] { return openMenu() != nullptr; });
-        return openMenu();
-    }
-
     static bool waitForNoMenu()
     {
         return RackUiTest::pumpUntil ([] { return openMenu() == nullptr; });
@@ -239,8 +230,7 @@ struct PresetWindowTest : ::testing::Test
             }
         ASSERT_GE (index, 0) << "no item " << item;
 
-        clickBox (juce::ModifierKeys::rightButtonModifier);
-        auto* menu = waitForMenu();
+        auto* menu = MenuKeys::openMenu (*box, [this] { clickBox (juce::ModifierKeys::rightButtonModifier); });
         ASSERT_NE (menu, nullptr);
         for (int i = 0; i <= index; ++i)
             menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
@@ -520,15 +510,15 @@ TEST_F (PresetWindowTest, ARightClickOnTheBoxOpensTheMenuEveryTime)
         {
             for (int click = 1; click <= 3; ++click)
             {
-                clickBox (juce::ModifierKeys::rightButtonModifier);
-                EXPECT_NE (waitForMenu(), nullptr) << "right click " << click;
+                EXPECT_NE (MenuKeys::openMenu (*box, [this] { clickBox (juce::ModifierKeys::rightButtonModifier); }),
+                           nullptr)
+                    << "right click " << click;
             }
 
             // A left click on the box closes its open menu, as a click on any drop-down does.
             clickBox (juce::ModifierKeys::leftButtonModifier);
             EXPECT_TRUE (waitForNoMenu());
-            clickBox (juce::ModifierKeys::leftButtonModifier);
-            EXPECT_NE (waitForMenu(), nullptr);
+            EXPECT_NE (MenuKeys::openMenu (*box, [this] { clickBox (juce::ModifierKeys::leftButtonModifier); }), nullptr);
 
             juce::PopupMenu::dismissAllActiveMenus();
             settle();

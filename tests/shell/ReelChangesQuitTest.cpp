@@ -197,22 +197,22 @@ TEST_F (ReelChangesQuit, AnInsertAddedFromAnyInsertWindowAsksBeforeQuitting)
 
         const bool rack = juce::String (c.where).startsWith ("record path");
         ASSERT_TRUE (! rack || addInsertFxButton() != nullptr);
-        c.open();
-
         juce::PopupMenu menu;
         if (rack)
         {
             menu = deck().console->rack->buildPluginLibraryMenu (RackIds::inputInsertTarget);
+            ASSERT_TRUE (MenuKeys::openAndChoose (deck(), c.open, menu, c.choice));
         }
         else
         {
+            c.open();
             ASSERT_TRUE (ShellTest::runMessagesUntil ([] { return insertWindow() != nullptr; }));
             ASSERT_TRUE (ShellTest::hasNativeWindow (*insertWindow()));
             menu = insertWindow()->buildPluginLibraryMenu();
-            clickFirstFreeSlot (*insertWindow());
+            auto& window = *insertWindow();
+            ASSERT_TRUE (MenuKeys::openAndChoose (window, [&window] { clickFirstFreeSlot (window); }, menu, c.choice));
         }
 
-        ASSERT_TRUE (MenuKeys::choose (menu, c.choice));
         ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return c.inserts() == 1u; }));
         expectChangedAndQuitAsks ("Song", "Cancel");
         ASSERT_EQ (quitRequests, 0); // a quit that asked nothing ends the program
