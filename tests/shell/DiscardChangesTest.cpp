@@ -73,14 +73,7 @@ protected:
     void TearDown() override
     {
         ReelFolderWriter::setTrackStagedHookForTesting (nullptr);
-        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        ShellTest::runMessages (50);
-
-        if (app != nullptr)
-        {
-            app->shutdown();
-            app.reset();
-        }
+        ShellTest::endApp (app);
     }
 
     TavrelDelayAudioProcessor& processor() { return *app->processor; }

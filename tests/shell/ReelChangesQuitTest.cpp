@@ -51,14 +51,7 @@ protected:
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        ShellTest::runMessages (50);
-
-        if (app != nullptr)
-        {
-            app->shutdown();
-            app.reset();
-        }
+        ShellTest::endApp (app);
     }
 
     TavrelDelayAudioProcessor& processor() { return *app->processor; }

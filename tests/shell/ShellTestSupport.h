@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 // Window tests need a display (xvfb-run in the test script); without one they are skipped, or
 // fail when the run asks for a display.
 namespace ShellTest
@@ -34,6 +36,21 @@ inline bool hasNativeWindow (juce::Component& component)
 inline bool pressKey (juce::Component& component, int keyCode)
 {
     return component.keyPressed (juce::KeyPress (keyCode));
+}
+
+/** Closes every dialog, lets what they posted run and ends the program as a quit does, so the
+    next test starts afresh. */
+template <typename App>
+void endApp (std::unique_ptr<App>& app)
+{
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    runMessages (50);
+
+    if (app != nullptr)
+    {
+        app->shutdown();
+        app.reset();
+    }
 }
 
 inline juce::Displays::Display makeMainDisplay (juce::Rectangle<int> userArea)

@@ -41,14 +41,7 @@ protected:
 
     void TearDown() override
     {
-        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        ShellTest::runMessages (50);
-
-        if (app != nullptr)
-        {
-            app->shutdown();
-            app.reset();
-        }
+        ShellTest::endApp (app);
 
         ::unsetenv ("TMPDIR");
     }
