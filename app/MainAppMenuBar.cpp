@@ -8,6 +8,7 @@
 #include "rack/PluginManagerResult.h"
 #include "rack/PluginManagerWindow.h"
 #include "rack/PluginScanner.h"
+#include "storage/ReelNames.h"
 #include "ui/deck/FlowDialog.h"
 #include "ui/deck/MenuCommandIds.h"
 #include "ui/deck/MenuShortcuts.h"
@@ -19,7 +20,6 @@ namespace
 {
 namespace C = MenuCommands;
 
-constexpr const char* recoveredSuffix = " (Recovered)";
 constexpr const char* groupColourWords[] = {" (Red)",    " (Blue)", " (Green)",  " (Yellow)",
                                             " (Purple)", " (Cyan)", " (Orange)", " (Pink)"};
 
@@ -56,7 +56,7 @@ TavrelDelayAudioProcessorEditor* MainAppMenuBar::getEditor() const
 
 juce::String MainAppMenuBar::baseReelName() const
 {
-    return processor->getReelName().replace (recoveredSuffix, "");
+    return ReelNames::savedReelName (processor->getReelName());
 }
 
 bool MainAppMenuBar::hasNamedReel() const

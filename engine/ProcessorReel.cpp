@@ -151,7 +151,7 @@ juce::Result TavrelDelayAudioProcessor::saveReelFrom (int slot, const ReelStateS
             return juce::Result::fail ("Please give the tape a name first.");
     }
 
-    const auto folderName = reelName.replace (recoveredSuffixWithSpace, "");
+    const auto folderName = ReelNames::savedReelName (reelName);
 
     // A recovery copy the user has not yet opened or discarded holds the only copy of its
     // audio, and nor is a blank tape (one a device change or an eject left) written over a
@@ -382,7 +382,7 @@ bool TavrelDelayAudioProcessor::loadReel (const juce::String& name, int slot)
     // recover or discard it before the reel opens, or the next recovery copy would be written
     // over it. The open reel's own copy is this session's (or one the user chose to recover).
     if (slot == ReelFolderFormat::mainSlot && reelLibrary.hasNewerRecovery (name)
-        && name != reelName.replace (recoveredSuffixWithSpace, ""))
+        && name != ReelNames::savedReelName (reelName))
     {
         reelLoadError = unseenCrashCopyMessage;
         return false;
@@ -583,7 +583,7 @@ TavrelDelayAudioProcessor::StoredAutomation& TavrelDelayAudioProcessor::storedAu
 void TavrelDelayAudioProcessor::discardRecovery()
 {
     const juce::ScopedLock saveGuard (saveLock);
-    const auto folderName = reelName.replace (recoveredSuffixWithSpace, "");
+    const auto folderName = ReelNames::savedReelName (reelName);
 
     // A crash copy nobody has opened holds none of this session's changes: it stays.
     if (protectedRecoveryFolder != folderName)

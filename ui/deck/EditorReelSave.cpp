@@ -279,7 +279,7 @@ void TavrelDelayAudioProcessorEditor::showSnapshotLoadDialog (int slot)
                          if (target == nullptr)
                              return;
 
-                         const auto baseName = target->audioProcessor.getReelName().replace (recoveredSuffix, "");
+                         const auto baseName = ReelNames::savedReelName (target->audioProcessor.getReelName());
 
                          if (! isNamedReel (baseName) || ! target->audioProcessor.loadReel (baseName, slot))
                          {
