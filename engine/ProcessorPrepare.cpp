@@ -307,7 +307,7 @@ void TavrelDelayAudioProcessor::rescueTapeBeforeRateChange()
         return; // an empty or already saved scratch tape: nothing to keep, nothing to say
 
     juce::String kept;
-    const auto folderName = reelName.replace (" (Recovered)", "");
+    const auto folderName = ReelNames::savedReelName (reelName);
 
     // A recovery copy the user has not chosen about yet is not written over, not even now.
     if (worthKeeping && named && protectedRecoveryFolder != folderName)

@@ -23,8 +23,6 @@
 
 namespace
 {
-constexpr const char* recoveredSuffixWithSpace = " (Recovered)";
-
 /** A track file longer than a blank track's holds a recording: a save writes the recorded
     part plus one second, so a blank track is stored as one second of silence. A file that
     cannot be read as WAV is judged by its size: holding audio unless it is no longer than the
@@ -140,18 +138,17 @@ juce::Result TavrelDelayAudioProcessor::saveReelFrom (int slot, const ReelStateS
     if (reelName.isEmpty())
         return juce::Result::fail ("The tape has no name.");
 
+    const auto folderName = ReelNames::savedReelName (reelName);
+
     if (main)
     {
         // The recovered copy of a reel, saved, becomes that reel again.
-        if (reelName.endsWithIgnoreCase (StorageIds::recoveredSuffix))
-            return saveReelUnderNameFrom (
-                reelName.dropLastCharacters ((int)std::strlen (recoveredSuffixWithSpace)), true, snapshot);
+        if (folderName != reelName)
+            return saveReelUnderNameFrom (folderName, true, snapshot);
 
         if (reelName == StorageIds::untitledReelName)
             return juce::Result::fail ("Please give the tape a name first.");
     }
-
-    const auto folderName = ReelNames::savedReelName (reelName);
 
     // A recovery copy the user has not yet opened or discarded holds the only copy of its
     // audio, and nor is a blank tape (one a device change or an eject left) written over a
@@ -301,7 +298,7 @@ juce::Result TavrelDelayAudioProcessor::saveReelFrom (int slot, const ReelStateS
             mainCopyStale.fill (false);
 
             if (protectedRecoveryFolder != folderName)
-                reelLibrary.deleteRecoveryFolder (reelName);
+                reelLibrary.deleteRecoveryFolder (folderName);
         }
     }
 
@@ -470,7 +467,7 @@ bool TavrelDelayAudioProcessor::loadReel (const juce::String& name, int slot)
 
     if (slot == ReelFolderFormat::recoverySlot)
     {
-        setReelName (name + recoveredSuffixWithSpace);
+        setReelName (ReelNames::recoveredReelName (name));
         currentSlot = 0;
     }
     else

@@ -82,7 +82,22 @@ bool isScratchReelName (const juce::String& name)
 
 juce::String savedReelName (const juce::String& name)
 {
-    return name.replace (juce::String (" ") + StorageIds::recoveredSuffix, {});
+    if (! name.endsWithIgnoreCase (StorageIds::recoveredSuffix))
+        return name;
+
+    // A name that is the suffix alone has no reel to go back to.
+    const auto saved = name.dropLastCharacters (juce::String (StorageIds::recoveredSuffix).length()).trimEnd();
+    return saved.isNotEmpty() ? saved : name;
+}
+
+bool isRecoveredReelName (const juce::String& name)
+{
+    return savedReelName (name) != name;
+}
+
+juce::String recoveredReelName (const juce::String& savedName)
+{
+    return savedName + " " + StorageIds::recoveredSuffix;
 }
 
 juce::Result checkFolderName (const juce::String& name)

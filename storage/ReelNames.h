@@ -20,9 +20,17 @@ inline constexpr int maxNameBytes = 200;
     The shelf never lists such folders, and leaving such a reel deletes its folder. */
 bool isScratchReelName (const juce::String& name);
 
-/** The reel whose folder an open reel's saves go to: its name less " (Recovered)", so that a
-    recovered reel writes into the reel it was recovered from. */
+/** The reel whose folder an open reel's saves go to: its name less a trailing " (Recovered)"
+    (any letter case), so that a recovered reel writes into the reel it was recovered from.
+    Any other name, one holding "(Recovered)" elsewhere included, is its own folder's name. */
 juce::String savedReelName (const juce::String& name);
+
+/** Whether the name is that of a reel opened from its recovery copy: savedReelName gives
+    another reel's name. */
+bool isRecoveredReelName (const juce::String& name);
+
+/** The name a reel opened from its recovery copy goes by until it is saved. */
+juce::String recoveredReelName (const juce::String& savedName);
 
 /** Whether the name can be a single folder directly inside the library: refuses an empty
     name, "." and "..", '/' and '\\', control characters, a leading '~' (which JUCE reads as

@@ -31,6 +31,21 @@ bool showsDeck (TavrelDelayAudioProcessorEditor& editor)
 {
     return ! editor.tapeRoomShowing && editor.deckPanel.isVisible();
 }
+
+/** Waits until a save SAVE REEL started has ended, its window gone (its "SAVED!" flash may be
+    over by the time a loaded machine looks): true when it saved, false when "Save Failed" came. */
+bool userSaveSucceeded (TavrelDelayAudioProcessor& p)
+{
+    const auto ended = runMessagesUntil (
+        [&]
+        {
+            return FlowDialog::findOpenDialog ("Save Failed") != nullptr ||
+                   (! p.hasUnsavedChanges() &&
+                    juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0);
+        });
+
+    return ended && FlowDialog::findOpenDialog ("Save Failed") == nullptr;
+}
 } // namespace
 
 //==============================================================================
@@ -478,6 +493,71 @@ TEST_F (Fixture, EjectDiscardingChangesRemovesTheRecoveryCopy)
     EXPECT_FALSE (root().getChildFile ("Song").getChildFile ("Recovery").exists());
 }
 
+// SAVE REEL deletes the recovery copy of the reel it wrote, found by its folder's name, and no
+// other: a recovered reel's when it is saved over its original, and that of a reel whose name
+// holds "(Recovered)" elsewhere, which is a reel of its own and not the one named without it.
+TEST_F (Fixture, ASaveDeletesTheRecoveryCopyOfTheReelItWroteAndNoOther)
+{
+    // "Take 2" holds a crash copy nobody has chosen about yet.
+    openChangedReel ("Take 2");
+    writeNewerRecovery (*processor, root().getChildFile ("Take 2"));
+    editor->ejectToLibrary();
+    const auto other = root().getChildFile ("Take 2");
+    const auto otherSaved = Platform::getModificationTimeNanoseconds (other.getChildFile (StorageIds::settingsFile));
+    const auto otherCopy = other.getChildFile ("Recovery").getChildFile (StorageIds::settingsFile);
+    const auto otherCopied = Platform::getModificationTimeNanoseconds (otherCopy);
+
+    const struct
+    {
+        const char* reel;
+        std::function<void()> open; // with unsaved changes and a recovery copy of them
+        const char* answer;         // to "Save Recovered Reel", if it asks
+    } cases[] = {
+        {"Take",
+         [&]
+         {
+             openChangedReel ("Take");
+             writeNewerRecovery (*processor, root().getChildFile ("Take"));
+             editor->ejectToLibrary();
+             ASSERT_TRUE (editor->openReelAndResetView ("Take", -1));
+             ASSERT_EQ (processor->getReelName(), "Take (Recovered)");
+             processor->unsavedChanges = true;
+         },
+         "Overwrite Original"},
+        {"Take (Recovered) 2",
+         [&]
+         {
+             openChangedReel ("Take (Recovered) 2");
+             ASSERT_TRUE (processor->saveReel (ReelFolderFormat::recoverySlot).wasOk()); // as the auto-saver does
+         },
+         nullptr},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.reel);
+        c.open();
+        const auto folder = root().getChildFile (c.reel);
+        EXPECT_TRUE (folder.getChildFile ("Recovery").isDirectory());
+
+        editor->saveReelClicked();
+        if (c.answer != nullptr)
+        {
+            ASSERT_TRUE (answer ("Save Recovered Reel", c.answer));
+        }
+
+        EXPECT_TRUE (userSaveSucceeded (*processor));
+        EXPECT_EQ (processor->getReelName(), juce::String (c.reel));
+        EXPECT_FALSE (folder.getChildFile ("Recovery").exists());
+
+        EXPECT_EQ (Platform::getModificationTimeNanoseconds (other.getChildFile (StorageIds::settingsFile)),
+                   otherSaved);
+        EXPECT_EQ (Platform::getModificationTimeNanoseconds (otherCopy), otherCopied);
+        EXPECT_TRUE (processor->reelLibrary.hasNewerRecovery ("Take 2"));
+        editor->ejectToLibrary();
+    }
+}
+
 TEST_F (Fixture, SaveAsValidatesTheNameAndAsksBeforeReplacing)
 {
     makeReel ("Other");
@@ -822,15 +902,7 @@ TEST_F (Fixture, ARecoveredReelIsSavedOverItsOriginalOrAsACopyBesideIt)
     ASSERT_NE (dialog, nullptr);
     EXPECT_TRUE (dialog->getProperties()["bodyText"].toString().contains ("overwrite the original 'Song'"));
     ASSERT_TRUE (answer ("Save Recovered Reel", "Save as Copy"));
-    // Saved once the save's window has gone (its "SAVED!" flash may be over by the time a loaded
-    // machine looks).
-    EXPECT_TRUE (runMessagesUntil (
-        [&] {
-            return FlowDialog::findOpenDialog ("Save Failed") != nullptr
-                   || (! processor->hasUnsavedChanges()
-                       && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0);
-        }));
-    EXPECT_EQ (FlowDialog::findOpenDialog ("Save Failed"), nullptr);
+    EXPECT_TRUE (userSaveSucceeded (*processor));
     EXPECT_EQ (processor->getReelName(), "Song Copy");
     EXPECT_TRUE (root().getChildFile ("Song Copy").getChildFile (StorageIds::settingsFile).existsAsFile());
 

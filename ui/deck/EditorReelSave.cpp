@@ -14,7 +14,6 @@ namespace
 {
 using Editor = TavrelDelayAudioProcessorEditor;
 
-constexpr const char* recoveredSuffix = " (Recovered)";
 constexpr int buttonFeedbackMs = 1500;
 
 bool isNamedReel (const juce::String& name)
@@ -141,7 +140,7 @@ void TavrelDelayAudioProcessorEditor::chooseHowToSave (std::function<void (const
 {
     const auto name = audioProcessor.getReelName();
 
-    if (! name.endsWith (recoveredSuffix))
+    if (! ReelNames::isRecoveredReelName (name))
     {
         save ({});
         return;
@@ -149,7 +148,7 @@ void TavrelDelayAudioProcessorEditor::chooseHowToSave (std::function<void (const
 
     // Whichever way the save was asked for (the button, eject, quit, another reel): a
     // recovered session may not be what the user wants over the reel they saved last.
-    const auto baseName = name.dropLastCharacters ((int)std::strlen (recoveredSuffix));
+    const auto baseName = ReelNames::savedReelName (name);
     auto* dialog = FlowDialog::create ("Save Recovered Reel",
                                        "You are saving a recovered session.\nDo you want to overwrite the original '" +
                                            baseName + "' or save it as a new copy?",
