@@ -643,7 +643,12 @@ void TavrelDelayAudioProcessor::discardAndEjectReel()
 {
     // A save that waited for the lock finds the reel ejected: it writes nothing into its folder.
     const juce::ScopedLock saveGuard (saveLock);
-    discardRecovery();
+
+    // A recovered reel's copy holds the recovered session, which is nowhere else: it stays, and
+    // the reel's next open offers it again, where the user may discard it by name.
+    if (! ReelNames::isRecoveredReelName (reelName))
+        discardRecovery();
+
     ejectReel();
 }
 

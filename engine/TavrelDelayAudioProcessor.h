@@ -415,7 +415,8 @@ public:
 
     /** The user chose not to keep the open reel's unsaved changes: its recovery copy is
         deleted and the reel ejected in one hold of the save lock, so that a background save
-        under way ends first and none writes those changes back afterwards. */
+        under way ends first and none writes those changes back afterwards. A recovered reel's
+        copy stays: it holds the recovered session, offered again when the reel next opens. */
     void discardAndEjectReel();
 
     /** Counted suspension of processing (see ProcessingHold, the way to use them). The last

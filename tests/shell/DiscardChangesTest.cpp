@@ -4,8 +4,10 @@
 #include "platform/SimulatedAudioDeviceType.h"
 #include "storage/ReelFolderFormat.h"
 #include "storage/ReelFolderWriter.h"
+#include "storage/ReelNames.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TrackFileSample.h"
 #include "ui/deck/FlowDialog.h"
 #include "ui/deck/TavrelDelayAudioProcessorEditor.h"
 
@@ -95,21 +97,39 @@ protected:
         processor().unsavedChanges = true;
     }
 
-    /** Next, with a recovery copy newer than the reel: opening it asks "Crash Recovery". */
-    void makeNextWithACrashCopy()
+    /** A new reel whose recovery copy, newer than the reel, holds a take on track 1 that the
+        reel never saved: opening it asks "Crash Recovery". */
+    void makeReelWithACrashCopy (const juce::String& name)
     {
-        library().getReelFolder ("Next").deleteRecursively();
-        ASSERT_TRUE (library().createReel ("Next", 4.0, 48000.0, 8).wasOk());
-        ASSERT_TRUE (processor().loadReel ("Next", 0));
+        library().getReelFolder (name).deleteRecursively();
+        ASSERT_TRUE (library().createReel (name, 4.0, 48000.0, 8).wasOk());
+        ASSERT_TRUE (processor().loadReel (name, 0));
+        processor().tracks[0].getAudio().setSample (0, 100, 0.5f);
+        processor().tracks[0].dirty = true;
         processor().unsavedChanges = true;
         ASSERT_TRUE (processor().saveReel (ReelFolderFormat::recoverySlot).wasOk());
         library()
-            .getReelFolder ("Next")
+            .getReelFolder (name)
             .getChildFile ("settings.xml")
             .setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1));
     }
 
     juce::String nextPointer() { return library().getReelFolder ("Next").getChildFile ("Next.reel").getFullPathName(); }
+
+    /** Song, opened from its crash copy through "Crash Recovery", then changed on track 2. */
+    void recoverChangedSong()
+    {
+        makeReelWithACrashCopy ("Song");
+        editor().ejectToLibrary();
+
+        editor().openReelFromLibrary ("Song");
+        ASSERT_TRUE (answer ("Crash Recovery", "Recover"));
+        ASSERT_EQ (processor().getReelName(), "Song (Recovered)");
+        ASSERT_EQ (processor().tracks[0].getAudio().getSample (0, 100), 0.5f);
+        processor().tracks[1].getAudio().setSample (0, 100, -0.5f);
+        processor().tracks[1].dirty = true;
+        processor().unsavedChanges = true;
+    }
 
     /** Clicks the button of the dialog once it is open, and waits until the dialog has closed. */
     static bool answer (const juce::String& title, const juce::String& buttonText)
@@ -138,7 +158,7 @@ protected:
     bool aRecoveryTickPassed()
     {
         const auto settings =
-            recoveryOf (processor().getReelName().replace (" (Recovered)", "")).getChildFile ("settings.xml");
+            recoveryOf (ReelNames::savedReelName (processor().getReelName())).getChildFile ("settings.xml");
         const auto before = Platform::getModificationTimeNanoseconds (settings);
         processor().unsavedChanges = true;
 
@@ -184,7 +204,7 @@ TEST_F (DiscardChangesTest, DiscardedChangesStayDiscardedWhateverTheNextOpenDoes
     {
         SCOPED_TRACE (c.how);
         editor().ejectToLibrary();
-        makeNextWithACrashCopy();
+        makeReelWithACrashCopy ("Next");
         openChangedSong();
 
         // The auto-saver keeps the changes that are about to be discarded.
@@ -269,6 +289,74 @@ TEST_F (DiscardChangesTest, TheDiscardWaitsForARecoverySaveUnderWay)
         EXPECT_TRUE (save.result.wasOk()) << save.result.getErrorMessage();
         EXPECT_FALSE (recoveryOf ("Song").exists());
         EXPECT_FALSE (library().hasNewerRecovery ("Song"));
+    }
+
+    EXPECT_EQ (quitRequests, 1);
+}
+
+// A recovered reel's crash copy holds the recovered session, which is nowhere else: discarding
+// the changes made to it, whichever way, leaves that copy, and the reel's next open offers it
+// again, as an eject without changes would.
+TEST_F (DiscardChangesTest, DiscardingTheChangesOfARecoveredReelKeepsItsCrashCopy)
+{
+    DRAVIN8_SKIP_WITHOUT_DISPLAY();
+    ASSERT_TRUE (ShellTest::hasNativeWindow (*app->mainWindow));
+    processor().autoSaveTickMilliseconds = 10;
+    const auto otherLibrary = library().getLibraryRoot().getSiblingFile ("Other Library");
+    ASSERT_TRUE (otherLibrary.createDirectory().wasOk());
+
+    // The library change comes before quitting, which leaves the application in its quitting
+    // state; each path recovers a Song of the library it finds.
+    const struct
+    {
+        const char* path;
+        std::function<void()> ask;
+        Answers answers;
+        bool reopen; // Song is still in the library afterwards
+    } paths[] = {
+        {"eject", [this] { editor().ejectClicked(); }, {{"Eject Reel", "Eject (Discard Changes)"}}, true},
+        {"File > Open Reel",
+         [this] { editor().openReelFromMenu ("Next"); },
+         {{"Open Reel", "Don't Save"}, {"Discard Changes?", "Yes, Discard"}},
+         true},
+        {"second start",
+         [this] { app->handOver (nextPointer(), {}); },
+         {{"Open Reel", "Don't Save"}, {"Discard Changes?", "Yes, Discard"}},
+         true},
+        {"library change",
+         [this, otherLibrary] { editor().changeLibraryFolder (otherLibrary); },
+         {{"Open Reel", "Don't Save"}, {"Discard Changes?", "Yes, Discard"}, {"Library Folder Changed", "OK"}},
+         false},
+        {"quit", [this] { app->systemRequestedQuit(); }, {{"Save Changes?", "Don't Save"}}, false},
+    };
+
+    for (const auto& p : paths)
+    {
+        SCOPED_TRACE (p.path);
+        editor().ejectToLibrary();
+        library().getReelFolder ("Next").deleteRecursively();
+        ASSERT_TRUE (library().createReel ("Next", 4.0, 48000.0, 8).wasOk());
+        recoverChangedSong();
+        const auto song = library().getReelFolder ("Song");
+        ASSERT_TRUE (aRecoveryTickPassed()); // the session's own copy, changes and all
+
+        p.ask();
+        for (const auto& [title, button] : p.answers)
+            ASSERT_TRUE (answer (title, button));
+
+        EXPECT_NE (processor().getReelName(), "Song (Recovered)");
+        const auto take = song.getChildFile ("Recovery").getChildFile (ReelFolderFormat::getTrackFileName (0));
+        EXPECT_EQ (sampleInTrackFile (take, 100), 0.5f);
+        EXPECT_GT (Platform::getModificationTimeNanoseconds (song.getChildFile ("Recovery/settings.xml")),
+                   Platform::getModificationTimeNanoseconds (song.getChildFile ("settings.xml")));
+
+        if (! p.reopen)
+            continue;
+
+        editor().openReelFromMenu ("Song");
+        ASSERT_TRUE (answer ("Crash Recovery", "Recover"));
+        EXPECT_EQ (processor().getReelName(), "Song (Recovered)");
+        EXPECT_EQ (processor().tracks[0].getAudio().getSample (0, 100), 0.5f);
     }
 
     EXPECT_EQ (quitRequests, 1);
