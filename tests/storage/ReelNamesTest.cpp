@@ -5,17 +5,32 @@
 
 namespace
 {
-TEST (ReelNames, ScratchNames)
+// A recovered reel saves into the reel it was recovered from; any other name is its own reel.
+TEST (ReelNames, ScratchNamesAndTheReelsTheySaveInto)
 {
-    const std::pair<const char*, bool> cases[] = {
-        {"Untitled", true},  {"Song (Recovered)", true}, {"SONG (RECOVERED)", true}, {"song(recovered)", true},
-        {"untitled", false}, {"Untitled Tape", false},   {"Recovered Song", false},  {"Song (Recovered) 2", false},
+    const struct
+    {
+        const char* name;
+        bool scratch;
+        const char* saved;
+    } cases[] = {
+        {"Untitled", true, "Untitled"},
+        {"Song (Recovered)", true, "Song"},
+        {"SONG (RECOVERED)", true, "SONG"},
+        {"song(recovered)", true, "song"},
+        {"(Recovered)", true, "(Recovered)"},
+        {"untitled", false, "untitled"},
+        {"Untitled Tape", false, "Untitled Tape"},
+        {"Recovered Song", false, "Recovered Song"},
+        {"Song (Recovered) 2", false, "Song (Recovered) 2"},
     };
 
-    for (const auto& [name, scratch] : cases)
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (name);
-        EXPECT_EQ (ReelNames::isScratchReelName (name), scratch);
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (ReelNames::isScratchReelName (c.name), c.scratch);
+        EXPECT_EQ (ReelNames::savedReelName (c.name), juce::String (c.saved));
+        EXPECT_EQ (ReelNames::savedReelName (ReelNames::recoveredReelName (c.saved)), juce::String (c.saved));
     }
 }
 
