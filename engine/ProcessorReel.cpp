@@ -410,6 +410,7 @@ bool TavrelDelayAudioProcessor::loadReel (const juce::String& name, int slot)
     double tapePosition = 0.0, storedZero = 0.0;
     std::unique_ptr<juce::XmlElement> rack, automation;
     juce::String problem;
+    const bool settingsMissing = ! reelLibrary.hasSnapshot (name, slot); // read from its track files
 
     if (! reelLibrary.readReel (name, tracks, parameters, rateToRead, tapePosition, storedZero, rack, automation, slot,
                                 &problem))
@@ -548,6 +549,10 @@ bool TavrelDelayAudioProcessor::loadReel (const juce::String& name, int slot)
 
     setTransportState (transportStop);
     clearUnsavedChanges();
+
+    // Until a save writes its settings, the folder does not hold the reel as it was opened.
+    if (settingsMissing)
+        unsavedChanges = true;
 
     // The copies on disk were written from another tape: each background copy is rewritten
     // whole at its next save, and so is the main copy when the tape came from another one.

@@ -4,6 +4,7 @@
 #include "storage/StorageIds.h"
 
 #include <cmath>
+#include <iterator>
 
 juce::File ReelFolderFormat::getSlotFolder (const juce::File& reelFolder, int slot)
 {
@@ -117,6 +118,15 @@ double ReelFolderFormat::boundReelLength (double stored) noexcept
         return StorageIds::defaultReelLength;
 
     return juce::jmin (stored, TapeReelSize::maximumSeconds);
+}
+
+double ReelFolderFormat::fitReelLength (double seconds) noexcept
+{
+    for (const auto length : reelLengths)
+        if (seconds <= length)
+            return length;
+
+    return reelLengths[std::size (reelLengths) - 1];
 }
 
 bool ReelFolderFormat::isUsableSampleRate (double rate) noexcept

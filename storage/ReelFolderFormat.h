@@ -118,6 +118,12 @@ struct ReelFolderFormat
         3600 s. */
     static double boundReelLength (double stored) noexcept;
 
+    /** The lengths a reel comes in, in seconds: 5, 10, 20, 30, 45 and 60 minutes. */
+    static constexpr double reelLengths[] = {300.0, 600.0, 1200.0, 1800.0, 2700.0, 3600.0};
+
+    /** The shortest reel length that holds that many seconds; the longest for more. */
+    static double fitReelLength (double seconds) noexcept;
+
     /** A rate the tape can run at: 8 to 192 kHz. */
     static bool isUsableSampleRate (double rate) noexcept;
 

@@ -1,5 +1,6 @@
 #include "storage/ReelFolderReader.h"
 
+#include "engine/tape/TapeReelSize.h"
 #include "storage/GuardedAudioReader.h"
 #include "storage/GuardedXmlReader.h"
 #include "storage/ReelFolderFormat.h"
@@ -8,6 +9,29 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstring>
+#include <map>
+
+namespace
+{
+/** The tracks a reel can have at most. */
+constexpr int maximumTracks = 24;
+
+/** Bytes of the smallest WAV header (RIFF, "fmt " and "data" chunk heads) before any audio. */
+constexpr juce::int64 minimumWavHeaderBytes = 44;
+
+/** The frames of a file that are really there: what its header declares, but never more than
+    its bytes can hold; a header may claim an hour in a file of a few bytes. */
+juce::int64 countFrames (const juce::AudioFormatReader& reader, const juce::File& file)
+{
+    const auto bytesPerFrame = (juce::int64)reader.numChannels * (juce::int64)(reader.bitsPerSample / 8);
+
+    if (bytesPerFrame <= 0)
+        return 0;
+
+    const auto held = juce::jmax ((juce::int64)0, file.getSize() - minimumWavHeaderBytes) / bytesPerFrame;
+    return juce::jlimit ((juce::int64)0, held, reader.lengthInSamples);
+}
+} // namespace
 
 ReelFolderReader::Attributes ReelFolderReader::readAttributes (const juce::XmlElement& settings, double fallbackRate)
 {
@@ -58,14 +82,93 @@ bool ReelFolderReader::readTrackFile (const juce::File& file, TapeTrack& track, 
         return false;
 
     auto& audio = track.getAudio();
-    const auto count = (int)juce::jlimit ((juce::int64)0, (juce::int64)audio.getNumSamples(), reader->lengthInSamples);
+    const auto frames = countFrames (*reader, file);
+    const auto count = (int)juce::jlimit ((juce::int64)0, (juce::int64)audio.getNumSamples(), frames);
 
     if (count > 0 && audio.getNumChannels() > 0)
         reader->read (&audio, 0, count, 0, true, false);
 
-    track.recordedLength =
-        (int)ReelFolderFormat::getRecordedSamples (reader->lengthInSamples, audio.getNumSamples(), reader->sampleRate);
+    track.recordedLength = (int)ReelFolderFormat::getRecordedSamples (frames, audio.getNumSamples(), reader->sampleRate);
     return true;
+}
+
+ReelFolderReader::TrackFileLayout ReelFolderReader::readTrackFileLayout (const juce::File& folder)
+{
+    struct Measured
+    {
+        juce::String name;
+        double rate;
+        juce::int64 frames;
+    };
+
+    TrackFileLayout layout;
+    std::vector<Measured> measured;
+    int highest = 0;
+
+    for (int i = 0; i < maximumTracks; ++i)
+    {
+        const auto file = folder.getChildFile (ReelFolderFormat::getTrackFileName (i));
+
+        if (! file.existsAsFile())
+            continue;
+
+        // A file that cannot be read still held a track: it counts, and opens silent.
+        highest = i + 1;
+
+        if (const auto reader = GuardedAudioReader::openWav (file))
+            measured.push_back ({file.getFileName(), reader->sampleRate, countFrames (*reader, file)});
+    }
+
+    if (highest == 0)
+        return layout;
+
+    layout.numTracks = ReelFolderFormat::boundTrackCount (highest);
+
+    std::map<double, int> votes;
+    int mostVotes = 0;
+
+    for (const auto& m : measured)
+        if (ReelFolderFormat::isUsableSampleRate (m.rate))
+            ++votes[m.rate];
+
+    for (const auto& m : measured)
+    {
+        if (ReelFolderFormat::isUsableSampleRate (m.rate) && votes[m.rate] > mostVotes)
+        {
+            mostVotes = votes[m.rate];
+            layout.sampleRate = m.rate;
+        }
+    }
+
+    double longest = 0.0;
+    bool measuredAny = false;
+
+    for (const auto& m : measured)
+    {
+        const bool ownRate = ReelFolderFormat::isUsableSampleRate (m.rate);
+
+        if (ownRate && m.rate != layout.sampleRate)
+            layout.otherRates.add (m.name + " (" + juce::String (juce::roundToInt (m.rate)) + " Hz)");
+
+        if (! ownRate && layout.sampleRate <= 0.0)
+            continue; // no rate to measure it by
+
+        // A file at another rate plays at the wrong speed, but the tape still holds every frame
+        // of it, so that a save gives back what was there.
+        auto seconds = ownRate ? (double)m.frames / m.rate : 0.0;
+
+        if (layout.sampleRate > 0.0)
+            seconds = juce::jmax (seconds, (double)m.frames / layout.sampleRate);
+
+        measuredAny = true;
+        longest = juce::jmax (longest, seconds);
+
+        if (seconds > TapeReelSize::maximumSeconds)
+            layout.tooLong.add (m.name);
+    }
+
+    layout.reelLength = measuredAny ? ReelFolderFormat::fitReelLength (longest) : 0.0;
+    return layout;
 }
 
 juce::Result ReelFolderReader::readDefects (const juce::File& file, std::vector<TapeTrack>& tracks)

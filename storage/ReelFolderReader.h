@@ -29,6 +29,29 @@ struct ReelFolderReader
         missing or the rate is not one the tape can run at. */
     static double readStoredSampleRate (const juce::File& settingsFile);
 
+    /** What the track files of a copy say of the reel they belong to, for a copy whose
+        "settings.xml" is gone: the smallest reel that holds every one of them. Each file is
+        measured by its frames at its own rate, never more frames than its bytes hold. */
+    struct TrackFileLayout
+    {
+        /** 8, 16 or 24: the smallest count that holds the highest track file there, read or
+            not; 0 when there is no track file. */
+        int numTracks = 0;
+        /** The shortest reel length (ReelFolderFormat::reelLengths) that holds the longest
+            file that could be read, at its own rate and, every frame of it, at the reel's; 0
+            when none could be read. */
+        double reelLength = 0.0;
+        /** The rate the files have, the most common one when they disagree (on a tie, the
+            lowest track's); 0 when none could be read at a usable rate. */
+        double sampleRate = 0.0;
+        /** The files at another rate, each as "track_3.wav (44100 Hz)". */
+        juce::StringArray otherRates;
+        /** The files longer than the longest reel: they are cut at its end. */
+        juce::StringArray tooLong;
+    };
+
+    static TrackFileLayout readTrackFileLayout (const juce::File& folder);
+
     /** Reads the first channel of a WAV file into the start of the track's tape (at most the
         tape's length, no rate conversion) and sets recordedLength to the recorded part of it
         (ReelFolderFormat::getRecordedSamples). False,

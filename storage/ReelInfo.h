@@ -12,6 +12,7 @@ struct ReelInfo
     juce::String lengthText;     // "20 Min", whole minutes
     juce::String sizeText;       // "3 MB", whole MiB on disk
     juce::String ramText;        // "3515.6 MB" of tape memory, or "Unknown RAM"
+    juce::String damageText;     // what is wrong with the folder ("Settings Missing"); empty for a whole reel
     juce::File folder;
     juce::int64 lastWriteTime = 0; // ms since 1970 UTC
 };

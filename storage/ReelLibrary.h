@@ -181,7 +181,10 @@ public:
         why). Attributes are bounded (8, 16 or 24 tracks, at most 3600 s, 8 to 192 kHz); a
         damaged defect map still loads (the map empty) and problem receives a note for the
         user; so does a track file that is there but cannot be read, and a copy whose files do
-        not belong together. Saves of any copy of the reel that were cut off are finished or undone first
+        not belong together. A copy without "settings.xml" is read onto the reel its track files
+        give (ReelFolderReader::readTrackFileLayout) with every parameter at its default, and
+        problem says so first; one without any track file either is no reel: false, with
+        problem saying why. Saves of any copy of the reel that were cut off are finished or undone first
         (ReelFolderWriter::recover). "Recovery" is left alone: only the user's choice or a main
         save removes it. */
     bool readReel (const juce::String& reelName, std::vector<TapeTrack>& tracks,
@@ -196,7 +199,8 @@ public:
                                 const std::vector<TapeTrack>& tracks,
                                 const juce::AudioProcessorValueTreeState& state) const;
 
-    /** The stored rate of the main copy's "settings.xml"; 0 when missing or unusable. */
+    /** The stored rate of the main copy's "settings.xml", 0 when it is unusable; without the
+        file, the rate of the main copy's track files (0 when none can be read). */
     double readReelSampleRate (const juce::String& reelName) const;
 
     /** Makes the folder of a new, empty reel: pointer file and a "settings.xml" holding only

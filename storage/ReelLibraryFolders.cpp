@@ -14,26 +14,69 @@
 #include "storage/StateXmlIds.h"
 #include "storage/StorageIds.h"
 
+#include <iterator>
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace
 {
-/** Seconds of tape of the TAPE_LENGTH choices, for a copy without "settings.xml". */
+/** Seconds of tape of the TAPE_LENGTH choices. */
 double tapeLengthSeconds (int choice)
 {
-    static constexpr double seconds[] = {300.0, 600.0, 1200.0, 1800.0, 2700.0, 3600.0};
-    return choice >= 0 && choice < 6 ? seconds[choice] : 600.0;
+    const auto& seconds = ReelFolderFormat::reelLengths;
+    return choice >= 0 && choice < (int)std::size (seconds) ? seconds[choice] : StorageIds::defaultReelLength;
 }
 
-/** The tape a copy without "settings.xml" is read onto: the default reel at the device's rate,
-    as long as the default of TAPE_LENGTH (every parameter goes back to its default). */
+/** The default of TAPE_LENGTH (every parameter goes back to its default without settings). */
 double defaultTapeSeconds (const juce::AudioProcessorValueTreeState& state)
 {
     if (auto* length = state.getParameter (ParameterIds::TAPE_LENGTH))
         return tapeLengthSeconds (juce::roundToInt (length->convertFrom0to1 (length->getDefaultValue())));
 
     return StorageIds::defaultReelLength;
+}
+
+/** The reel a copy without "settings.xml" is read onto: the sizes and the rate its track files
+    give (ReelFolderReader::readTrackFileLayout), the device's rate and the default length for
+    what no file could tell. */
+struct SettinglessReel
+{
+    ReelFolderReader::TrackFileLayout layout;
+    double sampleRate;
+    double seconds;
+};
+
+SettinglessReel sizeFromTrackFiles (const juce::File& folder, double deviceRate,
+                                    const juce::AudioProcessorValueTreeState& state)
+{
+    auto layout = ReelFolderReader::readTrackFileLayout (folder);
+    const auto rate = layout.sampleRate > 0.0 ? layout.sampleRate : deviceRate;
+    const auto seconds = layout.reelLength > 0.0 ? layout.reelLength : defaultTapeSeconds (state);
+    return {std::move (layout), rate, seconds};
+}
+
+/** What the user hears about a reel opened without its settings: what was taken from its track
+    files, and what was not there to take. */
+juce::String describeSettinglessReel (const juce::String& reelName, const SettinglessReel& reel, bool automationRead)
+{
+    const auto tracks = reel.layout.numTracks;
+    juce::String text;
+    text << "The settings of '" << reelName << "' were missing: it was opened as " << (tracks == 8 ? "an " : "a ")
+         << tracks << "-track, " << juce::roundToInt (reel.seconds / 60.0) << "-minute reel from its track files, with "
+         << (automationRead ? "the console and the effects" : "the console, the effects and the automation")
+         << " at their defaults.";
+
+    if (! reel.layout.otherRates.isEmpty())
+        text << " Its track files are not all at one rate: it runs at " << juce::roundToInt (reel.sampleRate)
+             << " Hz, the rate of most of them, so these play at the wrong speed: "
+             << reel.layout.otherRates.joinIntoString (", ") << ".";
+
+    if (! reel.layout.tooLong.isEmpty())
+        text << " These run past the end of the longest reel and were cut there: "
+             << reel.layout.tooLong.joinIntoString (", ") << ".";
+
+    return text;
 }
 } // namespace
 
@@ -257,6 +300,7 @@ bool ReelLibrary::readReel (const juce::String& reelName, std::vector<TapeTrack>
     };
 
     const auto settingsFile = folder.getChildFile (StorageIds::settingsFile);
+    std::optional<SettinglessReel> settingless;
 
     if (settingsFile.existsAsFile())
     {
@@ -296,15 +340,22 @@ bool ReelLibrary::readReel (const juce::String& reelName, std::vector<TapeTrack>
     }
     else
     {
-        if (! sizeTracks (StorageIds::defaultNumTracks, deviceRate, defaultTapeSeconds (state)))
-            return false;
+        // Settings lost (a delete that could not finish, damage, a sync tool): the track files
+        // say how big the reel was, so that a save writes all of it back. A folder with neither
+        // holds no tape at all.
+        settingless = sizeFromTrackFiles (folder, deviceRate, state);
 
-        // Nothing saved here at all (a folder made by hand, or left by a save that failed): it
-        // opens as a blank reel, and the user hears that it is not the tape they may expect.
-        if (folder.findChildFiles (juce::File::findFiles, false, juce::String (StorageIds::trackFilePrefix) + "*")
-                .isEmpty())
-            problems.add ("The folder \"" + folder.getFullPathName() + "\" holds no saved tape (no \"" +
-                          StorageIds::settingsFile + "\" and no track files): it was opened as a new, empty reel.");
+        if (settingless->layout.numTracks == 0)
+        {
+            if (problem != nullptr)
+                *problem = "The folder of '" + reelName
+                           + "' holds neither its settings nor any track file: there is no tape in it to open.";
+
+            return false;
+        }
+
+        if (! sizeTracks (settingless->layout.numTracks, settingless->sampleRate, settingless->seconds))
+            return false;
 
         for (auto* parameter : state.processor.getParameters())
             parameter->setValueNotifyingHost (parameter->getDefaultValue());
@@ -317,6 +368,10 @@ bool ReelLibrary::readReel (const juce::String& reelName, std::vector<TapeTrack>
     const auto automationFile = folder.getChildFile (StorageIds::automationFile);
     juce::String refusedAutomation;
     automation = GuardedXmlReader::parseFile (automationFile, &refusedAutomation);
+
+    // Said first: the other notes are about this reel as it was opened.
+    if (settingless.has_value())
+        problems.insert (0, describeSettinglessReel (reelName, *settingless, automation != nullptr));
 
     if (refusedAutomation.isNotEmpty())
         problems.add (refusedAutomation);
@@ -387,8 +442,15 @@ juce::Result ReelLibrary::checkReelFits (const juce::String& reelName, int slot,
     std::vector<TapeTrack> staged;
 
     if (! settingsFile.existsAsFile())
-        return TapeReelSize::stageTapes (tracks, StorageIds::defaultNumTracks, deviceRate, defaultTapeSeconds (state),
-                                         staged);
+    {
+        // A folder without track files is refused by readReel before anything is sized.
+        const auto reel = sizeFromTrackFiles (folder, deviceRate, state);
+
+        if (reel.layout.numTracks == 0)
+            return juce::Result::ok();
+
+        return TapeReelSize::stageTapes (tracks, reel.layout.numTracks, reel.sampleRate, reel.seconds, staged);
+    }
 
     // Settings that cannot be read keep the tracks as they are.
     const auto xml = GuardedXmlReader::parseFile (settingsFile);
@@ -408,7 +470,13 @@ double ReelLibrary::readReelSampleRate (const juce::String& reelName) const
     if (reelFolder == juce::File())
         return 0.0;
 
-    return ReelFolderReader::readStoredSampleRate (reelFolder.getChildFile (StorageIds::settingsFile));
+    const auto settingsFile = reelFolder.getChildFile (StorageIds::settingsFile);
+
+    // Without its settings a reel runs at the rate of its track files.
+    if (! settingsFile.existsAsFile())
+        return ReelFolderReader::readTrackFileLayout (reelFolder).sampleRate;
+
+    return ReelFolderReader::readStoredSampleRate (settingsFile);
 }
 
 juce::Result ReelLibrary::createReel (const juce::String& reelName, double lengthSeconds, double sampleRate,

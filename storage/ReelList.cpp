@@ -1,6 +1,7 @@
 #include "storage/ReelList.h"
 
 #include "storage/GuardedXmlReader.h"
+#include "storage/ReelFolderReader.h"
 #include "storage/StorageIds.h"
 
 #include <cmath>
@@ -17,6 +18,16 @@ namespace
     juce::int64 wholePart (double value)
     {
         return std::isfinite (value) ? (juce::int64)value : 0;
+    }
+
+    void setSizeTexts (ReelInfo& row, int tracks, double rate, double seconds)
+    {
+        const auto ramBytes = (double)tracks * rate * seconds * 4.0; // 32-bit float per sample per track
+
+        row.trackCountText = juce::String (tracks) + " Tracks";
+        row.sampleRateText = juce::String (rate / 1000.0, 1) + " kHz";
+        row.lengthText = juce::String (wholePart (seconds / 60.0)) + " Min";
+        row.ramText = juce::String (ramBytes / 1024.0 / 1024.0, 1) + " MB";
     }
 } // namespace
 
@@ -57,32 +68,33 @@ ReelInfo makeRow (const ShelfEntry& entry)
     row.dateText = formatDate (juce::Time (entry.lastWriteTime));
     row.sizeText = formatFolderSize (entry.folder == juce::File() ? 0 : folderSize (entry.folder));
 
-    const auto settings =
-        entry.folder == juce::File() ? juce::File() : entry.folder.getChildFile (StorageIds::settingsFile);
+    if (entry.folder == juce::File())
+        return row;
 
-    if (settings == juce::File() || ! settings.existsAsFile())
+    const auto settings = entry.folder.getChildFile (StorageIds::settingsFile);
+
+    // A folder without its settings is no ordinary tape: the row says so, and shows the reel its
+    // track files give, which is what opening it makes of it.
+    if (! settings.existsAsFile())
     {
-        row.trackCountText = juce::String (StorageIds::defaultNumTracks) + " Tracks";
-        row.sampleRateText = juce::String (StorageIds::defaultSampleRate / 1000.0, 1) + " kHz";
-        row.lengthText = juce::String (wholePart (StorageIds::defaultReelLength / 60.0)) + " Min";
+        row.damageText = settingsMissingText;
         row.ramText = "Unknown RAM";
+        const auto layout = ReelFolderReader::readTrackFileLayout (entry.folder);
+
+        if (layout.numTracks > 0 && layout.sampleRate > 0.0)
+            setSizeTexts (row, layout.numTracks, layout.sampleRate, layout.reelLength);
+        else if (layout.numTracks > 0)
+            row.trackCountText = juce::String (layout.numTracks) + " Tracks"; // no file could be read
+
         return row;
     }
 
     // The row needs only the root element's attributes: a settings file that also holds
     // plug-in states can be large, and the list is rebuilt on every keystroke of the search.
     if (const auto root = GuardedXmlReader::parseFile (settings, nullptr, true))
-    {
-        const auto tracks = root->getIntAttribute (StorageIds::numTracksAttribute, StorageIds::defaultNumTracks);
-        const auto rate = root->getDoubleAttribute (StorageIds::sampleRateAttribute, StorageIds::defaultSampleRate);
-        const auto seconds = root->getDoubleAttribute (StorageIds::reelLengthAttribute, StorageIds::defaultReelLength);
-        const auto ramBytes = (double)tracks * rate * seconds * 4.0; // 32-bit float per sample per track
-
-        row.trackCountText = juce::String (tracks) + " Tracks";
-        row.sampleRateText = juce::String (rate / 1000.0, 1) + " kHz";
-        row.lengthText = juce::String (wholePart (seconds / 60.0)) + " Min";
-        row.ramText = juce::String (ramBytes / 1024.0 / 1024.0, 1) + " MB";
-    }
+        setSizeTexts (row, root->getIntAttribute (StorageIds::numTracksAttribute, StorageIds::defaultNumTracks),
+                      root->getDoubleAttribute (StorageIds::sampleRateAttribute, StorageIds::defaultSampleRate),
+                      root->getDoubleAttribute (StorageIds::reelLengthAttribute, StorageIds::defaultReelLength));
 
     return row;
 }

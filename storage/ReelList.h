@@ -17,9 +17,14 @@ enum SortId
     sortByName = 2
 };
 
-/** The row for one shelf entry. Without "settings.xml" the reel shows the defaults
-    "8 Tracks", "44.1 kHz", "10 Min", "Unknown RAM"; a file that does not parse leaves those
-    four texts empty. */
+/** The damage text of a folder without "settings.xml": what a DELETE TAPE that could not
+    finish leaves, or damage, or a sync tool. */
+inline constexpr const char* settingsMissingText = "Settings Missing";
+
+/** The row for one shelf entry. Without "settings.xml" the row is damaged (settingsMissingText)
+    and shows the reel its track files give (ReelFolderReader::readTrackFileLayout), which is
+    what LOAD TAPE opens; with no track file either, those texts stay empty. A settings file
+    that does not parse leaves the tracks, rate, length and memory texts empty. */
 ReelInfo makeRow (const ShelfEntry& entry);
 
 /** Whether a reel name passes the search box's text: the text with surrounding white space

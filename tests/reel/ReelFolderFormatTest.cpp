@@ -1,7 +1,11 @@
 #include "storage/ReelFolderReader.h"
 #include "tests/reel/ReelTestSupport.h"
+#include "tests/support/Mp3Files.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cstring>
 
 TEST_F (ReelTest, ANewReelHasThePointerFileAndABareSettingsFile)
 {
@@ -292,17 +296,119 @@ TEST_F (ReelTest, ADamagedDefectMapLeavesTheMapsEmptyAndTheReelLoads)
     EXPECT_EQ (p.tracks[2].getHead().defects[0].lanes[1], 0.0f);
 }
 
-TEST_F (ReelTest, AFolderWithoutSettingsLoadsAsADefaultReelAtTheDeviceRate)
+namespace
 {
-    setParameter (p, ParameterIds::TAPE_LENGTH, 0.0f); // reset to its default below
-    setParameter (p, ParameterIds::MASTER_VOL, 0.0f);
-    reel ("Bare").createDirectory();
+/** A mono 16-bit WAV of that many silent samples; a declared length other than -1 is written
+    into its data chunk in place of the true one, as a damaged or hostile header would. */
+void writeWav (const juce::File& file, double rate, int samples, juce::int64 declared = -1)
+{
+    juce::AudioBuffer<float> silence (1, samples);
+    silence.clear();
+    ASSERT_TRUE (Mp3Files::writeWav (file, silence, rate));
 
-    ASSERT_TRUE (p.loadReel ("Bare", 0));
-    EXPECT_EQ (p.tracks.size(), 8u);
-    EXPECT_EQ (p.tracks[0].sampleRate, 44100.0);
-    // Nothing saved there at all: the user is told rather than handed a blank reel unawares.
-    EXPECT_TRUE (p.reelLoadWarning.contains ("holds no saved tape")) << p.reelLoadWarning;
+    if (declared < 0)
+        return;
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const auto* begin = static_cast<const char*> (bytes.getData());
+    const auto at = std::search (begin, begin + 200, "data", "data" + 4) - begin;
+    ASSERT_LT (at, 200);
+    const auto size = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (declared * 2));
+    std::memcpy (static_cast<char*> (bytes.getData()) + at + 4, &size, sizeof (size));
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+}
+} // namespace
+
+// Without "settings.xml" the track files decide the reel: the smallest track count that holds the
+// highest file, the shortest reel length that holds the longest (its frames at its rate, and no
+// more frames than its bytes hold), and the rate most of them have.
+TEST_F (ReelTest, TheTrackFilesOfAFolderWithoutSettingsGiveItsSizes)
+{
+    struct File
+    {
+        int number;
+        double rate;
+        double seconds;
+        double declaredSeconds = -1.0;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<File> files;
+        int tracks;
+        double length, rate;
+        juce::StringArray otherRates;
+    };
+    const Case cases[] = {
+        {"one file", {{3, 8000.0, 1.0}}, 8, 300.0, 8000.0, {}},
+        {"track 9", {{1, 8000.0, 1.0}, {9, 8000.0, 1.0}}, 16, 300.0, 8000.0, {}},
+        {"track 17", {{17, 8000.0, 1.0}}, 24, 300.0, 8000.0, {}},
+        {"track 24", {{24, 8000.0, 1.0}}, 24, 300.0, 8000.0, {}},
+        {"past 5:00", {{1, 8000.0, 300.5}}, 8, 600.0, 8000.0, {}},
+        {"exactly 10:00", {{1, 8000.0, 600.0}}, 8, 600.0, 8000.0, {}},
+        {"past 45:00", {{2, 8000.0, 2701.0}}, 8, 3600.0, 8000.0, {}},
+        {"a file at another rate keeps its length", {{1, 16000.0, 1.0}, {2, 16000.0, 1.0}, {3, 8000.0, 400.0}}, 8,
+         600.0, 16000.0, {"track_3.wav"}},
+        {"and every frame of it", {{1, 8000.0, 1.0}, {2, 8000.0, 1.0}, {3, 16000.0, 400.0}}, 8, 1200.0, 8000.0,
+         {"track_3.wav"}},
+        {"most common rate", {{1, 44100.0, 1.0}, {2, 48000.0, 1.0}, {4, 48000.0, 1.0}}, 8, 300.0, 48000.0,
+         {"track_1.wav"}},
+        {"a header longer than its bytes", {{1, 8000.0, 1.0}, {2, 8000.0, 1.0, 1800.0}}, 8, 300.0, 8000.0, {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto folder = reel ("Lost");
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory());
+
+        for (const auto& f : c.files)
+            writeWav (folder.getChildFile (ReelFolderFormat::getTrackFileName (f.number - 1)), f.rate,
+                      (int) (f.seconds * f.rate),
+                      f.declaredSeconds < 0.0 ? -1 : (juce::int64) (f.declaredSeconds * f.rate));
+
+        const auto layout = ReelFolderReader::readTrackFileLayout (folder);
+        EXPECT_EQ (layout.numTracks, c.tracks);
+        EXPECT_EQ (layout.reelLength, c.length);
+        EXPECT_EQ (layout.sampleRate, c.rate);
+        EXPECT_EQ (layout.otherRates.size(), c.otherRates.size()) << layout.otherRates.joinIntoString (", ");
+
+        for (const auto& name : c.otherRates)
+            EXPECT_TRUE (layout.otherRates.joinIntoString (" ").contains (name)) << name;
+    }
+
+    // No track file: nothing to size a reel from.
+    reel ("Lost").deleteRecursively();
+    reel ("Lost").createDirectory();
+    EXPECT_EQ (ReelFolderReader::readTrackFileLayout (reel ("Lost")).numTracks, 0);
+}
+
+// A saved reel that lost its settings opens from its track files at their rate, whatever the
+// device's, with the console at its defaults and the user told; a folder with neither settings
+// nor track files is not opened at all.
+TEST_F (ReelTest, AFolderWithoutSettingsOpensFromItsTrackFilesOrNotAtAll)
+{
+    ASSERT_TRUE (p.prepareReel (8, 4.0, 8000.0).wasOk());
+    record (2, 1.0);
+    p.reelName = "Song";
+    setParameter (p, ParameterIds::MASTER_VOL, 0.0f);
+    ASSERT_TRUE (p.saveReel (0).wasOk());
+    const auto folder = reel ("Song");
+    ASSERT_TRUE (folder.getChildFile (StorageIds::settingsFile).deleteFile());
+    writeWav (folder.getChildFile ("track_5.wav"), 44100.0, 4410);
+    const auto recorded = p.tracks[2].getAudio().getSample (0, 100);
+
+    ASSERT_TRUE (p.loadReel ("Song", 0)) << p.reelLoadError;
+    ASSERT_EQ (p.tracks.size(), 8u);
+    EXPECT_EQ (p.tracks[0].sampleRate, 8000.0);
+    EXPECT_EQ (p.tracks[0].getAudio().getNumSamples(), 300 * 8000);
+    EXPECT_NEAR (p.tracks[2].getAudio().getSample (0, 100), recorded, 1.0e-4f);
+    EXPECT_TRUE (p.reelLoadWarning.contains ("The settings of 'Song' were missing: it was opened as an 8-track, "
+                                             "5-minute reel from its track files"))
+        << p.reelLoadWarning;
+    EXPECT_TRUE (p.reelLoadWarning.contains ("track_5.wav")) << p.reelLoadWarning;
     EXPECT_EQ (raw (p, ParameterIds::MASTER_VOL),
                p.parameters.getParameter (ParameterIds::MASTER_VOL)
                    ->convertFrom0to1 (p.parameters.getParameter (ParameterIds::MASTER_VOL)->getDefaultValue()));
@@ -312,12 +418,10 @@ TEST_F (ReelTest, AFolderWithoutSettingsLoadsAsADefaultReelAtTheDeviceRate)
     EXPECT_EQ (p.aux2BuiltIn, 2);
     EXPECT_EQ (p.trackInputSources[0], -1);
 
-    // Track files without settings are a tape: they load with no such note.
-    record (2, 1.0);
-    p.reelName = "Song";
-    ASSERT_TRUE (p.saveReel (0).wasOk());
-    reel ("Song").getChildFile (StorageIds::settingsFile).deleteFile();
-    ASSERT_TRUE (p.loadReel ("Song", 0));
-    EXPECT_GT (p.tracks[2].recordedLength, 0);
-    EXPECT_FALSE (p.reelLoadWarning.contains ("holds no saved tape")) << p.reelLoadWarning;
+    // Nothing saved there at all: refused, and the open reel stays as it was.
+    reel ("Bare").createDirectory();
+    EXPECT_FALSE (p.loadReel ("Bare", 0));
+    EXPECT_TRUE (p.reelLoadError.contains ("neither its settings nor any track file")) << p.reelLoadError;
+    EXPECT_EQ (p.getReelName(), "Song");
+    EXPECT_EQ (p.tracks[0].getAudio().getNumSamples(), 300 * 8000);
 }

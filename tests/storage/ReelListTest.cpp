@@ -62,10 +62,12 @@ TEST_F (ReelListTest, ReelWithoutOrWithBrokenSettings)
     const auto broken = writeReel (root, "Broken", nullptr);
     broken.getChildFile ("settings.xml").replaceWithText ("<PARAMETERS numTracks=\"16");
 
+    // Without settings and without track files: damaged, with no sizes to show.
     const auto bareRow = ReelList::makeRow (entryFor (bare));
-    EXPECT_EQ (bareRow.trackCountText, "8 Tracks");
-    EXPECT_EQ (bareRow.sampleRateText, "44.1 kHz");
-    EXPECT_EQ (bareRow.lengthText, "10 Min");
+    EXPECT_EQ (bareRow.damageText, ReelList::settingsMissingText);
+    EXPECT_EQ (bareRow.trackCountText, "");
+    EXPECT_EQ (bareRow.sampleRateText, "");
+    EXPECT_EQ (bareRow.lengthText, "");
     EXPECT_EQ (bareRow.ramText, "Unknown RAM");
 
     const auto brokenRow = ReelList::makeRow (entryFor (broken));
@@ -74,6 +76,7 @@ TEST_F (ReelListTest, ReelWithoutOrWithBrokenSettings)
     EXPECT_EQ (brokenRow.lengthText, "");
     EXPECT_EQ (brokenRow.ramText, "");
     EXPECT_EQ (brokenRow.sizeText, "0 MB");
+    EXPECT_EQ (brokenRow.damageText, "");
 }
 
 TEST_F (ReelListTest, SizeCountsEveryFileInWholeMebibytes)

@@ -1,5 +1,8 @@
 #include "TapeRoomTestSupport.h"
 
+#include "storage/ReelList.h"
+#include "storage/StorageIds.h"
+
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -243,6 +246,10 @@ TEST_F (TapeRoomFixture, ADeleteThatFailsSaysSoAndKeepsWhatIsLeftOnTheShelf)
     EXPECT_TRUE (TapeRoomTest::bodyOf (notice).contains (folder.getFullPathName()));
     EXPECT_EQ (rowNames(), juce::StringArray ({"Song"}));
     EXPECT_TRUE (reelExists ("Song"));
+
+    // What is left is no longer a tape: the shelf says its settings are gone.
+    EXPECT_FALSE (folder.getChildFile (StorageIds::settingsFile).exists());
+    EXPECT_EQ (room->rows.getReference (0).damageText, ReelList::settingsMissingText);
 
     removeNested (folder);
     EXPECT_FALSE (folder.exists());

@@ -1,6 +1,7 @@
 #include "TapeRoomTestSupport.h"
 
 #include "storage/ReelList.h"
+#include "tests/support/Mp3Files.h"
 
 #include <set>
 
@@ -12,6 +13,30 @@ std::vector<juce::TextButton*> selectionButtons (TapeRoomComponent& room)
 {
     return {&room.loadButton, &room.renameButton, &room.duplicateButton, &room.backupButton, &room.deleteButton,
             &room.folderLinkButton};
+}
+
+/** A mono 16-bit track file of that many samples, silent, as saves write them. */
+void writeTrackFile (const juce::File& file, double rate, int samples)
+{
+    juce::AudioBuffer<float> silence (1, samples);
+    silence.clear();
+    ASSERT_TRUE (Mp3Files::writeWav (file, silence, rate));
+}
+
+/** How many pixels of a picture are (nearly) that colour. */
+int pixelsOf (const juce::Image& picture, juce::Colour colour)
+{
+    int count = 0;
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+        {
+            const auto p = picture.getPixelAt (x, y);
+            count += std::abs (p.getRed() - colour.getRed()) + std::abs (p.getGreen() - colour.getGreen())
+                             + std::abs (p.getBlue() - colour.getBlue()) < 24
+                         ? 1
+                         : 0;
+        }
+    return count;
 }
 } // namespace
 
@@ -125,4 +150,67 @@ TEST_F (TapeRoomFixture, TheScreenIsDrawnInItsLookWithShelvesBehindThePanel)
     for (int x = 1000; x < 1340; x += 9)
         colours.insert (picture.getPixelAt (x, 700).getARGB());
     EXPECT_GT (colours.size(), 5u);
+}
+
+// A folder whose "settings.xml" is gone is not shown as an ordinary tape: its row says the
+// settings are missing, in the colour of damage, with the sizes its track files give it.
+TEST_F (TapeRoomFixture, AFolderWithoutItsSettingsIsMarkedDamagedOnTheShelf)
+{
+    makeReel ("Whole", 8, 44100.0, 30);
+    makeReel ("Lost", 8, 44100.0, 20);
+    const auto lost = library.getReelFolder ("Lost");
+    ASSERT_TRUE (lost.getChildFile (StorageIds::settingsFile).deleteFile());
+    writeTrackFile (lost.getChildFile ("track_1.wav"), 48000.0, 48000);
+    writeTrackFile (lost.getChildFile ("track_12.wav"), 48000.0, 48000);
+    makeReel ("Left", 8, 44100.0, 10);
+    const auto left = library.getReelFolder ("Left");
+    ASSERT_TRUE (left.getChildFile (StorageIds::settingsFile).deleteFile());
+    ASSERT_TRUE (left.getChildFile ("Bounces").createDirectory());
+
+    for (auto [folder, age] : {std::pair (lost, 20.0), std::pair (left, 10.0)})
+        folder.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (age));
+
+    room->refreshReelList();
+    ASSERT_EQ (rowNames(), juce::StringArray ({"Left", "Lost", "Whole"}));
+
+    struct Case
+    {
+        const char* damage;
+        const char* tracks;
+        const char* length;
+        const char* rate;
+    };
+    const Case cases[] = {
+        {ReelList::settingsMissingText, "", "", ""},
+        {ReelList::settingsMissingText, "16 Tracks", "5 Min", "48.0 kHz"},
+        {"", "8 Tracks", "10 Min", "44.1 kHz"},
+    };
+    const auto damaged = juce::Colour (TapeRoomComponent::damagedTextColour);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto& row = room->rows.getReference (i);
+        const auto& c = cases[i];
+        SCOPED_TRACE (row.name);
+        EXPECT_EQ (row.damageText, c.damage);
+        EXPECT_EQ (row.trackCountText, c.tracks);
+        EXPECT_EQ (row.lengthText, c.length);
+        EXPECT_EQ (row.sampleRateText, c.rate);
+
+        // Drawn as the list draws it, selected and not: the damage shows in its colour.
+        for (const bool selected : {false, true})
+        {
+            juce::Image picture (juce::Image::RGB, TapeRoomComponent::sidebarWidth, TapeRoomComponent::rowHeight, true);
+            juce::Graphics g (picture);
+            room->paintListBoxItem (i, g, picture.getWidth(), picture.getHeight(), selected);
+            EXPECT_EQ (pixelsOf (picture, damaged) > 20, juce::String (c.damage).isNotEmpty()) << selected;
+        }
+    }
+
+    // The panel of a damaged reel says it too, where the format is written.
+    select ("Lost");
+    const auto panel = room->createComponentSnapshot ({382, 170, 700, 40}, true, 1.0f);
+    EXPECT_GT (pixelsOf (panel, damaged), 20);
+    select ("Whole");
+    EXPECT_EQ (pixelsOf (room->createComponentSnapshot ({382, 170, 700, 40}, true, 1.0f), damaged), 0);
 }

@@ -153,6 +153,9 @@ public:
     static constexpr int sidebarWidth = 320;
     static constexpr int rowHeight = 75;
 
+    /** The colour a damaged reel's damage is written in (ReelInfo::damageText). */
+    static constexpr juce::uint32 damagedTextColour = 0xffe8893a;
+
 private:
     void setUpButton (juce::TextButton& button, const juce::String& text, juce::Colour fill, juce::Colour textColour,
                       std::function<void()> onClick);

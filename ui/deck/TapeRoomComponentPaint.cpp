@@ -18,6 +18,14 @@ juce::Font sans (float height, bool bold)
     return juce::Font ("Sans-Serif", height, bold ? juce::Font::bold : juce::Font::plain);
 }
 
+/** Length, tracks and rate, those that are known, between separators. */
+juce::String formatText (const ReelInfo& row, const juce::String& separator)
+{
+    juce::StringArray parts { row.lengthText, row.trackCountText, row.sampleRateText };
+    parts.removeEmptyStrings();
+    return parts.joinIntoString (separator);
+}
+
 /** The row's date: whole while it fits, else only the day ("Dec 11, 2026"); the panel beside
     the list shows the time as well. */
 juce::String fitDate (const juce::String& dateText, const juce::Font& font, int width)
@@ -120,15 +128,27 @@ void TapeRoomComponent::paintSelectedTape (juce::Graphics& g, const ReelInfo& ro
     g.setColour (whiteAt (0x0d));
     g.fillRect (x0, 140, panel.getWidth() - 120, 1);
 
-    const auto detail = [&] (const juce::String& label, const juce::String& value, int y) {
+    const auto detail = [&] (const juce::String& label, const juce::String& value, int y,
+                             juce::Colour valueColour = whiteAt (0xe6)) {
         g.setColour (whiteAt (0x59));
         g.setFont (sans (11.0f, true));
         g.drawText (label, x0, y, 100, 20, juce::Justification::centredLeft, true);
-        g.setColour (whiteAt (0xe6));
+        g.setColour (valueColour);
         g.setFont (sans (14.0f, false));
         g.drawText (value, x0 + 110, y - 1, panel.getWidth() - 200, 20, juce::Justification::centredLeft, true);
     };
-    detail ("FORMAT", row.lengthText + "   |   " + row.trackCountText + "   |   " + row.sampleRateText, 180);
+
+    // A damaged folder says what is wrong, and what LOAD TAPE would make of it.
+    const auto format = formatText (row, "   |   ");
+
+    if (row.damageText.isEmpty())
+        detail ("FORMAT", format, 180);
+    else
+        detail ("FORMAT",
+                row.damageText + "   -   "
+                    + (format.isNotEmpty() ? "opens from its track files as " + format : "no track files: nothing to open"),
+                180, juce::Colour (damagedTextColour));
+
     detail ("MODIFIED", row.dateText, 225);
     detail ("SIZE", row.sizeText, 270);
     detail ("RAM USAGE", row.ramText, 315);
@@ -168,12 +188,14 @@ void TapeRoomComponent::paintListBoxItem (int row, juce::Graphics& g, int width,
     g.setFont (sans (16.0f, true));
     g.drawText (info.name, 25, 15, textWidth, nameHeight, juce::Justification::centredLeft, true);
 
-    // The details take the width they need (at most 240); the date gets the rest of the line.
+    // The details take the width they need (at most 240); the date gets the rest of the line. A
+    // damaged folder shows its damage in their place.
+    const bool damaged = info.damageText.isNotEmpty();
     const auto detailsFont = sans (12.0f, true);
-    const auto details = info.lengthText + "  |  " + info.trackCountText + "  |  " + info.sampleRateText;
+    const auto details = damaged ? info.damageText : formatText (info, "  |  ");
     const int detailsWidth = juce::jmin (240, textWidth, detailsFont.getStringWidth (details) + 8);
 
-    g.setColour (selected ? cream : juce::Colour (0xff808080));
+    g.setColour (damaged ? juce::Colour (damagedTextColour) : selected ? cream : juce::Colour (0xff808080));
     g.setFont (detailsFont);
     g.drawText (details, 25, 15 + nameHeight, detailsWidth, textHeight - nameHeight,
                 juce::Justification::centredLeft, true);
