@@ -209,7 +209,7 @@ TEST_F (ImportOverATakeTest, AFlacThatBreaksOffIsPrintedAsFarAsItDecodesAndSaysW
         // At 0:10 over the take, as the user imported it.
         const auto result = p.importAudioToTrack (file, 0, 10.0, false, 1.0f, 1.0f, false);
         ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
-        EXPECT_TRUE (result.endsEarly());
+        ASSERT_TRUE (result.endsEarly());
         EXPECT_FALSE (result.wasCut());
         EXPECT_EQ (result.declaredSeconds, 20.0);
         EXPECT_GT (result.endsAtSeconds, 6.0);
