@@ -15,7 +15,8 @@ struct ImportResult
     /** Seconds of the file past the end of the tape (before its start, reversed): left out. */
     double leftOutSeconds = 0.0;
     /** Where the file's audio ends and the length its header gives, for a file that ends before
-        its header says; both -1 otherwise. */
+        its header says; both -1 otherwise. A file that breaks off where its header gives no
+        length has only the first. */
     double endsAtSeconds = -1.0;
     double declaredSeconds = -1.0;
 

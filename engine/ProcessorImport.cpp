@@ -41,9 +41,13 @@ juce::String ImportResult::describeShortfall (const juce::String& name) const
             (std::isinf (leftOutSeconds) ? juce::String ("the rest") : duration (leftOutSeconds) + " at its end") +
             " was left out.");
 
-    if (endsEarly())
+    if (endsEarly() && declaredSeconds >= 0.0)
         told.add (name + " ends at " + duration (endsAtSeconds) + ", before the " + duration (declaredSeconds) +
                   " its header gives: the file may have been cut off (a download that broke off). It was "
+                  "printed as far as it goes.");
+    else if (endsEarly())
+        told.add (name + " breaks off at " + duration (endsAtSeconds) +
+                  ": the file may have been cut off (a download that broke off) or be damaged there. It was "
                   "printed as far as it goes.");
 
     return told.joinIntoString ("\n\n");
@@ -85,6 +89,16 @@ ImportResult TavrelDelayAudioProcessor::importAudioToTrack (const juce::File& fi
     const bool resample = std::abs (reader->sampleRate - reelRate) >= sameRateTolerance;
     const auto ratio = resample ? reader->sampleRate / reelRate : 1.0;
 
+    // The input holds what one step of the tape takes from the file: from a higher rate the
+    // steps are shorter, so it stays near importChunk samples a channel. A rate so high that a
+    // single sample of tape takes more than that is refused before anything is sized from it.
+    const auto step = (int)juce::jlimit (1.0, (double)importChunk, std::floor (importChunk / ratio));
+    const auto inputSize = (juce::int64)std::ceil (step * ratio) + 8;
+
+    if (! (ratio > 0.0) || inputSize > 2 * (juce::int64)importChunk + 8)
+        return juce::Result::fail ("The file \"" + file.getFileName() + "\" was not read: its sample rate of " +
+                                   juce::String (reader->sampleRate, 0) + " Hz cannot be brought to the reel's.");
+
     // Only what lands on the tape is decoded: forwards up to its end, backwards down to its start.
     const auto fits = reverse ? start + 1 : (juce::int64)tapeLength - start;
 
@@ -122,11 +136,11 @@ ImportResult TavrelDelayAudioProcessor::importAudioToTrack (const juce::File& fi
 
     if (extent.endsEarly())
     {
-        outcome.endsAtSeconds = (double)extent.total / reader->sampleRate;
-        outcome.declaredSeconds = (double)extent.declared / reader->sampleRate;
+        outcome.endsAtSeconds = (double)juce::jmax ((juce::int64)0, extent.total) / reader->sampleRate;
+        outcome.declaredSeconds = extent.declared >= 0 ? (double)extent.declared / reader->sampleRate : -1.0;
     }
 
-    juce::AudioBuffer<float> input (channelsRead, (int)std::ceil (importChunk * ratio) + 8);
+    juce::AudioBuffer<float> input (channelsRead, (int)inputSize);
     juce::AudioBuffer<float> converted (numTargets, importChunk);
     juce::LagrangeInterpolator interpolators[2];
     std::unique_ptr<TapeHeadModel> heads[2];
@@ -162,7 +176,7 @@ ImportResult TavrelDelayAudioProcessor::importAudioToTrack (const juce::File& fi
 
     for (juce::int64 done = 0; done < count;)
     {
-        const auto n = (int)juce::jmin ((juce::int64)importChunk, count - done);
+        const auto n = (int)juce::jmin ((juce::int64)step, count - done);
         const auto wanted = resample ? juce::jmin (input.getNumSamples(), (int)std::ceil (n * ratio) + 4) : n;
         const auto inputNeeded = juce::jmax (wanted, held);
         const auto fresh =

@@ -1,6 +1,8 @@
 #include "storage/GuardedAudioReader.h"
 
 #include "platform/Platform.h"
+#include "storage/AudioFileScreen.h"
+#include "storage/FlacMeasure.h"
 #include "storage/Mp3Layout.h"
 
 #include <cmath>
@@ -12,12 +14,12 @@ namespace
 constexpr int measureStep = 65536;
 
 std::unique_ptr<juce::AudioFormatReader> accept (std::unique_ptr<juce::AudioFormatReader> reader,
-                                                 const juce::File& file, juce::String* problem)
+                                                 const juce::String& name, juce::String* problem)
 {
     if (reader == nullptr)
     {
         if (problem != nullptr)
-            *problem = "The file \"" + file.getFileName() + "\" cannot be read as audio.";
+            *problem = "The file \"" + name + "\" cannot be read as audio.";
 
         return nullptr;
     }
@@ -25,7 +27,7 @@ std::unique_ptr<juce::AudioFormatReader> accept (std::unique_ptr<juce::AudioForm
     if (auto checked = GuardedAudioReader::checkHeader (*reader); checked.failed())
     {
         if (problem != nullptr)
-            *problem = "The file \"" + file.getFileName() + "\" was not read: " + checked.getErrorMessage();
+            *problem = "The file \"" + name + "\" was not read: " + checked.getErrorMessage();
 
         return nullptr;
     }
@@ -82,11 +84,8 @@ int countReadableFrom (juce::AudioFormatManager& formats, const juce::File& file
 }
 } // namespace
 
-juce::Result GuardedAudioReader::checkHeader (const juce::AudioFormatReader& reader)
+juce::Result GuardedAudioReader::checkFormat (int channels, int bits, double sampleRate)
 {
-    const auto channels = (int)reader.numChannels;
-    const auto bits = (int)reader.bitsPerSample;
-
     if (channels < 1 || channels > maximumChannels)
         return juce::Result::fail ("it declares " + juce::String (channels) + " channels (at most " +
                                    juce::String (maximumChannels) + " can be read).");
@@ -95,8 +94,22 @@ juce::Result GuardedAudioReader::checkHeader (const juce::AudioFormatReader& rea
     if (bits != 0 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return juce::Result::fail ("it declares samples of " + juce::String (bits) + " bits.");
 
-    if (! (std::isfinite (reader.sampleRate) && reader.sampleRate > 0.0))
+    if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
         return juce::Result::fail ("it declares no usable sample rate.");
+
+    // Buffers are sized from the rate: one no audio file is made at is refused first.
+    if (sampleRate < minimumSampleRate || sampleRate > maximumSampleRate)
+        return juce::Result::fail ("it declares a sample rate of " + juce::String (sampleRate, 0) +
+                                   " Hz (audio files are made at 1 kHz to 768 kHz).");
+
+    return juce::Result::ok();
+}
+
+juce::Result GuardedAudioReader::checkHeader (const juce::AudioFormatReader& reader)
+{
+    if (auto format = checkFormat ((int)reader.numChannels, (int)reader.bitsPerSample, reader.sampleRate);
+        format.failed())
+        return format;
 
     if (reader.lengthInSamples < 0)
         return juce::Result::fail ("its length is damaged.");
@@ -149,103 +162,10 @@ bool isMp3 (const juce::AudioFormatReader& reader)
     return reader.getFormatName() == juce::MP3AudioFormat().getFormatName();
 }
 
-/** What the bytes of a WAV or AIFF file hold of the sample data its header declares. */
-struct SampleData
+/** Measures an MP3 file: its frames are counted, and what is to be used decoded through. */
+juce::Result measureMp3 (juce::AudioFormatManager& formats, const juce::File& file, juce::int64 upTo,
+                         GuardedAudioReader::Extent& extent)
 {
-    /** Whole frames present from the data's start to the file's end; -1 when not known (another
-        format, or a layout not looked into). */
-    juce::int64 present = -1;
-    /** The header gives no size (a recorder streaming it writes 0 or all ones). */
-    bool sizeUnstated = false;
-};
-
-/** Walks the chunks of a RIFF WAV or an AIFF file to where its sample data starts: a file cut
-    off (a broken download) holds fewer frames than its header declares, and the reader gives
-    silence for the rest. */
-SampleData findSampleData (const juce::File& file, const juce::AudioFormatReader& reader)
-{
-    SampleData data;
-    const auto format = reader.getFormatName();
-    const bool wav = format == juce::WavAudioFormat().getFormatName();
-    const bool aiff = format == juce::AiffAudioFormat().getFormatName();
-    juce::FileInputStream in (file);
-
-    if ((! wav && ! aiff) || in.failedToOpen())
-        return data;
-
-    const auto size = in.getTotalLength();
-    char id[4] = {};
-
-    if (in.read (id, 4) != 4 || std::memcmp (id, wav ? "RIFF" : "FORM", 4) != 0 || ! in.setPosition (12))
-        return data;
-
-    // AIFF frames are whole bytes per sample; a WAV says its frame size in its format chunk.
-    auto frameBytes = (juce::int64)reader.numChannels * (((juce::int64)reader.bitsPerSample + 7) / 8);
-
-    while (in.getPosition() + 8 <= size)
-    {
-        if (in.read (id, 4) != 4)
-            return data;
-
-        const auto chunkSize = (juce::int64) (juce::uint32) (wav ? in.readInt() : in.readIntBigEndian());
-        const auto body = in.getPosition();
-
-        if (wav && std::memcmp (id, "fmt ", 4) == 0 && chunkSize >= 14 && in.setPosition (body + 12))
-            frameBytes = (juce::int64) (juce::uint16)in.readShort();
-
-        if ((wav && std::memcmp (id, "data", 4) == 0) || (aiff && std::memcmp (id, "SSND", 4) == 0))
-        {
-            // An AIFF's sound data starts after its offset and block size.
-            const auto start = aiff ? body + 8 + (juce::int64) (juce::uint32)in.readIntBigEndian() : body;
-
-            if (frameBytes > 0)
-                data.present = juce::jmax ((juce::int64)0, size - start) / frameBytes;
-
-            data.sizeUnstated = wav && (chunkSize == 0 || chunkSize == 0xffffffff);
-            return data;
-        }
-
-        if (! in.setPosition (body + chunkSize + (chunkSize & 1)))
-            return data;
-    }
-
-    return data;
-}
-} // namespace
-
-juce::Result GuardedAudioReader::measure (juce::AudioFormatManager& formats, const juce::File& file, juce::int64 upTo,
-                                          Extent& extent)
-{
-    extent = {};
-    upTo = juce::jmax ((juce::int64)0, upTo);
-    juce::String problem;
-    auto reader = open (formats, file, &problem);
-
-    if (reader == nullptr)
-        return juce::Result::fail (problem);
-
-    const bool mp3 = isMp3 (*reader);
-    const auto headerLength = reader->lengthInSamples;
-    const auto sampleData = findSampleData (file, *reader);
-    reader.reset();
-
-    if (! mp3)
-    {
-        // The header's length is exact, unless the file was cut off before it: the readers give
-        // silence for frames the file does not hold. A reader that stops early ends it there too.
-        const auto held = sampleData.present >= 0 ? juce::jmin (headerLength, sampleData.present) : headerLength;
-        const auto end = juce::jmin (upTo, held);
-        juce::int64 reached = 0;
-
-        if (auto read = readThrough (formats, file, end, reached); read.failed())
-            return read;
-
-        extent.declared = sampleData.sizeUnstated ? -1 : headerLength;
-        extent.total = reached < end ? reached : held;
-        extent.length = reached;
-        return juce::Result::ok();
-    }
-
     // An MP3's header length is an estimate unless a Xing/Info frame counts its frames, and
     // even that count can be wrong (joined or cut files): the frames themselves are counted.
     // The decoder gives exactly their samples, with its own delay and the encoder's first.
@@ -288,6 +208,132 @@ juce::Result GuardedAudioReader::measure (juce::AudioFormatManager& formats, con
     return juce::Result::ok();
 }
 
+/** The formats the manager tries for the file: those named by its extension, or all of them. */
+std::vector<juce::AudioFormat*> formatsFor (juce::AudioFormatManager& formats, const juce::File& file, bool byContent)
+{
+    std::vector<juce::AudioFormat*> found;
+
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+        if (auto* format = formats.getKnownFormat (i); byContent || format->canHandleFile (file))
+            found.push_back (format);
+
+    return found;
+}
+
+/** A reader and what was found while it was opened. */
+struct Opened
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    AudioFileScreen screen;
+    /** The length the reader's header gives, before it is cut to the frames the bytes hold. */
+    juce::int64 declared = 0;
+};
+
+/** Screens the bytes and hands them to the first of the formats that reads them, through one
+    stream; name is the file's name as messages give it. */
+Opened openScreened (std::unique_ptr<juce::InputStream> in, const std::vector<juce::AudioFormat*>& formats,
+                     const juce::String& name, juce::String* problem)
+{
+    Opened opened;
+    const auto refuse = [&opened, &name, problem] (const juce::String& why)
+    {
+        if (problem != nullptr)
+            *problem = "The file \"" + name + "\" was not read: " + why;
+
+        opened.reader.reset();
+    };
+
+    if (in != nullptr)
+    {
+        // The chunks are walked in small steps: through a buffer.
+        juce::BufferedInputStream buffered (*in, 4096);
+        opened.screen = AudioFileScreen (buffered);
+    }
+
+    if (opened.screen.refused())
+    {
+        refuse (opened.screen.problem);
+        return opened;
+    }
+
+    // The reader is not shown what follows the format and the sample data.
+    if (in != nullptr && opened.screen.viewLength >= 0)
+        in = std::make_unique<juce::SubregionStream> (in.release(), 0, opened.screen.viewLength, true);
+
+    for (auto* format : formats)
+    {
+        if (in == nullptr || ! in->setPosition (0))
+            break;
+
+        if (auto* reader = format->createReaderFor (in.get(), false))
+        {
+            in.release();
+            opened.reader.reset (reader);
+            break;
+        }
+    }
+
+    opened.reader = accept (std::move (opened.reader), name, problem);
+
+    if (opened.reader == nullptr)
+        return opened;
+
+    auto& reader = *opened.reader;
+    opened.declared = reader.lengthInSamples;
+    const auto& screen = opened.screen;
+    const auto layoutFormat = screen.container == AudioFileScreen::Container::wav
+                                  ? juce::WavAudioFormat().getFormatName()
+                                  : juce::AiffAudioFormat().getFormatName();
+
+    if (! screen.knowsLayout() || reader.getFormatName() != layoutFormat)
+        return opened;
+
+    // Without sample data an AIFF reader reads from a start it never set.
+    if (screen.dataStart < 0 && reader.lengthInSamples > 0)
+        refuse ("its header declares audio, but the file holds no sample data.");
+    else
+        reader.lengthInSamples = juce::jmin (reader.lengthInSamples, screen.heldFrames);
+
+    return opened;
+}
+} // namespace
+
+juce::Result GuardedAudioReader::measure (juce::AudioFormatManager& formats, const juce::File& file, juce::int64 upTo,
+                                          Extent& extent)
+{
+    extent = {};
+    upTo = juce::jmax ((juce::int64)0, upTo);
+    juce::String problem;
+
+    if (! isPlainFile (file, &problem))
+        return juce::Result::fail (problem);
+
+    // libFLAC says where a stream breaks and counts what it decodes: no reader is needed.
+    const auto candidates = formatsFor (formats, file, false);
+
+    if (! candidates.empty() && candidates.front()->getFormatName() == juce::FlacAudioFormat().getFormatName())
+        return FlacMeasure::measure (file, upTo, extent);
+
+    auto opened = openScreened (file.createInputStream(), candidates, file.getFileName(), &problem);
+
+    if (opened.reader == nullptr)
+        return juce::Result::fail (problem);
+
+    if (isMp3 (*opened.reader))
+    {
+        opened.reader.reset();
+        return measureMp3 (formats, file, upTo, extent);
+    }
+
+    // A WAV or AIFF reader's length is already cut to the whole frames the bytes hold; the
+    // other readers give what their header says and never stop short.
+    const auto held = opened.reader->lengthInSamples;
+    extent.declared = opened.screen.sizeUnstated ? -1 : opened.declared;
+    extent.total = held;
+    extent.length = juce::jmin (upTo, held);
+    return juce::Result::ok();
+}
+
 std::unique_ptr<juce::AudioFormatReader> GuardedAudioReader::open (juce::AudioFormatManager& formats,
                                                                    const juce::File& file, juce::String* problem,
                                                                    bool byContent)
@@ -295,9 +341,8 @@ std::unique_ptr<juce::AudioFormatReader> GuardedAudioReader::open (juce::AudioFo
     if (! isPlainFile (file, problem))
         return nullptr;
 
-    std::unique_ptr<juce::AudioFormatReader> reader (byContent ? formats.createReaderFor (file.createInputStream())
-                                                               : formats.createReaderFor (file));
-    return accept (std::move (reader), file, problem);
+    return openScreened (file.createInputStream(), formatsFor (formats, file, byContent), file.getFileName(), problem)
+        .reader;
 }
 
 std::unique_ptr<juce::AudioFormatReader> GuardedAudioReader::openWav (const juce::File& file, juce::String* problem)
@@ -305,23 +350,14 @@ std::unique_ptr<juce::AudioFormatReader> GuardedAudioReader::openWav (const juce
     if (! isPlainFile (file, problem))
         return nullptr;
 
-    auto in = std::make_unique<juce::FileInputStream> (file);
-
-    if (in->failedToOpen())
-        return accept (nullptr, file, problem);
-
     juce::WavAudioFormat wav;
-    return accept (std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (in.release(), true)), file, problem);
+    return openScreened (file.createInputStream(), {&wav}, file.getFileName(), problem).reader;
 }
 
 std::unique_ptr<juce::AudioFormatReader> GuardedAudioReader::openMemory (juce::AudioFormatManager& formats,
                                                                          const void* data, size_t numBytes)
 {
-    auto reader = std::unique_ptr<juce::AudioFormatReader> (
-        formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, numBytes, false)));
-
-    if (reader == nullptr || checkHeader (*reader).failed())
-        return nullptr;
-
-    return reader;
+    return openScreened (std::make_unique<juce::MemoryInputStream> (data, numBytes, false),
+                         formatsFor (formats, {}, true), {}, nullptr)
+        .reader;
 }

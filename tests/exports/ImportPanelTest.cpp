@@ -328,3 +328,45 @@ TEST_F (ExportsFixture, AFileLongerThanTheTapeLeftIsPrintedAndTheUserToldHowMuch
     EXPECT_NEAR (frequencyOn (0, 295.0), 441.0, 3.0);
     EXPECT_EQ (processor->tracks[0].recordedLength, (int)(300.0 * rate));
 }
+
+TEST_F (ExportsFixture, AFlacCutOffIsPrintedAsFarAsItGoesOverTheTakeAndTheUserTold)
+{
+    if (! displayAvailable())
+        GTEST_SKIP() << "needs a display";
+
+    // Ten seconds of a tone in FLAC, cut to 40 % of its bytes: a download that broke off.
+    const auto cut = temp / "cut.flac";
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (cut);
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::FlacAudioFormat().createWriterFor (stream.get(), rate, 1, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        const auto tone = AudioTestUtils::makeSine (1, (int)(10.0 * rate), 441.0, rate, 0.5f);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()));
+    }
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (cut.loadFileAsData (bytes));
+    ASSERT_TRUE (cut.replaceWithData (bytes.getData(), bytes.getSize() * 4 / 10));
+    recordTone (0, 1000.0);
+
+    editor->filesDropped ({cut.getFullPathName()}, 10, 10);
+    auto* panel = importPanel();
+    ASSERT_NE (panel, nullptr);
+    typeInto (panel->insertSlider, "0:01");
+    click (panel->printButton);
+
+    auto* told = waitForDialog (ImportPanel::incompleteTitle);
+    ASSERT_NE (told, nullptr);
+    const auto text = dialogText (*told);
+    EXPECT_TRUE (text.startsWith ("\"cut.flac\" ends at 00:0")) << text;
+    EXPECT_TRUE (text.endsWith (", before the 00:10 its header gives: the file may have been cut off (a download that "
+                                "broke off). It was printed as far as it goes."))
+        << text;
+    answer (*told, "OK");
+    EXPECT_TRUE (runMessagesUntil ([&] { return importPanel() == nullptr; }));
+
+    // The tone up to where the file ends; after it the earlier take plays on.
+    EXPECT_NEAR (frequencyOn (0, 2.0), 441.0, 3.0);
+    EXPECT_NEAR (frequencyOn (0, 7.0), 1000.0, 5.0);
+}
