@@ -1,7 +1,7 @@
 #include "storage/GuardedAudioReader.h"
 
 #include "platform/Platform.h"
-#include "storage/Mp3Layout.h"
+#include "storage/Mp3Reader.h"
 
 #include <cmath>
 #include <cstring>
@@ -224,67 +224,26 @@ juce::Result GuardedAudioReader::measure (juce::AudioFormatManager& formats, con
     if (reader == nullptr)
         return juce::Result::fail (problem);
 
-    const bool mp3 = isMp3 (*reader);
+    // An MP3 is measured by decoding the frames its reader is handed (storage/Mp3Reader).
+    if (isMp3 (*reader))
+        return Mp3Reader::measure (*reader, file.getFileName(), upTo, extent);
+
     const auto headerLength = reader->lengthInSamples;
     const auto sampleData = findSampleData (file, *reader);
     reader.reset();
 
-    if (! mp3)
-    {
-        // The header's length is exact, unless the file was cut off before it: the readers give
-        // silence for frames the file does not hold. A reader that stops early ends it there too.
-        const auto held = sampleData.present >= 0 ? juce::jmin (headerLength, sampleData.present) : headerLength;
-        const auto end = juce::jmin (upTo, held);
-        juce::int64 reached = 0;
-
-        if (auto read = readThrough (formats, file, end, reached); read.failed())
-            return read;
-
-        extent.declared = sampleData.sizeUnstated ? -1 : headerLength;
-        extent.total = reached < end ? reached : held;
-        extent.length = reached;
-        return juce::Result::ok();
-    }
-
-    // An MP3's header length is an estimate unless a Xing/Info frame counts its frames, and
-    // even that count can be wrong (joined or cut files): the frames themselves are counted.
-    // The decoder gives exactly their samples, with its own delay and the encoder's first.
-    const auto layout = Mp3Layout::read (file);
-    const auto frames = layout.countFrames (file);
-    const auto frameLength = (juce::int64)juce::jmax (1, layout.samplesPerFrame);
-    const bool tagged = layout.encoderDelay >= 0 && layout.padding >= 0;
-    extent.lead = layout.lead();
-
-    // The tag's delay and padding frame the encoder's input; without a tag the count is of
-    // frames, as the decoder gives them after its own delay.
-    if (layout.infoFrames >= 0)
-        extent.declared =
-            juce::jmax ((juce::int64)0, tagged ? layout.infoFrames * frameLength - layout.encoderDelay - layout.padding
-                                               : layout.infoFrames * frameLength - extent.lead);
-
-    if (frames >= 0)
-    {
-        extent.total = juce::jmax ((juce::int64)0, frames * frameLength - extent.lead);
-
-        // The LAME tag's padding ends the stream whose frames it counts; in a file joined from
-        // several, it says nothing of the end.
-        if (tagged && frames == layout.infoFrames)
-            extent.total = juce::jmin (extent.total, extent.declared);
-    }
-
-    // What is to be used is decoded through once: a damaged stretch fails here, and a decoder
-    // that stops early ends the audio there.
-    const auto wanted = extent.total >= 0 ? juce::jmin (upTo, extent.total) : upTo;
+    // The header's length is exact, unless the file was cut off before it: the readers give
+    // silence for frames the file does not hold. A reader that stops early ends it there too.
+    const auto held = sampleData.present >= 0 ? juce::jmin (headerLength, sampleData.present) : headerLength;
+    const auto end = juce::jmin (upTo, held);
     juce::int64 reached = 0;
 
-    if (auto read = readThrough (formats, file, extent.lead + wanted, reached); read.failed())
+    if (auto read = readThrough (formats, file, end, reached); read.failed())
         return read;
 
-    if (reached < extent.lead + wanted)
-        extent.total = juce::jmax ((juce::int64)0, reached - extent.lead);
-
-    extent.length =
-        extent.total >= 0 ? juce::jmin (upTo, extent.total) : juce::jmax ((juce::int64)0, reached - extent.lead);
+    extent.declared = sampleData.sizeUnstated ? -1 : headerLength;
+    extent.total = reached < end ? reached : held;
+    extent.length = reached;
     return juce::Result::ok();
 }
 
@@ -295,8 +254,17 @@ std::unique_ptr<juce::AudioFormatReader> GuardedAudioReader::open (juce::AudioFo
     if (! isPlainFile (file, problem))
         return nullptr;
 
+    // An MP3's decoder is handed only the frames of its stream (storage/Mp3Reader).
+    if (! byContent &&
+        dynamic_cast<juce::MP3AudioFormat*> (formats.findFormatForFileExtension (file.getFileExtension())) != nullptr)
+        return Mp3Reader::open (file, problem);
+
     std::unique_ptr<juce::AudioFormatReader> reader (byContent ? formats.createReaderFor (file.createInputStream())
                                                                : formats.createReaderFor (file));
+
+    if (reader != nullptr && isMp3 (*reader))
+        return Mp3Reader::open (file, problem);
+
     return accept (std::move (reader), file, problem);
 }
 
