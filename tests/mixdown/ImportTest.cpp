@@ -715,3 +715,37 @@ TEST_F (Mp3BytesTest, TheFramesDecodedAreTheFramesCountedWhateverTagsSurroundThe
         expectLinesUpWithItsWav();
     }
 }
+
+TEST_F (Mp3ImportTest, AFileLongerThanTheRestOfTheTapeIsPrintedToItsEndAndTheRestTold)
+{
+    // Twenty seconds from 00:25 on a 30-second reel. The rest is not read: its length is what
+    // the Info frame counts, and unknown without one.
+    const struct
+    {
+        const char* what;
+        juce::StringArray lame;
+        const char* told;
+    } cases[] = {
+        {"with an Info frame", {"-b", "128"}, "00:15 at its end was left out."},
+        {"without", {"-b", "128", "-t"}, "the rest was left out."},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        layEarlierTake();
+        const auto mp3 = file ("long.mp3");
+        ASSERT_TRUE (Mp3Files::encodeSine (mp3, 1, fileRate, sineSeconds, c.lame)) << "lame is needed";
+
+        const auto result = p.importAudioToTrack (mp3, 0, 25.0, false, 1.0f, 1.0f, false);
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        const juce::String printed = "\"long.mp3\" does not fit on the tape from where it starts: 00:05 of it was "
+                                     "printed, and ";
+        EXPECT_EQ (result.describeShortfall ("\"long.mp3\""), printed + c.told);
+
+        const auto length = p.tracks[0].getAudio().getNumSamples();
+        EXPECT_EQ (p.tracks[0].recordedLength, length);
+        EXPECT_NEAR (zeroCrossingFrequency (tape (0) + length - 48000, 24000, reelRate), 441.0, 3.0);
+        EXPECT_EQ (std::count (tape (0), tape (0) + 25 * 48000, earlier), 25 * 48000);
+    }
+}
