@@ -3,16 +3,15 @@
 #include "platform/Platform.h"
 #include "storage/AudioFileScreen.h"
 #include "storage/FlacMeasure.h"
-#include "storage/Mp3Layout.h"
+#include "storage/Mp3Reader.h"
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 namespace
 {
-/** Samples read per step while a file is measured. */
-constexpr int measureStep = 65536;
-
 std::unique_ptr<juce::AudioFormatReader> accept (std::unique_ptr<juce::AudioFormatReader> reader,
                                                  const juce::String& name, juce::String* problem)
 {
@@ -58,30 +57,6 @@ bool isPlainFile (const juce::File& file, juce::String* problem)
 
     return true;
 }
-
-/** Reads from the file's start, strictly forwards, up to position (which the reader reached
-    before), then one sample at a time: how many of the count samples from there the reader
-    gives. A reader only says whether a whole read succeeded, and one moved back to re-read
-    decodes some formats differently, so a fresh reader is used. */
-int countReadableFrom (juce::AudioFormatManager& formats, const juce::File& file, juce::int64 position, int count)
-{
-    auto reader = GuardedAudioReader::open (formats, file);
-
-    if (reader == nullptr)
-        return 0;
-
-    juce::AudioBuffer<float> scratch (1, measureStep);
-
-    for (juce::int64 at = 0; at < position; at += measureStep)
-        if (! reader->read (&scratch, 0, (int)juce::jmin ((juce::int64)measureStep, position - at), at, true, false))
-            return 0;
-
-    for (int i = 0; i < count; ++i)
-        if (! reader->read (&scratch, 0, 1, position + i, true, false))
-            return i;
-
-    return count;
-}
 } // namespace
 
 juce::Result GuardedAudioReader::checkFormat (int channels, int bits, double sampleRate)
@@ -119,93 +94,15 @@ juce::Result GuardedAudioReader::checkHeader (const juce::AudioFormatReader& rea
 
 namespace
 {
-/** Reads the file from its start strictly forwards up to end: where the reader stopped giving
-    samples (end when it gave them all). Fails when it stopped with part of the file never taken
-    in: the file is damaged there. */
-juce::Result readThrough (juce::AudioFormatManager& formats, const juce::File& file, juce::int64 end,
-                          juce::int64& reached)
-{
-    reached = 0;
-    juce::String problem;
-    auto reader = GuardedAudioReader::open (formats, file, &problem);
-
-    if (reader == nullptr)
-        return juce::Result::fail (problem);
-
-    // One channel is enough: the decoder decodes them all to give it.
-    juce::AudioBuffer<float> scratch (1, measureStep);
-
-    for (juce::int64 position = 0; position < end; position += measureStep)
-    {
-        const auto count = (int)juce::jmin ((juce::int64)measureStep, end - position);
-
-        if (reader->read (&scratch, 0, count, position, true, false))
-            continue;
-
-        // A reader that stops short has reached the end of its audio when it has taken in the
-        // whole file; stopping with part of the file unread means it is damaged there.
-        if (reader->input == nullptr || ! reader->input->isExhausted())
-            return juce::Result::fail ("Part of the file \"" + file.getFileName() +
-                                       "\" could not be read: it is damaged after " +
-                                       juce::String ((double)position / reader->sampleRate, 1) + " seconds.");
-
-        reached = position + countReadableFrom (formats, file, position, count);
-        return juce::Result::ok();
-    }
-
-    reached = juce::jmax ((juce::int64)0, end);
-    return juce::Result::ok();
-}
-
 bool isMp3 (const juce::AudioFormatReader& reader)
 {
     return reader.getFormatName() == juce::MP3AudioFormat().getFormatName();
 }
 
-/** Measures an MP3 file: its frames are counted, and what is to be used decoded through. */
-juce::Result measureMp3 (juce::AudioFormatManager& formats, const juce::File& file, juce::int64 upTo,
-                         GuardedAudioReader::Extent& extent)
+/** The file's extension names MP3 alone. */
+bool namesMp3Only (const std::vector<juce::AudioFormat*>& candidates)
 {
-    // An MP3's header length is an estimate unless a Xing/Info frame counts its frames, and
-    // even that count can be wrong (joined or cut files): the frames themselves are counted.
-    // The decoder gives exactly their samples, with its own delay and the encoder's first.
-    const auto layout = Mp3Layout::read (file);
-    const auto frames = layout.countFrames (file);
-    const auto frameLength = (juce::int64)juce::jmax (1, layout.samplesPerFrame);
-    const bool tagged = layout.encoderDelay >= 0 && layout.padding >= 0;
-    extent.lead = layout.lead();
-
-    // The tag's delay and padding frame the encoder's input; without a tag the count is of
-    // frames, as the decoder gives them after its own delay.
-    if (layout.infoFrames >= 0)
-        extent.declared =
-            juce::jmax ((juce::int64)0, tagged ? layout.infoFrames * frameLength - layout.encoderDelay - layout.padding
-                                               : layout.infoFrames * frameLength - extent.lead);
-
-    if (frames >= 0)
-    {
-        extent.total = juce::jmax ((juce::int64)0, frames * frameLength - extent.lead);
-
-        // The LAME tag's padding ends the stream whose frames it counts; in a file joined from
-        // several, it says nothing of the end.
-        if (tagged && frames == layout.infoFrames)
-            extent.total = juce::jmin (extent.total, extent.declared);
-    }
-
-    // What is to be used is decoded through once: a damaged stretch fails here, and a decoder
-    // that stops early ends the audio there.
-    const auto wanted = extent.total >= 0 ? juce::jmin (upTo, extent.total) : upTo;
-    juce::int64 reached = 0;
-
-    if (auto read = readThrough (formats, file, extent.lead + wanted, reached); read.failed())
-        return read;
-
-    if (reached < extent.lead + wanted)
-        extent.total = juce::jmax ((juce::int64)0, reached - extent.lead);
-
-    extent.length =
-        extent.total >= 0 ? juce::jmin (upTo, extent.total) : juce::jmax ((juce::int64)0, reached - extent.lead);
-    return juce::Result::ok();
+    return candidates.size() == 1 && candidates.front()->getFormatName() == juce::MP3AudioFormat().getFormatName();
 }
 
 /** The formats the manager tries for the file: those named by its extension, or all of them. */
@@ -296,6 +193,24 @@ Opened openScreened (std::unique_ptr<juce::InputStream> in, const std::vector<ju
 
     return opened;
 }
+
+/** Opens the bytes as the first of the formats that reads them. An MP3's decoder is handed only
+    the frames of its stream (storage/Mp3Reader), so its rate is the stream's; the other files
+    are screened first. makeStream gives the bytes afresh. */
+std::unique_ptr<juce::AudioFormatReader> openAny (const std::function<std::unique_ptr<juce::InputStream>()>& makeStream,
+                                                  const std::vector<juce::AudioFormat*>& candidates,
+                                                  const juce::String& name, juce::String* problem)
+{
+    if (namesMp3Only (candidates))
+        return Mp3Reader::open (makeStream(), name, problem);
+
+    auto reader = openScreened (makeStream(), candidates, name, problem).reader;
+
+    if (reader != nullptr && isMp3 (*reader))
+        return Mp3Reader::open (makeStream(), name, problem);
+
+    return reader;
+}
 } // namespace
 
 juce::Result GuardedAudioReader::measure (juce::AudioFormatManager& formats, const juce::File& file, juce::int64 upTo,
@@ -314,16 +229,18 @@ juce::Result GuardedAudioReader::measure (juce::AudioFormatManager& formats, con
     if (! candidates.empty() && candidates.front()->getFormatName() == juce::FlacAudioFormat().getFormatName())
         return FlacMeasure::measure (file, upTo, extent);
 
+    // An MP3 is measured by decoding the frames its own reader is handed.
+    if (namesMp3Only (candidates))
+    {
+        auto reader = Mp3Reader::open (file, &problem);
+        return reader == nullptr ? juce::Result::fail (problem)
+                                 : Mp3Reader::measure (*reader, file.getFileName(), upTo, extent);
+    }
+
     auto opened = openScreened (file.createInputStream(), candidates, file.getFileName(), &problem);
 
     if (opened.reader == nullptr)
         return juce::Result::fail (problem);
-
-    if (isMp3 (*opened.reader))
-    {
-        opened.reader.reset();
-        return measureMp3 (formats, file, upTo, extent);
-    }
 
     // A WAV or AIFF reader's length is already cut to the whole frames the bytes hold; the
     // other readers give what their header says and never stop short.
@@ -341,8 +258,8 @@ std::unique_ptr<juce::AudioFormatReader> GuardedAudioReader::open (juce::AudioFo
     if (! isPlainFile (file, problem))
         return nullptr;
 
-    return openScreened (file.createInputStream(), formatsFor (formats, file, byContent), file.getFileName(), problem)
-        .reader;
+    return openAny ([&file] { return file.createInputStream(); }, formatsFor (formats, file, byContent), file.getFileName(),
+                    problem);
 }
 
 std::unique_ptr<juce::AudioFormatReader> GuardedAudioReader::openWav (const juce::File& file, juce::String* problem)
@@ -357,7 +274,6 @@ std::unique_ptr<juce::AudioFormatReader> GuardedAudioReader::openWav (const juce
 std::unique_ptr<juce::AudioFormatReader> GuardedAudioReader::openMemory (juce::AudioFormatManager& formats,
                                                                          const void* data, size_t numBytes)
 {
-    return openScreened (std::make_unique<juce::MemoryInputStream> (data, numBytes, false),
-                         formatsFor (formats, {}, true), {}, nullptr)
-        .reader;
+    return openAny ([data, numBytes] { return std::make_unique<juce::MemoryInputStream> (data, numBytes, false); },
+                    formatsFor (formats, {}, true), {}, nullptr);
 }

@@ -1,66 +1,14 @@
 #include "storage/Mp3Layout.h"
 
+#include <cstring>
+
 namespace
 {
 /** How far past the ID3 tag the first frame is looked for. */
 constexpr int searchWindow = 65536;
 
-struct FrameHeader
-{
-    int version = 0; // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
-    int layer = 0;
-    int sampleRate = 0;
-    int samplesPerFrame = 0;
-    int bytes = 0; // 0 for a free-format bit rate
-    bool mono = false;
-
-    bool sameStreamAs (const FrameHeader& other) const noexcept
-    {
-        return version == other.version && layer == other.layer && sampleRate == other.sampleRate;
-    }
-};
-
-bool parseHeader (const juce::uint8* h, FrameHeader& header) noexcept
-{
-    if (h[0] != 0xff || (h[1] & 0xe0) != 0xe0)
-        return false;
-
-    const int version = (h[1] >> 3) & 3;
-    const int layerBits = (h[1] >> 1) & 3;
-    const int bitrateIndex = (h[2] >> 4) & 15;
-    const int rateIndex = (h[2] >> 2) & 3;
-
-    if (version == 1 || layerBits == 0 || bitrateIndex == 15 || rateIndex == 3)
-        return false;
-
-    static constexpr int rates[4][3] = {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
-    static constexpr short kilobits[2][3][16] = {
-        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
-         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
-         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
-        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}}};
-
-    const bool mpeg1 = version == 3;
-    header.version = version;
-    header.layer = 4 - layerBits;
-    header.sampleRate = rates[version][rateIndex];
-    header.samplesPerFrame = header.layer == 1 ? 384 : (header.layer == 3 && ! mpeg1) ? 576 : 1152;
-    header.mono = ((h[3] >> 6) & 3) == 3;
-
-    const int bitrate = kilobits[mpeg1 ? 0 : 1][header.layer - 1][bitrateIndex] * 1000;
-    const int padding = (h[2] >> 1) & 1;
-
-    if (bitrate == 0)
-        header.bytes = 0;
-    else if (header.layer == 1)
-        header.bytes = (12 * bitrate / header.sampleRate + padding) * 4;
-    else
-        header.bytes = header.samplesPerFrame / 8 * bitrate / header.sampleRate + padding;
-
-    return true;
-}
+/** Bytes looked at per step while a chain is searched for. */
+constexpr int scanBlock = 4096;
 
 juce::uint32 bigEndian32 (const juce::uint8* bytes) noexcept
 {
@@ -68,46 +16,137 @@ juce::uint32 bigEndian32 (const juce::uint8* bytes) noexcept
            (juce::uint32)bytes[3];
 }
 
-/** Where the frames start: past an ID3v2 tag, as the decoder skips it. */
+juce::uint32 littleEndian32 (const juce::uint8* bytes) noexcept
+{
+    return ((juce::uint32)bytes[3] << 24) | ((juce::uint32)bytes[2] << 16) | ((juce::uint32)bytes[1] << 8) |
+           (juce::uint32)bytes[0];
+}
+
+/** A size in ID3v2's seven bits a byte; -1 when a byte has its top bit set. */
+juce::int64 syncSafe (const juce::uint8* bytes) noexcept
+{
+    if (((bytes[0] | bytes[1] | bytes[2] | bytes[3]) & 0x80) != 0)
+        return -1;
+
+    return ((juce::int64)bytes[0] << 21) | ((juce::int64)bytes[1] << 14) | ((juce::int64)bytes[2] << 7) | bytes[3];
+}
+
+bool bytesAt (juce::InputStream& in, juce::int64 position, void* dest, int count)
+{
+    return position >= 0 && in.setPosition (position) && in.read (dest, count) == count;
+}
+
+/** Where the frames start: past an ID3v2 tag (and its footer), as the decoder skips it. */
 juce::int64 audioStart (juce::InputStream& in)
 {
     juce::uint8 tag[10] = {};
 
-    if (in.read (tag, 10) != 10 || tag[0] != 'I' || tag[1] != 'D' || tag[2] != '3' || tag[4] == 0xff ||
-        ((tag[6] | tag[7] | tag[8] | tag[9]) & 0x80) != 0)
+    if (! bytesAt (in, 0, tag, 10) || std::memcmp (tag, "ID3", 3) != 0 || tag[3] == 0xff || tag[4] == 0xff)
         return 0;
 
-    return 10 + (((juce::int64)tag[6] << 21) | ((juce::int64)tag[7] << 14) | ((juce::int64)tag[8] << 7) | tag[9]);
+    const auto size = syncSafe (tag + 6);
+    const bool footer = tag[3] >= 4 && (tag[5] & 0x10) != 0;
+    return size < 0 ? 0 : 10 + size + (footer ? 10 : 0);
 }
 
-/** The header at the position, read from the stream; false past the end or on no header. */
-bool headerAt (juce::InputStream& in, juce::int64 position, FrameHeader& header)
+/** Where the tags after the audio start, taken off the end one by one (they come in any order
+    before a last ID3v1 tag); never before floor. */
+juce::int64 tagsStart (juce::InputStream& in, juce::int64 floor, juce::int64 size)
 {
-    juce::uint8 bytes[4];
-    return in.setPosition (position) && in.read (bytes, 4) == 4 && parseHeader (bytes, header);
+    auto end = size;
+
+    for (;;)
+    {
+        juce::uint8 tail[32] = {};
+        const auto starts = [&] (const char* id, juce::int64 at)
+        {
+            const auto length = (int)std::strlen (id);
+            return at >= floor && at + length <= end && bytesAt (in, at, tail, length) &&
+                   std::memcmp (tail, id, (size_t)length) == 0;
+        };
+        juce::int64 start = -1;
+
+        if (starts ("TAG", end - 128))
+        {
+            start = end - 128;
+
+            // The extended ID3v1 tag stands right before it.
+            if (starts ("TAG+", start - 227))
+                start -= 227;
+        }
+        else if (starts ("APETAGEX", end - 32) && bytesAt (in, end - 32, tail, 32))
+        {
+            // The footer's size counts the items and the footer; a header may come first.
+            const bool header = (littleEndian32 (tail + 20) & 0x80000000u) != 0;
+            start = end - (juce::int64)littleEndian32 (tail + 12) - (header ? 32 : 0);
+        }
+        else if (starts ("LYRICS200", end - 9) && bytesAt (in, end - 15, tail, 6))
+        {
+            // Six digits give the size from "LYRICSBEGIN" on.
+            juce::int64 length = 0;
+
+            for (int i = 0; i < 6 && length >= 0; ++i)
+                length = juce::isPositiveAndBelow (tail[i] - '0', 10) ? length * 10 + (tail[i] - '0') : -1;
+
+            start = length >= 0 && starts ("LYRICSBEGIN", end - 15 - length) ? end - 15 - length : -1;
+        }
+        else if (starts ("LYRICSEND", end - 9))
+        {
+            // The older form gives no size: its lyrics are at most 5100 bytes.
+            juce::MemoryBlock lyrics;
+            const auto from = juce::jmax (floor, end - 9 - 5100 - 11);
+            lyrics.setSize ((size_t)(end - from));
+
+            if (bytesAt (in, from, lyrics.getData(), (int)lyrics.getSize()))
+            {
+                const auto* text = static_cast<const char*> (lyrics.getData());
+
+                for (auto at = (int)lyrics.getSize() - 9 - 11; at >= 0 && start < 0; --at)
+                    if (std::memcmp (text + at, "LYRICSBEGIN", 11) == 0)
+                        start = from + at;
+            }
+        }
+        else if (starts ("3DI", end - 10) && bytesAt (in, end - 10, tail, 10))
+        {
+            // An ID3v2 tag at the end: its footer gives its size without header and footer.
+            const auto length = syncSafe (tail + 6);
+            start = length >= 0 ? end - 20 - length : -1;
+        }
+
+        if (start < floor || start >= end)
+            return end;
+
+        end = start;
+    }
 }
 
-/** Reads the Xing/Info frame that the frame at offset within the bytes may be, with its LAME
-    tag. Only bytes inside both the frame and the buffer are looked at. */
-void readInfoFrame (const juce::uint8* bytes, int available, int offset, const FrameHeader& header, Mp3Layout& layout)
+/** Reads the Xing/Info frame that the first frame may be, with its LAME tag, as the decoder
+    recognises it. Only bytes inside the frame are looked at. */
+void readInfoFrame (juce::InputStream& in, Mp3Layout& layout)
 {
     // The decoder looks for the tag only in layer III frames, after the side information.
+    const auto& header = layout.first;
+
     if (header.layer != 3)
         return;
 
-    const auto frameEnd = juce::jmin (available, offset + (header.bytes > 0 ? header.bytes : available));
-    const int sideInfo = header.version == 3 ? (header.mono ? 17 : 32) : (header.mono ? 9 : 17);
-    int at = offset + 4 + sideInfo;
-    const auto has = [&] (int count) { return at >= 0 && count >= 0 && at + count <= frameEnd; };
+    juce::HeapBlock<juce::uint8> frame ((size_t)header.bytes, true);
+    const auto available =
+        (int)juce::jmin ((juce::int64)header.bytes, juce::jmax ((juce::int64)0, layout.framesEnd - layout.firstFrame));
+
+    if (! bytesAt (in, layout.firstFrame, frame.get(), available))
+        return;
+
+    const int sideInfo = header.version == 3 ? (header.channels == 1 ? 17 : 32) : (header.channels == 1 ? 9 : 17);
+    int at = 4 + sideInfo;
+    const auto has = [&] (int count) { return at + count <= available; };
 
     if (! has (8))
         return;
 
-    const auto* tag = bytes + at;
-    const bool xing = tag[0] == 'X' && tag[1] == 'i' && tag[2] == 'n' && tag[3] == 'g';
-    const bool info = tag[0] == 'I' && tag[1] == 'n' && tag[2] == 'f' && tag[3] == 'o';
+    const auto* tag = frame.get() + at;
 
-    if (! xing && ! info)
+    if (std::memcmp (tag, "Xing", 4) != 0 && std::memcmp (tag, "Info", 4) != 0)
         return;
 
     layout.infoFrame = true;
@@ -119,7 +158,7 @@ void readInfoFrame (const juce::uint8* bytes, int available, int offset, const F
         if (! has (4))
             return;
 
-        layout.infoFrames = (juce::int64)bigEndian32 (bytes + at);
+        layout.infoFrames = (juce::int64)bigEndian32 (frame.get() + at);
         at += 4;
     }
 
@@ -130,118 +169,149 @@ void readInfoFrame (const juce::uint8* bytes, int available, int offset, const F
     if (! has (24))
         return;
 
-    const auto* lame = bytes + at;
-    const auto encoder = juce::String::fromUTF8 (reinterpret_cast<const char*> (lame), 4);
+    const auto* lame = frame.get() + at;
 
-    if (encoder != "LAME" && encoder != "Lavc" && encoder != "Lavf")
+    if (std::memcmp (lame, "LAME", 4) != 0 && std::memcmp (lame, "Lavc", 4) != 0 && std::memcmp (lame, "Lavf", 4) != 0)
         return;
 
     layout.encoderDelay = (lame[21] << 4) | (lame[22] >> 4);
     layout.padding = ((lame[22] & 0x0f) << 8) | lame[23];
 }
+
+/** Whether frames of the stream (of the header there, when none is given) start at the
+    position: chainFrames of them one after the other, or at least two that reach end. */
+bool chainAt (juce::InputStream& in, juce::int64 position, juce::int64 end, const Mp3Layout::Header* stream)
+{
+    Mp3Layout::Header header;
+
+    if (! Mp3Layout::headerAt (in, position, header) || (stream != nullptr && ! header.sameStreamAs (*stream)))
+        return false;
+
+    const auto first = header;
+
+    for (int frames = 1;; ++frames)
+    {
+        position += header.bytes;
+
+        if (frames >= Mp3Layout::chainFrames)
+            return true;
+
+        if (position >= end)
+            return frames >= 2;
+
+        if (! Mp3Layout::headerAt (in, position, header) || ! header.sameStreamAs (first))
+            return false;
+    }
+}
 } // namespace
+
+bool Mp3Layout::Header::parse (const juce::uint8* h) noexcept
+{
+    if (h[0] != 0xff || (h[1] & 0xe0) != 0xe0)
+        return false;
+
+    const int versionBits = (h[1] >> 3) & 3;
+    const int layerBits = (h[1] >> 1) & 3;
+    const int bitrateIndex = (h[2] >> 4) & 15;
+    const int rateIndex = (h[2] >> 2) & 3;
+
+    // Reserved values (an emphasis of 2 too, which the decoder refuses), and free format.
+    if (versionBits == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3 ||
+        (h[3] & 3) == 2)
+        return false;
+
+    static constexpr int rates[4][3] = {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
+    static constexpr short kilobits[2][3][16] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}}};
+
+    const bool mpeg1 = versionBits == 3;
+    version = versionBits;
+    layer = 4 - layerBits;
+    sampleRate = rates[versionBits][rateIndex];
+    samplesPerFrame = layer == 1 ? 384 : (layer == 3 && ! mpeg1) ? 576 : 1152;
+    channels = ((h[3] >> 6) & 3) == 3 ? 1 : 2;
+
+    const int bitrate = kilobits[mpeg1 ? 0 : 1][layer - 1][bitrateIndex] * 1000;
+    const int padding = (h[2] >> 1) & 1;
+    bytes =
+        layer == 1 ? (12 * bitrate / sampleRate + padding) * 4 : samplesPerFrame / 8 * bitrate / sampleRate + padding;
+    return true;
+}
+
+bool Mp3Layout::Header::sameStreamAs (const Header& other) const noexcept
+{
+    return version == other.version && layer == other.layer && sampleRate == other.sampleRate &&
+           channels == other.channels;
+}
+
+bool Mp3Layout::headerAt (juce::InputStream& in, juce::int64 position, Header& header)
+{
+    juce::uint8 bytes[4];
+    return bytesAt (in, position, bytes, 4) && header.parse (bytes);
+}
 
 juce::int64 Mp3Layout::lead() const noexcept
 {
-    return layer == 3 ? decoderDelay + juce::jmax (0, encoderDelay) : 0;
+    return first.layer == 3 ? decoderDelay + juce::jmax (0, encoderDelay) : 0;
 }
 
-Mp3Layout Mp3Layout::read (const juce::File& file)
+juce::int64 Mp3Layout::findChain (juce::InputStream& in, juce::int64 from, juce::int64 to, juce::int64 end,
+                                  const Header* stream)
+{
+    to = juce::jmin (to, end);
+    juce::uint8 block[scanBlock + 3];
+
+    // Block by block, each overlapping the next by the three bytes a header runs on.
+    for (auto blockStart = juce::jmax ((juce::int64)0, from); blockStart < to; blockStart += scanBlock)
+    {
+        const auto wanted = (int)juce::jmin ((juce::int64)scanBlock + 3, end - blockStart);
+
+        if (wanted < 4 || ! in.setPosition (blockStart))
+            return -1;
+
+        const auto got = in.read (block, wanted);
+
+        for (int i = 0; i + 4 <= got && blockStart + i < to; ++i)
+        {
+            Header header;
+
+            if (block[i] == 0xff && header.parse (block + i) && (stream == nullptr || header.sameStreamAs (*stream)) &&
+                chainAt (in, blockStart + i, end, stream))
+                return blockStart + i;
+        }
+
+        if (got < wanted)
+            return -1;
+    }
+
+    return -1;
+}
+
+Mp3Layout Mp3Layout::read (juce::InputStream& in)
 {
     Mp3Layout layout;
-    juce::FileInputStream in (file);
-
-    if (in.failedToOpen())
-        return layout;
-
+    const auto size = in.getTotalLength();
     const auto start = audioStart (in);
 
-    if (start >= in.getTotalLength() || ! in.setPosition (start))
+    if (size <= 0 || start >= size)
         return layout;
 
-    juce::HeapBlock<juce::uint8> window ((size_t)searchWindow);
-    const auto available = in.read (window.get(), searchWindow);
+    layout.framesEnd = tagsStart (in, start, size);
 
-    // The first header that another of the same stream follows (or that ends the file): a
-    // lone 0xff byte in a tag's padding is no frame.
-    for (int offset = 0; offset + 4 <= available; ++offset)
-    {
-        FrameHeader header;
+    // The first chain of frames: stray bytes before it (a valid-looking header of another
+    // rate, a free-format one, a tag's padding) are no audio.
+    const auto first = findChain (in, start, start + searchWindow, layout.framesEnd, nullptr);
 
-        if (! parseHeader (window.get() + offset, header))
-            continue;
-
-        const auto next = start + offset + header.bytes;
-        FrameHeader following;
-        const bool followed = header.bytes > 0 && (next == in.getTotalLength() ||
-                                                   (headerAt (in, next, following) && following.sameStreamAs (header)));
-
-        if (! followed && header.bytes > 0)
-            continue;
-
-        layout.found = true;
-        layout.layer = header.layer;
-        layout.sampleRate = header.sampleRate;
-        layout.samplesPerFrame = header.samplesPerFrame;
-        layout.firstFrame = start + offset;
-        readInfoFrame (window.get(), available, offset, header, layout);
+    if (first < 0 || ! headerAt (in, first, layout.first))
         return layout;
-    }
 
+    layout.found = true;
+    layout.firstFrame = first;
+    readInfoFrame (in, layout);
     return layout;
-}
-
-juce::int64 Mp3Layout::countFrames (const juce::File& file) const
-{
-    if (! found)
-        return -1;
-
-    juce::FileInputStream fileStream (file);
-
-    if (fileStream.failedToOpen())
-        return -1;
-
-    juce::BufferedInputStream in (fileStream, 65536);
-    const auto size = in.getTotalLength();
-    FrameHeader first;
-
-    if (! headerAt (in, firstFrame, first) || first.bytes <= 0)
-        return -1;
-
-    juce::int64 frames = 0;
-    auto position = firstFrame;
-
-    while (position + 4 <= size)
-    {
-        FrameHeader header;
-
-        if (headerAt (in, position, header) && header.sameStreamAs (first) && header.bytes > 0)
-        {
-            // A frame cut off by the file's end still decodes as far as it goes.
-            ++frames;
-            position += header.bytes;
-            continue;
-        }
-
-        // Junk between frames (another tag, a damaged stretch): the next header that another
-        // follows, or that ends the file.
-        auto candidate = position + 1;
-
-        for (; candidate + 4 <= size; ++candidate)
-        {
-            FrameHeader found1, found2;
-
-            if (headerAt (in, candidate, found1) && found1.sameStreamAs (first) && found1.bytes > 0)
-            {
-                const auto next = candidate + found1.bytes;
-
-                if (next >= size || (headerAt (in, next, found2) && found2.sameStreamAs (first)))
-                    break;
-            }
-        }
-
-        position = candidate;
-    }
-
-    return juce::jmax ((juce::int64)0, frames - (infoFrame ? 1 : 0));
 }

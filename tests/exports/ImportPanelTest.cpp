@@ -300,6 +300,34 @@ TEST_F (ExportsFixture, AnMp3IsPrintedWholeWhateverItsHeaderEstimatesAndACutOffO
     EXPECT_NEAR (frequencyOn (1, 6.5), 1000.0, 5.0);
 }
 
+TEST_F (ExportsFixture, AnMp3WithStrayBytesBeforeItsFramesIsPrintedAtItsOwnSpeed)
+{
+    if (! displayAvailable())
+        GTEST_SKIP() << "needs a display";
+
+    // A valid-looking 8 kHz header before a 44.1 kHz stream: a decoder that takes its rate from
+    // it plays the song five and a half times too long, and too low.
+    const auto song = temp / "song.mp3";
+    ASSERT_TRUE (Mp3Files::encodeSine (song, 1, 44100.0, 3.0, {"-b", "128"})) << "lame is needed";
+    ASSERT_TRUE (Mp3Files::insertBytes (song, 0, juce::MemoryBlock ("\xff\xe3\x18\xc4", 4)));
+    recordTone (0, 1000.0);
+
+    editor->filesDropped ({song.getFullPathName()}, 10, 10);
+    auto* panel = importPanel();
+    ASSERT_NE (panel, nullptr);
+    panel->targetBox.setSelectedId (1);
+    typeInto (panel->insertSlider, "0:01");
+    click (panel->printButton);
+    EXPECT_TRUE (runMessagesUntil ([&] { return importPanel() == nullptr; }));
+    runMessages (30);
+    EXPECT_EQ (FlowDialog::findOpenDialog(), nullptr);
+
+    // Three seconds of 441 Hz from 00:01, and the earlier take after them.
+    EXPECT_NEAR (frequencyOn (0, 2.0), 441.0, 2.0);
+    EXPECT_NEAR (frequencyOn (0, 4.1), 1000.0, 5.0);
+    EXPECT_NEAR (levelOn (0, 4.1), 0.5 / std::sqrt (2.0), 1.0e-6);
+}
+
 TEST_F (ExportsFixture, AFileLongerThanTheTapeLeftIsPrintedAndTheUserToldHowMuchWasLeftOut)
 {
     if (! displayAvailable())

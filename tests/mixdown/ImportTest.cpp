@@ -504,3 +504,248 @@ TEST_F (Mp3ImportTest, AFileCutOffIsPrintedAsFarAsItGoesAndSaysWhereItEnds)
         EXPECT_EQ (tape (track)[importedEnd (track) + 10], earlier);
     }
 }
+
+//==============================================================================
+namespace
+{
+juce::MemoryBlock bytesOf (std::initializer_list<int> values)
+{
+    juce::MemoryBlock bytes;
+
+    for (auto v : values)
+    {
+        const auto byte = (juce::uint8)v;
+        bytes.append (&byte, 1);
+    }
+
+    return bytes;
+}
+
+juce::MemoryBlock textOf (const char* text)
+{
+    return juce::MemoryBlock (text, std::strlen (text));
+}
+
+juce::MemoryBlock zeros (size_t count)
+{
+    return juce::MemoryBlock (count, true);
+}
+
+juce::MemoryBlock joined (std::initializer_list<juce::MemoryBlock> parts)
+{
+    juce::MemoryBlock all;
+
+    for (const auto& part : parts)
+        all.append (part.getData(), part.getSize());
+
+    return all;
+}
+
+/** Four bytes of a size, big-endian with seven bits a byte, as ID3v2 writes it. */
+juce::MemoryBlock syncSafe (int size)
+{
+    return bytesOf ({(size >> 21) & 0x7f, (size >> 14) & 0x7f, (size >> 7) & 0x7f, size & 0x7f});
+}
+
+juce::MemoryBlock littleEndian (int value)
+{
+    return bytesOf ({value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff, (value >> 24) & 0xff});
+}
+
+/** A frame header and, where its frame of so many bytes ends, a second one, then bytes that are
+    no third: two headers that follow each other by chance. */
+juce::MemoryBlock twoChainedHeaders (const juce::MemoryBlock& header, size_t frameBytes)
+{
+    return joined ({header, zeros (frameBytes - 4), header, zeros (100)});
+}
+
+/** The first four bytes of the file: lame's first frame header. */
+juce::MemoryBlock firstHeader (const juce::File& mp3)
+{
+    juce::MemoryBlock bytes;
+    mp3.loadFileAsData (bytes);
+    bytes.setSize (4);
+    bytes[2] = (char)(bytes[2] & ~2); // no padding byte: 417 bytes at 128 kbit/s and 44.1 kHz
+    return bytes;
+}
+
+/** An ID3v2 tag of the version holding a title; v2.4 may end in a footer. */
+juce::MemoryBlock id3v2 (int version, bool footer)
+{
+    const auto title = joined ({textOf ("TIT2"), bytesOf ({0, 0, 0, 5, 0, 0, 3}), textOf ("Song")});
+    const auto flags = footer ? 0x10 : 0;
+    return joined ({textOf ("ID3"), bytesOf ({version, 0, flags}), syncSafe ((int)title.getSize()), title,
+                    footer ? joined ({textOf ("3DI"), bytesOf ({version, 0, flags}), syncSafe ((int)title.getSize())})
+                           : juce::MemoryBlock()});
+}
+
+/** An ID3v1 tag whose title starts with the bytes. */
+juce::MemoryBlock id3v1 (const juce::MemoryBlock& title)
+{
+    auto tag = joined ({textOf ("TAG"), title});
+    tag.setSize (128, true);
+    return tag;
+}
+
+/** An APEv2 tag, header and footer, whose one item holds the value. */
+juce::MemoryBlock apeTag (const juce::MemoryBlock& value)
+{
+    const auto item =
+        joined ({littleEndian ((int)value.getSize()), littleEndian (0), textOf ("Title"), zeros (1), value});
+    const auto size = (int)item.getSize() + 32;
+    const auto frame = [&] (int flags)
+    {
+        return joined ({textOf ("APETAGEX"), littleEndian (2000), littleEndian (size), littleEndian (1),
+                        littleEndian (flags), zeros (8)});
+    };
+    return joined ({frame ((int)0xa0000000), item, frame ((int)0x80000000)});
+}
+
+/** A Lyrics3 (version 2) tag whose lyrics hold the bytes, and the ID3v1 tag it must stand before. */
+juce::MemoryBlock lyrics3 (const juce::MemoryBlock& lyrics)
+{
+    const auto field =
+        joined ({textOf ("LYR"), textOf (juce::String::formatted ("%05d", (int)lyrics.getSize()).toRawUTF8()), lyrics});
+    const auto body = joined ({textOf ("LYRICSBEGIN"), field});
+    return joined ({body, textOf (juce::String::formatted ("%06d", (int)body.getSize()).toRawUTF8()),
+                    textOf ("LYRICS200"), id3v1 (textOf ("Song"))});
+}
+
+/** MP3 files of three seconds of noise made by lame at 128 kbit/s (with its Info frame and LAME
+    tag), their bytes then changed, imported beside the WAV they were made from. */
+class Mp3BytesTest : public Mp3ImportTest
+{
+protected:
+    static constexpr double seconds = 3.0;
+
+    const juce::File wav = file ("noise.wav");
+    const juce::File mp3 = file ("noise.mp3");
+
+    void makeMp3()
+    {
+        ASSERT_TRUE (
+            Mp3Files::encode (mp3, makeNoise (1, (int)(fileRate * seconds), 0.5f, 11), fileRate, {"-b", "128"}, wav))
+            << "lame is needed";
+    }
+
+    /** The WAV on track 1 and the MP3 on track 2, both at one second over the earlier take: the
+        same samples early and late, the same end, and the take untouched around them. */
+    void expectLinesUpWithItsWav()
+    {
+        layEarlierTake();
+        ASSERT_TRUE (p.importAudioToTrack (wav, 0, 1.0, false, 1.0f, 1.0f, false).wasOk());
+        const auto result = p.importAudioToTrack (mp3, 1, 1.0, false, 1.0f, 1.0f, false);
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        EXPECT_EQ (result.describeShortfall ("the file"), "");
+
+        const auto end = start + (int)(reelRate * seconds);
+        EXPECT_EQ (bestLag (tape (0) + start + 12000, tape (1) + start + 12000, 24000, 1500), 0) << "early";
+        EXPECT_EQ (bestLag (tape (0) + end - 36000, tape (1) + end - 36000, 24000, 1500), 0) << "late";
+        EXPECT_EQ (importedEnd (0), end);
+        EXPECT_EQ (importedEnd (1), end) << "past the file's end the take is kept, sample for sample";
+        EXPECT_EQ (std::count (tape (1), tape (1) + start, earlier), start);
+    }
+};
+} // namespace
+
+TEST_F (Mp3BytesTest, StrayBytesAmongTheFramesChangeNeitherTheSpeedNorTheTiming)
+{
+    // Bytes that look like frame headers before the stream, or between two of its frames: the
+    // decoder would take its rate from the first, or decode them as frames.
+    makeMp3();
+    const auto own = firstHeader (mp3);
+    const auto at48k = bytesOf ({0xff, 0xfb, 0x94, 0x64});
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        int beforeFrame;
+    } cases[] = {
+        {"an 8 kHz MPEG-2.5 header before the stream", bytesOf ({0xff, 0xe3, 0x18, 0xc4}), 0},
+        {"a 22.05 kHz MPEG-2 header before the stream", bytesOf ({0xff, 0xf3, 0x90, 0xc4}), 0},
+        {"a 48 kHz header before the stream", at48k, 0},
+        {"a header of the stream's own kind and a few bytes before it", joined ({own, zeros (30)}), 0},
+        {"a free-format header before the stream", bytesOf ({0xff, 0xfb, 0x00, 0xc4}), 0},
+        {"two chained 48 kHz headers before the stream", twoChainedHeaders (at48k, 384), 0},
+        {"an 8 kHz header between two frames", joined ({zeros (3), bytesOf ({0xff, 0xe3, 0x18, 0xc4})}), 40},
+        {"two chained headers of the stream's kind between two frames",
+         joined ({zeros (5), twoChainedHeaders (own, 417)}), 40},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        makeMp3();
+        const auto at = Mp3Files::frameStart (mp3, c.beforeFrame);
+        ASSERT_GE (at, 0);
+        ASSERT_TRUE (Mp3Files::insertBytes (mp3, at, c.bytes));
+        expectLinesUpWithItsWav();
+    }
+}
+
+TEST_F (Mp3BytesTest, TheFramesDecodedAreTheFramesCountedWhateverTagsSurroundThem)
+{
+    // Bytes between an ID3v2 tag and the first frame hide the Info frame from the decoder, and
+    // a frame header inside a tag after the audio looks like one more frame.
+    makeMp3();
+    const auto own = firstHeader (mp3);
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock before, after;
+    } cases[] = {
+        {"an ID3v2.4 tag with a footer", id3v2 (4, true), {}},
+        {"an ID3v2.3 tag with padding past its stated size", joined ({id3v2 (3, false), zeros (256)}), {}},
+        {"an ID3v1 tag whose title holds a frame header", {}, id3v1 (own)},
+        {"an APE tag whose item holds two chained frame headers", {}, apeTag (twoChainedHeaders (own, 417))},
+        {"an APE tag holding a frame header, then an ID3v1 tag", {}, joined ({apeTag (own), id3v1 (textOf ("Song"))})},
+        {"a Lyrics3 tag holding two chained frame headers, then an ID3v1 tag",
+         {},
+         lyrics3 (twoChainedHeaders (own, 417))},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        makeMp3();
+        ASSERT_TRUE (Mp3Files::insertBytes (mp3, 0, c.before));
+        ASSERT_TRUE (mp3.appendData (c.after.getData(), c.after.getSize()));
+        expectLinesUpWithItsWav();
+    }
+}
+
+TEST_F (Mp3ImportTest, AFileLongerThanTheRestOfTheTapeIsPrintedToItsEndAndTheRestTold)
+{
+    // Twenty seconds from 00:25 on a 30-second reel. The rest is not read: its length is what
+    // the Info frame counts, and unknown without one.
+    const struct
+    {
+        const char* what;
+        juce::StringArray lame;
+        const char* told;
+    } cases[] = {
+        {"with an Info frame", {"-b", "128"}, "00:15 at its end was left out."},
+        {"without", {"-b", "128", "-t"}, "the rest was left out."},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        layEarlierTake();
+        const auto mp3 = file ("long.mp3");
+        ASSERT_TRUE (Mp3Files::encodeSine (mp3, 1, fileRate, sineSeconds, c.lame)) << "lame is needed";
+
+        const auto result = p.importAudioToTrack (mp3, 0, 25.0, false, 1.0f, 1.0f, false);
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        const juce::String printed = "\"long.mp3\" does not fit on the tape from where it starts: 00:05 of it was "
+                                     "printed, and ";
+        EXPECT_EQ (result.describeShortfall ("\"long.mp3\""), printed + c.told);
+
+        const auto length = p.tracks[0].getAudio().getNumSamples();
+        EXPECT_EQ (p.tracks[0].recordedLength, length);
+        EXPECT_NEAR (zeroCrossingFrequency (tape (0) + length - 48000, 24000, reelRate), 441.0, 3.0);
+        EXPECT_EQ (std::count (tape (0), tape (0) + 25 * 48000, earlier), 25 * 48000);
+    }
+}

@@ -96,4 +96,47 @@ inline bool zeroBytes (const juce::File& file, juce::int64 offset, size_t count)
     std::memset (static_cast<char*> (bytes.getData()) + offset, 0, count);
     return file.replaceWithData (bytes.getData(), bytes.getSize());
 }
+
+/** Puts the bytes into the file at offset, as stray bytes or a tag another program added. */
+inline bool insertBytes (const juce::File& file, juce::int64 offset, const juce::MemoryBlock& added)
+{
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes) || offset < 0 || (size_t)offset > bytes.getSize())
+        return false;
+
+    bytes.insert (added.getData(), added.getSize(), (size_t)offset);
+    return file.replaceWithData (bytes.getData(), bytes.getSize());
+}
+
+/** Where the frame after count frames starts in an MPEG-1 layer III file that lame wrote
+    without tags, each frame's size read from its header; -1 when the file holds fewer. */
+inline juce::int64 frameStart (const juce::File& file, int count)
+{
+    static constexpr int kilobits[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    static constexpr int rates[4] = {44100, 48000, 32000, 0};
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes))
+        return -1;
+
+    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+    size_t at = 0;
+
+    for (int frame = 0; frame < count; ++frame)
+    {
+        if (at + 4 > bytes.getSize() || data[at] != 0xff || (data[at + 1] & 0xfe) != 0xfa)
+            return -1;
+
+        const auto rate = rates[(data[at + 2] >> 2) & 3];
+        const auto bitrate = kilobits[data[at + 2] >> 4] * 1000;
+
+        if (rate == 0 || bitrate == 0)
+            return -1;
+
+        at += (size_t)(144 * bitrate / rate + ((data[at + 2] >> 1) & 1));
+    }
+
+    return at < bytes.getSize() ? (juce::int64)at : -1;
+}
 } // namespace Mp3Files
