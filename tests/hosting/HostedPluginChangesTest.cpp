@@ -1,13 +1,19 @@
 #include "storage/StateXmlIds.h"
+#include "tests/block/BlockTestFixture.h"
 #include "tests/hosting/HostingTestSupport.h"
+#include "tests/hosting/ParameterDeliveries.h"
+
+#include <optional>
 
 // What a hosted plug-in changes from its own side (its window, its preset browser) is part of the
 // reel: it marks the reel as changed in every kind of slot, while the plug-in's own notices as a
-// reel's rack brings it back do not.
+// reel's rack brings it back do not, and neither do its meters nor its parameters sent again.
 namespace
 {
 using TestPluginNames::changeOtherState;
 using TestPluginNames::changeParameter;
+using TestPluginNames::changeSetting;
+using TestPluginNames::resendParameters;
 
 class HostedPluginChanges : public HostingTest
 {
@@ -19,11 +25,11 @@ protected:
                && Waits::runMessagesUntil ([&] { return p.hostedPluginWatcher.isWatching (instance); });
     }
 
-    /** The state plug-in changes itself one way; whether that marked the reel. */
-    static bool changeMarks (TavrelDelayAudioProcessor& p, int what, float value)
+    /** The plug-in changes itself one way; whether that marked the reel. */
+    static bool changeMarks (TavrelDelayAudioProcessor& p, int what, float value, Kind kind = Kind::state)
     {
         p.clearUnsavedChanges();
-        EXPECT_GE (TestPlugins::changeItself (Kind::state, what, value), 1);
+        EXPECT_GE (TestPlugins::changeItself (kind, what, value), 1);
         return p.hasUnsavedChanges();
     }
 
@@ -157,4 +163,129 @@ TEST_F (HostedPluginChanges, AnAuxReturnEmptiedWhileItsPluginLoadsStaysEmpty)
     EXPECT_TRUE (p.aux1CustomPath.isEmpty());
     EXPECT_EQ (p.aux1BuiltIn, 1);
     EXPECT_EQ (p.createRackStateXml()->getChildByName (StateXmlIds::AUX1), nullptr);
+}
+
+//==============================================================================
+namespace
+{
+/** The meter plug-in (a compressor showing its gain reduction) as a master insert of a prepared
+    processor, listened to, with the reel unchanged. */
+class MeterPluginChanges : public HostedPluginChanges
+{
+protected:
+    void SetUp() override
+    {
+        HostedPluginChanges::SetUp();
+
+        if (IsSkipped())
+            return;
+
+        auto& p = *processor;
+        p.pluginLoadPolicy.standardFolders.add (TestPlugins::layoutFolder());
+        rig.emplace (p);
+        rig->quietTape();
+        rig->prepare();
+
+        p.addMasterInsertPlugin (describe (Kind::meter));
+        ASSERT_TRUE (waitForCreations());
+        ASSERT_EQ (p.masterInserts.size(), 1u);
+        instance = p.masterInserts[0]->instance.get();
+        ASSERT_TRUE (waitUntilWatched (p, instance));
+
+        level = findParameter (*instance, TestPluginNames::levelParameterName);
+        meter = findParameter (*instance, TestPluginNames::gainReductionParameterName);
+        ASSERT_NE (level, nullptr);
+        ASSERT_NE (meter, nullptr);
+        ASSERT_FALSE (meter->isAutomatable()); // read-only, as the host sees it
+        levelDeliveries.emplace (*level);
+        meterAtStart = meter->getValue();
+        p.clearUnsavedChanges();
+    }
+
+    void TearDown() override
+    {
+        levelDeliveries.reset();
+        rig.reset();
+        HostedPluginChanges::TearDown();
+    }
+
+    /** The plug-in re-sends every parameter; true once the host has delivered them (to the
+        watcher too), so that no re-send is left for an instance gone. */
+    bool resendDelivered()
+    {
+        const auto before = levelDeliveries->count();
+        return TestPlugins::changeItself (Kind::meter, resendParameters, 0.0f) >= 1
+               && Waits::runMessagesUntil ([&] { return levelDeliveries->count() > before; });
+    }
+
+    std::optional<BlockRig> rig;
+    juce::AudioPluginInstance* instance = nullptr;
+    juce::AudioProcessorParameter* level = nullptr;
+    juce::AudioProcessorParameter* meter = nullptr;
+    std::optional<ParameterDeliveries> levelDeliveries;
+    float meterAtStart = 0.0f;
+};
+} // namespace
+
+// The plug-in sends the host every parameter again, each with the value it had: nothing changed.
+// What the user does in its window still changes the reel, a setting the host may not automate
+// included.
+TEST_F (MeterPluginChanges, ParametersSentAgainChangeNothingWhileItsOwnEditsDo)
+{
+    auto& p = *processor;
+    ASSERT_TRUE (resendDelivered());
+    EXPECT_FALSE (p.hasUnsavedChanges());
+
+    const struct
+    {
+        const char* edit;
+        int what;
+        float value;
+    } edits[] = {
+        {"its level turned", changeParameter, 0.4f},
+        {"a setting the host may not automate", changeSetting, 1.0f},
+        {"its state beyond the parameters", changeOtherState, 0.0f},
+    };
+
+    for (const auto& edit : edits)
+    {
+        SCOPED_TRACE (edit.edit);
+        EXPECT_TRUE (changeMarks (p, edit.what, edit.value, Kind::meter));
+    }
+}
+
+// Playing through a compressor whose gain reduction is an output parameter: the meter moves on
+// every block, and the host hears of it when the plug-in sends its parameters again. None of it
+// changes what the reel holds.
+TEST_F (MeterPluginChanges, PlayingThroughItChangesNothing)
+{
+    auto& p = *processor;
+    p.transportState = TavrelDelayAudioProcessor::transportPlay;
+
+    // A second played, the message loop running between the blocks as the host's timers need.
+    ASSERT_TRUE (Waits::runMessagesUntil (
+        [&]
+        {
+            rig->run (rig->blockSize);
+            return rig->samplesRun >= (juce::int64) rig->rate;
+        }));
+    ASSERT_TRUE (resendDelivered());
+    ASSERT_NE (meter->getValue(), meterAtStart); // the moved meter has reached the watcher
+    EXPECT_FALSE (p.hasUnsavedChanges());
+
+    EXPECT_TRUE (changeMarks (p, changeParameter, 0.4f, Kind::meter));
+}
+
+// The offline export runs the plug-in as fast as it can, the meter moving on every block: the
+// reel is no more changed than by playing.
+TEST_F (MeterPluginChanges, AnOfflineExportThroughItChangesNothing)
+{
+    auto& p = *processor;
+    ASSERT_TRUE (p.renderOfflineMixdown (temp / "mix.wav", 0.0, 2.0, {}, {}, true).wasFinished());
+
+    ASSERT_TRUE (resendDelivered());
+    ASSERT_NE (meter->getValue(), meterAtStart);
+    EXPECT_FALSE (p.hasUnsavedChanges());
+
+    EXPECT_TRUE (changeMarks (p, changeParameter, 0.4f, Kind::meter));
 }

@@ -19,7 +19,14 @@ enum class Kind
     monoToStereoUnity, // mono in, stereo out, both sides = input
     generator,         // no input, mono out: a constant generatorLevel
     midiOnly,          // no audio bus at all: takes MIDI and makes no sound
-    monoSynth          // instrument: no input, mono out: monoSynthLevel x velocity while a note is held
+    monoSynth,         // instrument: no input, mono out: monoSynthLevel x velocity while a note is held
+
+    // A compressor's habits that hosts meet: a stereo effect with the state plug-in's "Level",
+    // a setting hosts may not automate (settingParameterName), and a gain reduction meter
+    // (gainReductionParameterName: an output parameter, read-only and not automatable) that it
+    // moves on every block it processes; its controller re-sends every parameter to the host
+    // when the test hook asks (resendParameters).
+    meter
 };
 
 struct Identity
@@ -39,13 +46,15 @@ inline constexpr Identity identities[] = {
     {Kind::hang, "DravinTestHang", "Dravin Test Hang", false},
 };
 
-/** The layout plug-ins, in a folder of their own (a scan of the folder above meets only those). */
+/** The plug-ins only hosting tests load, in a folder of their own (a scan of the folder above
+    meets only those): the layouts, and the meter plug-in. */
 inline constexpr Identity layoutIdentities[] = {
     {Kind::monoUnity, "DravinTestMonoUnity", "Dravin Test Mono Unity", false},
     {Kind::monoToStereoUnity, "DravinTestMonoToStereoUnity", "Dravin Test Mono To Stereo Unity", false},
     {Kind::generator, "DravinTestGenerator", "Dravin Test Generator", false},
     {Kind::midiOnly, "DravinTestMidiOnly", "Dravin Test MIDI Only", false},
     {Kind::monoSynth, "DravinTestMonoSynth", "Dravin Test Mono Synth", true},
+    {Kind::meter, "DravinTestMeter", "Dravin Test Meter", false},
 };
 
 inline constexpr const char* manufacturer = "Dravin Test";
@@ -63,17 +72,29 @@ inline constexpr float quadSynthChannelGains[4] = {0.125f, 0.25f, 0.375f, 0.5f};
 inline constexpr const char* levelParameterName = "Level";
 inline constexpr const char* stateMarker = "dravin-test-state";
 
+// The meter plug-in's setting and output parameter.
+inline constexpr const char* settingParameterName = "Oversampling";
+inline constexpr const char* gainReductionParameterName = "Gain Reduction";
+
 // What a host's test calls in a test plug-in's binary (dlsym) to make the plug-in change itself,
 // as an edit in its own window does, on the plug-in's own message thread:
 //   int changeItself (int what, float value)
 // what = changeParameter sets the state plug-in's "Level" to value (a gesture, as a knob turned
 // in its window); what = changeOtherState changes the state beyond the parameters (an edit
-// counter its saved state keeps, as a preset picked in its browser) and tells the host so.
+// counter its saved state keeps, as a preset picked in its browser) and tells the host so;
+// what = changeSetting sets the meter plug-in's "Oversampling" to value, a gesture in its window
+// on a parameter hosts may not automate; what = resendParameters has a prepared plug-in's
+// controller re-send every parameter with the value it holds (restartComponent with
+// kParamValuesChanged), as a plug-in does when it refreshes the host's view of it. The host
+// takes a re-send in a message of its own: a test waits for it before the plug-in goes (JUCE's
+// host would hand it to an instance no longer there).
 // Returns the number of instances that changed, -1 when the plug-in's message thread did not
 // answer.
 inline constexpr const char* changeItselfSymbol = "dravinTestPluginChangeItself";
 inline constexpr int changeParameter = 0;
 inline constexpr int changeOtherState = 1;
+inline constexpr int resendParameters = 2;
+inline constexpr int changeSetting = 3;
 
 inline const Identity& identityOf (Kind kind)
 {

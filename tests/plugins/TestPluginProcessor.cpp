@@ -2,6 +2,10 @@
 
 #include "tests/plugins/TestPluginIdentity.h"
 
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wunused-parameter", "-Wextra")
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -16,16 +20,41 @@ namespace
 /** The live instances of this binary, for the test hook. */
 std::mutex instancesLock;
 std::set<TestPluginProcessor*> instances;
+
+/** The meter's sweep: the gain reduction it shows on successive blocks, never its default. */
+constexpr int meterSteps = 16;
+constexpr float meterLowest = 0.1f, meterHighest = 0.9f;
 } // namespace
 
 TestPluginProcessor::TestPluginProcessor (Kind kindToBe) : juce::AudioProcessor (busesFor (kindToBe)), kind (kindToBe)
 {
-    if (kind == Kind::state)
+    if (kind == Kind::state || kind == Kind::meter)
     {
         auto parameter = std::make_unique<juce::AudioParameterFloat> (
             juce::ParameterID{"level", 1}, TestPluginNames::levelParameterName, 0.0f, 1.0f, 1.0f);
         level = parameter.get();
         addParameter (parameter.release());
+    }
+
+    if (kind == Kind::meter)
+    {
+        auto settingParameter = std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID{"setting", 1}, TestPluginNames::settingParameterName,
+            juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f,
+            juce::AudioParameterFloatAttributes().withAutomatable (false));
+        setting = settingParameter.get();
+        addParameter (settingParameter.release());
+
+        // JUCE's VST3 wrapper gives a parameter of a meter category only kIsReadOnly: hosts see
+        // it neither writable nor automatable.
+        auto meterParameter = std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID{"gainReduction", 1}, TestPluginNames::gainReductionParameterName,
+            juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f,
+            juce::AudioParameterFloatAttributes()
+                .withCategory (juce::AudioProcessorParameter::compressorLimiterGainReductionMeter)
+                .withAutomatable (false));
+        gainReduction = meterParameter.get();
+        addParameter (meterParameter.release());
     }
 
     const std::lock_guard<std::mutex> lock (instancesLock);
@@ -38,18 +67,55 @@ TestPluginProcessor::~TestPluginProcessor()
     instances.erase (this);
 }
 
+void TestPluginProcessor::setIComponentHandler (Steinberg::FUnknown* handler)
+{
+    // Borrowed, as the wrapper hands it over: the host keeps it while it keeps the plug-in.
+    const Steinberg::FUnknownPtr<Steinberg::Vst::IComponentHandler> handlerInterface (handler);
+    const std::lock_guard<std::mutex> lock (instancesLock);
+    componentHandler = handlerInterface.get();
+}
+
+bool TestPluginProcessor::resendParameters()
+{
+    // Only while prepared: the host releases a plug-in before it lets go of its handler.
+    if (! prepared || componentHandler == nullptr)
+        return false;
+
+    componentHandler->restartComponent (Steinberg::Vst::kParamValuesChanged);
+    return true;
+}
+
+void TestPluginProcessor::moveMeter()
+{
+    // A sweep, so that the meter moves on silence too.
+    const auto step = (float) (meterBlocks++ % meterSteps) / (float) (meterSteps - 1);
+    gainReduction->setValueNotifyingHost (meterLowest + (meterHighest - meterLowest) * step);
+}
+
 bool TestPluginProcessor::changeItself (int what, float value)
 {
+    if (what == TestPluginNames::resendParameters)
+        return resendParameters();
+
+    const auto turn = [value] (juce::AudioParameterFloat* parameter)
+    {
+        if (parameter == nullptr)
+            return false;
+
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        parameter->endChangeGesture();
+        return true;
+    };
+
+    if (what == TestPluginNames::changeSetting)
+        return turn (setting);
+
     if (level == nullptr)
         return false;
 
     if (what == TestPluginNames::changeParameter)
-    {
-        level->beginChangeGesture();
-        level->setValueNotifyingHost (level->convertTo0to1 (value));
-        level->endChangeGesture();
-        return true;
-    }
+        return turn (level);
 
     if (what == TestPluginNames::changeOtherState)
     {
@@ -82,6 +148,7 @@ juce::AudioProcessor::BusesProperties TestPluginProcessor::busesFor (Kind kind)
             return BusesProperties();
         case Kind::gain:
         case Kind::state:
+        case Kind::meter:
         case Kind::crash:
         case Kind::hang:
             break;
@@ -119,6 +186,7 @@ bool TestPluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
         case Kind::midiOnly:
             return in.isDisabled() && out.isDisabled();
         case Kind::state:
+        case Kind::meter:
         case Kind::crash:
         case Kind::hang:
             break;
@@ -135,6 +203,15 @@ void TestPluginProcessor::prepareToPlay (double newSampleRate, int)
         voice = {};
 
     heldVelocity = 0.0f;
+
+    const std::lock_guard<std::mutex> lock (instancesLock);
+    prepared = true;
+}
+
+void TestPluginProcessor::releaseResources()
+{
+    const std::lock_guard<std::mutex> lock (instancesLock);
+    prepared = false;
 }
 
 void TestPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -150,6 +227,11 @@ void TestPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
         case Kind::state:
             buffer.applyGain (level->get());
+            break;
+
+        case Kind::meter:
+            buffer.applyGain (level->get());
+            moveMeter();
             break;
 
         case Kind::monoToStereo:

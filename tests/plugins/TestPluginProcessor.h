@@ -6,9 +6,16 @@
 
 #include <array>
 
+namespace Steinberg::Vst
+{
+class IComponentHandler;
+}
+
 /** The audio processor of every test plug-in; what it does depends on the kind it is made as
-    (see TestPluginNames). Small and exact, so hosting tests can check numbers on its output. */
-class TestPluginProcessor : public juce::AudioProcessor
+    (see TestPluginNames). Small and exact, so hosting tests can check numbers on its output.
+    It takes the host's component handler (VST3ClientExtensions) to re-send its parameters as
+    plug-ins of other makers do. */
+class TestPluginProcessor : public juce::AudioProcessor, public juce::VST3ClientExtensions
 {
 public:
     explicit TestPluginProcessor (TestPluginNames::Kind kind);
@@ -18,7 +25,7 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
-    void releaseResources() override {}
+    void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
@@ -42,8 +49,11 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    /** The state plug-in's own edit (see TestPluginNames::changeItselfSymbol): true when this
-        instance has something of that kind to change. Its message thread. */
+    void setIComponentHandler (Steinberg::FUnknown* handler) override;
+
+    /** The plug-in's own edit (see TestPluginNames::changeItselfSymbol): true when this
+        instance has something of that kind to change. Its message thread, with the instances'
+        lock held. */
     bool changeItself (int what, float value);
 
 private:
@@ -57,9 +67,16 @@ private:
     static BusesProperties busesFor (TestPluginNames::Kind kind);
     void handleMidi (const juce::MidiMessage& message);
     void renderVoices (juce::AudioBuffer<float>& buffer, int start, int end);
+    void moveMeter();
+    bool resendParameters();
 
     const TestPluginNames::Kind kind;
     juce::AudioParameterFloat* level = nullptr;
+    juce::AudioParameterFloat* setting = nullptr;       // the meter plug-in's, not automatable
+    juce::AudioParameterFloat* gainReduction = nullptr; // the meter plug-in's output parameter
+    Steinberg::Vst::IComponentHandler* componentHandler = nullptr; // the host's, while it holds this
+    bool prepared = false;                                         // guarded by the instances' lock
+    int meterBlocks = 0;
     double sampleRate = 44100.0;
     std::array<Voice, 16> voices;
     float heldVelocity = 0.0f; // the mono synth's held note, 0 when none

@@ -8,6 +8,7 @@
 #include "rack/RackIds.h"
 #include "storage/GuardedXmlReader.h"
 #include "storage/StateXmlIds.h"
+#include "tests/hosting/ParameterDeliveries.h"
 #include "tests/rack/TestPlugins.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/MenuKeys.h"
@@ -16,7 +17,8 @@
 #include "ui/deck/TavrelDelayAudioProcessorEditor.h"
 
 // The changes users lost without a word: whatever they add to the rack, and what they change in
-// a hosted plug-in's own window, puts "*" in the title and makes quitting ask "Save Changes?".
+// a hosted plug-in's own window, puts "*" in the title and makes quitting ask "Save Changes?";
+// and what nobody changed (a plug-in's meters moving as it plays) asks nothing.
 // The program runs whole (main window, menu bar, quit request) on a simulated device.
 namespace
 {
@@ -270,4 +272,59 @@ TEST_F (ReelChangesQuit, APluginsOwnEditsAskBeforeQuittingAndComeBackWithTheReel
     expectChangedAndQuitAsks ("Song", "Save");
     EXPECT_TRUE (ShellTest::runMessagesUntil ([&] { return quitRequests == 1; }));
     EXPECT_FALSE (processor().hasUnsavedChanges());
+}
+
+// Playing through a compressor that shows its gain reduction as an output parameter: the meter
+// moves on every block, the host hears of it when the plug-in sends every parameter again, and
+// none of it is the user's: quitting asks nothing.
+TEST_F (ReelChangesQuit, PlayingThroughAPluginsMeterAsksNothingOnQuit)
+{
+    processor().pluginLoadPolicy.standardFolders.add (TestPlugins::layoutFolder());
+    juce::OwnedArray<juce::PluginDescription> found;
+    processor().pluginFormatManager.getFormat (0)->findAllTypesForFile (
+        found, TestPlugins::bundle (Kind::meter).getFullPathName());
+    ASSERT_EQ (found.size(), 1);
+
+    openSavedReel ("Song");
+    processor().addMasterInsertPlugin (*found[0]);
+    ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return processor().masterInserts.size() == 1u; }));
+    auto* instance = processor().masterInserts[0]->instance.get();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return processor().hostedPluginWatcher.isWatching (instance); }));
+    ASSERT_TRUE (processor().saveReel (0).wasOk());
+    ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return title() == "Velmora Dravin 8 - Song"; }));
+
+    juce::AudioProcessorParameter *level = nullptr, *meter = nullptr;
+    for (auto* parameter : instance->getParameters())
+    {
+        if (parameter->getName (100) == TestPluginNames::levelParameterName)
+            level = parameter;
+        if (parameter->getName (100) == TestPluginNames::gainReductionParameterName)
+            meter = parameter;
+    }
+    ASSERT_NE (level, nullptr);
+    ASSERT_NE (meter, nullptr);
+    const auto meterAtStart = meter->getValue();
+
+    // Played until the host has heard the moved meter: the plug-in sends every parameter again,
+    // each time delivered before the next (and before it goes), until one carries it.
+    {
+        const ParameterDeliveries levelResent (*level);
+        const auto resendDelivered = [&]
+        {
+            const auto before = levelResent.count();
+            return TestPlugins::changeItself (Kind::meter, TestPluginNames::resendParameters, 0.0f) >= 1
+                   && ShellTest::runMessagesUntil ([&] { return levelResent.count() > before; });
+        };
+
+        ASSERT_TRUE (ShellTest::hasNativeWindow (*app->mainWindow));
+        deck().playButton.triggerClick();
+        ASSERT_TRUE (
+            ShellTest::runMessagesUntil ([&] { return resendDelivered() && meter->getValue() != meterAtStart; }));
+        deck().stopButton.triggerClick();
+    }
+
+    app->systemRequestedQuit();
+    ASSERT_EQ (modalAlert(), nullptr) << "quitting asked " << modalAlert()->getName();
+    EXPECT_TRUE (ShellTest::runMessagesUntil ([&] { return quitRequests == 1; }));
 }
