@@ -198,6 +198,10 @@ void AudioFileScreen::screenWav (juce::InputStream& in, bool rf64)
             }
             else if (length == 0 && ! isReadByWavReader (id))
                 break;
+
+            // A chunk stated empty stays: renamed, it would end the reader's walk.
+            if (length > 0 && ! is (id, "fmt "))
+                hiddenChunks.push_back (position);
         }
 
         if (haveFormat && dataStart >= 0)
@@ -272,6 +276,9 @@ void AudioFileScreen::screenAiff (juce::InputStream& in)
             }
             else if ((is (id, "MARK") || is (id, "COMT")) && ! aiffEntriesFit (in, is (id, "MARK"), body, chunkEnd))
                 return refuseChunk (id, "counts more entries than it holds");
+
+            if (! is (id, "COMM") && ! is (id, "FVER"))
+                hiddenChunks.push_back (position);
         }
 
         if (haveFormat && dataStart >= 0)

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 /** Looks through the chunks of a WAV (RIFF or RF64) or AIFF/AIFC file before JUCE's reader sees
     it. Those readers trust their headers: they allocate chunks at their stated size, loop on
     stated counts, read an AIFF without sound data from an uninitialised start, and give silence
@@ -10,8 +12,9 @@
     - a chunk that runs past the file's end, or whose counts or inner chunks do not fit it,
       refuses the file: what follows it cannot be found. Only the sample data may run past the
       end (a file cut off, a broken download): it is held as far as its bytes go;
-    - what follows the format and the sample data is not shown to the reader (viewLength), so a
-      damaged tail of metadata the program never uses costs nothing.
+    - what follows the format and the sample data is not shown to the reader (viewLength), and
+      the metadata before them is hidden from it (hiddenChunks), so metadata the program never
+      uses costs nothing, however damaged.
     It also finds where the sample data starts and the frame size the reader reads it with, so
     the whole frames the bytes hold are known without reading them. Other files pass as they
     are (container other). */
@@ -46,6 +49,9 @@ public:
     /** The header gives no size for the sample data (a recorder streaming it writes 0 or all
         ones). */
     bool sizeUnstated = false;
+    /** Where the names of the chunks before the audio that the reader need not read start:
+        metadata it would allocate, loop on or parse as XML (see HiddenChunkStream). */
+    std::vector<juce::int64> hiddenChunks;
 
     bool refused() const noexcept { return problem.isNotEmpty(); }
     bool knowsLayout() const noexcept { return container != Container::other; }

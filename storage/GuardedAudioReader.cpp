@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "storage/AudioFileScreen.h"
 #include "storage/FlacMeasure.h"
+#include "storage/HiddenChunkStream.h"
 #include "storage/Mp3Reader.h"
 
 #include <cmath>
@@ -153,9 +154,13 @@ Opened openScreened (std::unique_ptr<juce::InputStream> in, const std::vector<ju
         return opened;
     }
 
-    // The reader is not shown what follows the format and the sample data.
+    // The reader is not shown what follows the format and the sample data, nor the metadata
+    // before them.
     if (in != nullptr && opened.screen.viewLength >= 0)
         in = std::make_unique<juce::SubregionStream> (in.release(), 0, opened.screen.viewLength, true);
+
+    if (in != nullptr && ! opened.screen.hiddenChunks.empty())
+        in = std::make_unique<HiddenChunkStream> (std::move (in), opened.screen.hiddenChunks);
 
     for (auto* format : formats)
     {

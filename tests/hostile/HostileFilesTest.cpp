@@ -344,8 +344,8 @@ juce::MemoryBlock aiffAround (Chunk extra)
 
 TEST_F (HostileReelTest, AudioChunksThatClaimMoreThanTheFileHoldsAreRefusedByEveryOpen)
 {
-    // JUCE's readers allocate such chunks at their stated size and loop on their counts; each
-    // file must be refused (or, when only metadata after the audio is damaged, read) at once and
+    // JUCE's readers allocate such chunks at their stated size, loop on their counts and parse
+    // their XML; each file must be refused (or, when only metadata is damaged, read) at once and
     // in little memory wherever the user meets it.
     saveReel();
     const auto trackFile = reel().getChildFile (ReelFolderFormat::getTrackFileName (0));
@@ -367,6 +367,10 @@ TEST_F (HostileReelTest, AudioChunksThatClaimMoreThanTheFileHoldsAreRefusedByEve
         {"cue.wav", wavAround (claimingFourGigabytes ("cue ")), true},
         {"labels.wav", wavAround (chunk ("LIST", emptyLabels (8192))), true},
         {"tail.wav", tailCut, false},
+        // Metadata the reader would parse as XML with JUCE's parser, which loops on it for ever:
+        // the audio is read, the metadata never.
+        {"iXML.wav", wavAround (chunk ("iXML", processingInstructionThenText())), false},
+        {"axml.wav", wavAround (chunk ("axml", processingInstructionThenText())), false},
         {"INST.aiff", aiffAround (claimingFourGigabytes ("INST")), true},
         {"COMT.aiff", aiffAround (countingEntries ("COMT")), true},
         {"MARK.aiff", aiffAround (countingEntries ("MARK")), true},
