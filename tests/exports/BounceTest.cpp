@@ -113,6 +113,51 @@ TEST_F (ExportsFixture, WithTheZeroPointMovedABounceIsPrintedInStepWithTheTape)
     EXPECT_LT (levelOn (2, 3.6, 2.3), 1.0e-3);
 }
 
+// The user's report: with the tape at 00:10, an offline export and then a bounce each left the
+// tape coasting on by a sixth of a second once the live blocks ran again with the transport
+// stopped; the counter showed no change, and the next import at 00:10 landed 16000 samples late.
+TEST_F (ExportsFixture, AnExportAndABounceLeaveTheTapeWhereItStood)
+{
+    if (! displayAvailable())
+        GTEST_SKIP() << "needs a display";
+
+    recordTone (0, 441.0);
+    locateTo ("00:10");
+    runLiveSecond();
+    ASSERT_EQ (tapePosition(), 10.0 * rate);
+
+    auto* panel = openExportPanel();
+    ASSERT_NE (panel, nullptr);
+    typeInto (panel->startSlider, "00:02");
+    typeInto (panel->endSlider, "00:06");
+    click (panel->exportButton);
+    ASSERT_TRUE (saveAs ("mix.wav"));
+    auto* exported = waitForDialog (ExportPanel::exportCompleteTitle);
+    ASSERT_NE (exported, nullptr);
+    answer (*exported, "OK");
+
+    runLiveSecond();
+    EXPECT_EQ (tapePosition(), 10.0 * rate) << "after the export";
+
+    panel = openExportPanel();
+    ASSERT_NE (panel, nullptr);
+    typeInto (panel->startSlider, "00:02");
+    typeInto (panel->endSlider, "00:06");
+    click (panel->bounceButton);
+    auto* dialog = waitForDialog (ExportPanel::bounceDialogTitle);
+    ASSERT_NE (dialog, nullptr);
+    dialog->getComboBoxComponent (ExportPanel::destinationBoxName)->setSelectedItemIndex (4);
+    ASSERT_TRUE (answer (*dialog, "BOUNCE"));
+    auto* bounced = waitForDialog ("Bounce Complete");
+    ASSERT_NE (bounced, nullptr);
+    answer (*bounced, "OK");
+
+    runLiveSecond();
+    EXPECT_EQ (tapePosition(), 10.0 * rate) << "after the bounce";
+    EXPECT_EQ (processor->tapeMotion.position.load(), 10.0);
+    EXPECT_EQ (processor->tapeMechanics.getSpeed(), 0.0);
+}
+
 TEST_F (ExportsFixture, APrintThatFailsIsReportedAsAFailure)
 {
     if (! displayAvailable())

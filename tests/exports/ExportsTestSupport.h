@@ -310,6 +310,22 @@ struct ExportsFixture : public ::testing::Test
         return AudioTestUtils::rms (tape (track) + (int)(fromSeconds * rate), (int)(seconds * rate));
     }
 
+    /** The block callback for a second, as the audio device runs it. */
+    void runLiveSecond()
+    {
+        juce::AudioBuffer<float> block (processor->getTotalNumInputChannels(), 512);
+        juce::MidiBuffer midi;
+
+        for (int done = 0; done < (int)rate; done += block.getNumSamples())
+        {
+            block.clear();
+            processor->processBlock (block, midi);
+        }
+    }
+
+    /** Where track 1's head stands, in samples of tape. */
+    double tapePosition() const { return processor->tracks.front().position; }
+
     juce::Component* overlay (const char* id) { return editor->deckPanel.findChildWithID (id); }
 
     ExportPanel* exportPanel() { return dynamic_cast<ExportPanel*> (overlay (EditorIds::exportOverlay)); }
