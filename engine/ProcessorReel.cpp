@@ -489,6 +489,11 @@ bool TavrelDelayAudioProcessor::loadReel (const juce::String& name, int slot)
     for (auto& track : tracks)
         track.setPositionSeconds (tapePosition);
 
+    // The reel goes on a machine at rest: the tape before, still coasting, moves it nowhere.
+    tapeMechanics.comeToRest();
+    speedSmoother.setCurrentAndTargetValue (0.0f);
+    speedWander = 0.0f;
+
     if (clickTrack != nullptr)
     {
         const auto rate = getSampleRate() > 0.0 ? getSampleRate() : StorageIds::defaultSampleRate;

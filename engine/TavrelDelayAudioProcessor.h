@@ -568,14 +568,14 @@ public:
 
     // Automation and groups.
     juce::AudioBuffer<float> automationData;
-    std::array<std::atomic<int>, numChannels> automationModes;
-    std::array<std::atomic<bool>, numChannels> faderTouched;
+    std::array<std::atomic<int>, numChannels> automationModes{};
+    std::array<std::atomic<bool>, numChannels> faderTouched{};
     std::array<bool, numChannels> automationLatched{};
-    std::array<std::atomic<int>, numChannels> channelGroups;
+    std::array<std::atomic<int>, numChannels> channelGroups{};
     std::array<juce::String, numGroups + 1> groupNames;
     std::array<bool, numGroups + 1> groupActive{false, true, true, true, true, false, false, false, false};
     std::array<float, numChannels> groupFaderBaseline{};
-    std::array<std::atomic<float>, numChannels> pendingFaderValues;
+    std::array<std::atomic<float>, numChannels> pendingFaderValues{};
     bool groupBaselineReady = false;
     LoungeRoomComponent* loungeRoom = nullptr;
     juce::CriticalSection automationLock;
