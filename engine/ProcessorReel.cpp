@@ -434,6 +434,7 @@ bool TavrelDelayAudioProcessor::loadReel (const juce::String& name, int slot)
         if (reelRate > 0.0 && std::abs (reelRate - setup.sampleRate) > 1.0)
         {
             setup.sampleRate = reelRate;
+            const juce::ScopedValueSetter<bool> keepTape (keepTapeThroughDeviceStart, true);
             deviceManager->setAudioDeviceSetup (setup, true); // a refused rate keeps the old one
         }
 

@@ -920,6 +920,11 @@ public:
         thread. */
     double tapeDeviceRate = 0.0;
 
+    /** Set by loadReel while the device follows the rate of the reel it has just read: whatever
+        rate the device then starts at, that tape stays as it was read (loadReel warns when the
+        rate is not the reel's). Message thread. */
+    bool keepTapeThroughDeviceStart = false;
+
     /** The reel folder whose recovery copy holds audio that exists nowhere else and that the
         user has not yet chosen to open or discard (one written to rescue a tape a device
         change closed): no save writes over it or deletes it, and a recovery copy it stops is
