@@ -92,18 +92,7 @@ TEST_F (ExportsFixture, WithTheZeroPointMovedABounceIsPrintedInStepWithTheTape)
     recordBurst (0, 441.0, 3.0, 3.5);
     setZeroAt ("00:02");
 
-    auto* panel = openExportPanel();
-    ASSERT_NE (panel, nullptr);
-    typeInto (panel->startSlider, "00:00");
-    typeInto (panel->endSlider, "00:04");
-    click (panel->bounceButton);
-    auto* dialog = waitForDialog (ExportPanel::bounceDialogTitle);
-    ASSERT_NE (dialog, nullptr);
-    dialog->getComboBoxComponent (ExportPanel::destinationBoxName)->setSelectedItemIndex (4);
-    ASSERT_TRUE (answer (*dialog, "BOUNCE"));
-    auto* done = waitForDialog ("Bounce Complete");
-    ASSERT_NE (done, nullptr);
-    answer (*done, "OK");
+    ASSERT_TRUE (bounceThroughPanel ("00:00", "00:04", 4));
 
     // Track 3 holds the phrase where track 1 has it, and nothing before or after it.
     const auto onset = firstSoundAt (tape (2), processor->tracks[2].getAudio().getNumSamples());
@@ -139,18 +128,7 @@ TEST_F (ExportsFixture, AnExportAndABounceLeaveTheTapeWhereItStood)
     runLiveSecond();
     EXPECT_EQ (tapePosition(), 10.0 * rate) << "after the export";
 
-    panel = openExportPanel();
-    ASSERT_NE (panel, nullptr);
-    typeInto (panel->startSlider, "00:02");
-    typeInto (panel->endSlider, "00:06");
-    click (panel->bounceButton);
-    auto* dialog = waitForDialog (ExportPanel::bounceDialogTitle);
-    ASSERT_NE (dialog, nullptr);
-    dialog->getComboBoxComponent (ExportPanel::destinationBoxName)->setSelectedItemIndex (4);
-    ASSERT_TRUE (answer (*dialog, "BOUNCE"));
-    auto* bounced = waitForDialog ("Bounce Complete");
-    ASSERT_NE (bounced, nullptr);
-    answer (*bounced, "OK");
+    ASSERT_TRUE (bounceThroughPanel ("00:02", "00:06", 4));
 
     runLiveSecond();
     EXPECT_EQ (tapePosition(), 10.0 * rate) << "after the bounce";

@@ -310,6 +310,26 @@ struct ExportsFixture : public ::testing::Test
         return AudioTestUtils::rms (tape (track) + (int)(fromSeconds * rate), (int)(seconds * rate));
     }
 
+    /** BOUNCE TO TAPE of the range typed into the panel, onto a destination of the list (see
+        ExportPanel::bounceDestinations); true when "Bounce Complete" was said and answered. */
+    bool bounceThroughPanel (const juce::String& start, const juce::String& end, int destination)
+    {
+        auto* panel = openExportPanel();
+        if (panel == nullptr)
+            return false;
+        typeInto (panel->startSlider, start);
+        typeInto (panel->endSlider, end);
+        click (panel->bounceButton);
+        auto* dialog = waitForDialog (ExportPanel::bounceDialogTitle);
+        if (dialog == nullptr)
+            return false;
+        dialog->getComboBoxComponent (ExportPanel::destinationBoxName)->setSelectedItemIndex (destination);
+        if (! answer (*dialog, "BOUNCE"))
+            return false;
+        auto* done = waitForDialog ("Bounce Complete");
+        return done != nullptr && answer (*done, "OK");
+    }
+
     /** The block callback for a second, as the audio device runs it. */
     void runLiveSecond()
     {
