@@ -117,6 +117,42 @@ void renderMasterInserts (Processor& processor, juce::AudioBuffer<float>& output
     }
 }
 
+/** What a render moves of the live transport: the tracks' state of play, the mechanics with
+    their wow, flutter and arm, the commanded speed and the wander with its random source.
+    Taken before the render and given back after it, so that the live tape stands where it
+    stood, at the speed it had, and goes on as if no render had run. */
+struct LiveTransport
+{
+    explicit LiveTransport (const Processor& processor)
+        : mechanics (processor.tapeMechanics),
+          speed (processor.speedSmoother),
+          wander (processor.speedWander),
+          random (processor.wearRandom)
+    {
+        tracks.reserve (processor.tracks.size());
+
+        for (const auto& track : processor.tracks)
+            tracks.push_back (track.copyWithoutTape());
+    }
+
+    void restore (Processor& processor) const
+    {
+        for (size_t i = 0; i < processor.tracks.size() && i < tracks.size(); ++i)
+            processor.tracks[i].restorePlayState (tracks[i]);
+
+        processor.tapeMechanics = mechanics;
+        processor.speedSmoother = speed;
+        processor.speedWander = wander;
+        processor.wearRandom = random;
+    }
+
+    std::vector<TapeTrack> tracks;
+    TapeTransportModel mechanics;
+    juce::SmoothedValue<float> speed;
+    float wander;
+    juce::Random random;
+};
+
 OfflineRenderResult failure (const juce::String& message)
 {
     OfflineRenderResult result;
@@ -208,18 +244,12 @@ OfflineRenderResult TavrelDelayAudioProcessor::renderOfflineMixdown (const juce:
         std::vector<bool> keep ((size_t)blockSize);
         juce::MidiBuffer noMidi;
 
-        // Processor state restored at the end.
-        const auto savedSpeed = tapeMechanics.getSpeed();
-        std::vector<double> savedPositions;
-
-        for (auto& track : tracks)
-            savedPositions.push_back (track.getPositionSeconds());
+        const LiveTransport live (*this);
 
         for (auto& track : tracks)
         {
             track.setPositionSeconds (prerollStart);
-            // The render plays straight through, whatever the live loop says; the next live
-            // block sets the loop again.
+            // The render plays straight through, whatever the live loop says.
             track.setLoop (0.0, 0.0, false);
         }
 
@@ -513,11 +543,7 @@ OfflineRenderResult TavrelDelayAudioProcessor::renderOfflineMixdown (const juce:
             }
         }
 
-        // Back to where the live tape was.
-        for (size_t i = 0; i < tracks.size() && i < savedPositions.size(); ++i)
-            tracks[i].setPositionSeconds (savedPositions[i]);
-
-        tapeMechanics.targetSpeed = savedSpeed;
+        live.restore (*this);
 
         result.outcome = outcome;
         result.samplesWritten = written;

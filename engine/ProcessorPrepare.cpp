@@ -205,10 +205,11 @@ void TavrelDelayAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
 
     // A tape whose rate the device refused when it was opened plays at its own rate as long
     // as the device stays at the rate it had then: a restart for another buffer size, or of
-    // the same device, keeps it with its audio.
+    // the same device, keeps it with its audio. So does a reel just read for this start, at
+    // whatever rate the device comes back.
     const bool deviceRateKept = tapeDeviceRate > 0.0 && std::abs (tapeDeviceRate - sampleRate) <= reelRateTolerance;
     const bool atDeviceRate = reelRate > 0.0 && std::abs (reelRate - sampleRate) <= reelRateTolerance;
-    const bool keepOwnRate = reelRate > 0.0 && ! atDeviceRate && deviceRateKept
+    const bool keepOwnRate = reelRate > 0.0 && ! atDeviceRate && (deviceRateKept || keepTapeThroughDeviceStart)
                              && reference.getAudio().getNumSamples() > 0;
     const auto tapeRate = keepOwnRate ? reelRate : sampleRate;
 

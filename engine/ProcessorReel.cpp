@@ -432,6 +432,7 @@ bool TavrelDelayAudioProcessor::loadReel (const juce::String& name, int slot)
         if (reelRate > 0.0 && std::abs (reelRate - setup.sampleRate) > 1.0)
         {
             setup.sampleRate = reelRate;
+            const juce::ScopedValueSetter<bool> keepTape (keepTapeThroughDeviceStart, true);
             deviceManager->setAudioDeviceSetup (setup, true); // a refused rate keeps the old one
         }
 
@@ -486,6 +487,11 @@ bool TavrelDelayAudioProcessor::loadReel (const juce::String& name, int slot)
 
     for (auto& track : tracks)
         track.setPositionSeconds (tapePosition);
+
+    // The reel goes on a machine at rest: the tape before, still coasting, moves it nowhere.
+    tapeMechanics.comeToRest();
+    speedSmoother.setCurrentAndTargetValue (0.0f);
+    speedWander = 0.0f;
 
     if (clickTrack != nullptr)
     {

@@ -569,14 +569,14 @@ public:
 
     // Automation and groups.
     juce::AudioBuffer<float> automationData;
-    std::array<std::atomic<int>, numChannels> automationModes;
-    std::array<std::atomic<bool>, numChannels> faderTouched;
+    std::array<std::atomic<int>, numChannels> automationModes{};
+    std::array<std::atomic<bool>, numChannels> faderTouched{};
     std::array<bool, numChannels> automationLatched{};
-    std::array<std::atomic<int>, numChannels> channelGroups;
+    std::array<std::atomic<int>, numChannels> channelGroups{};
     std::array<juce::String, numGroups + 1> groupNames;
     std::array<bool, numGroups + 1> groupActive{false, true, true, true, true, false, false, false, false};
     std::array<float, numChannels> groupFaderBaseline{};
-    std::array<std::atomic<float>, numChannels> pendingFaderValues;
+    std::array<std::atomic<float>, numChannels> pendingFaderValues{};
     bool groupBaselineReady = false;
     LoungeRoomComponent* loungeRoom = nullptr;
     juce::CriticalSection automationLock;
@@ -920,6 +920,11 @@ public:
         device keeps this one: only a change of the device's rate can close it. Message
         thread. */
     double tapeDeviceRate = 0.0;
+
+    /** Set by loadReel while the device follows the rate of the reel it has just read: whatever
+        rate the device then starts at, that tape stays as it was read (loadReel warns when the
+        rate is not the reel's). Message thread. */
+    bool keepTapeThroughDeviceStart = false;
 
     /** The reel folder whose recovery copy holds audio that exists nowhere else and that the
         user has not yet chosen to open or discard (one written to rescue a tape a device

@@ -781,11 +781,17 @@ TapeTrack& TapeTrack::operator= (TapeTrack&& other) noexcept
 void TapeTrack::copyStateFrom (const TapeTrack& other)
 {
     dirty.store (other.dirty.load());
-    sampleRate = other.sampleRate;
     audio.makeCopyOf (other.audio);
+    recordedLength = other.recordedLength.load();
+    armed = other.armed;
+    copyPlayStateFrom (other);
+}
+
+void TapeTrack::copyPlayStateFrom (const TapeTrack& other)
+{
+    sampleRate = other.sampleRate;
     head = other.head;
     meterLevel = other.meterLevel;
-    armed = other.armed;
     position = other.position;
     loopStart = other.loopStart;
     loopEnd = other.loopEnd;
@@ -800,13 +806,24 @@ void TapeTrack::copyStateFrom (const TapeTrack& other)
     drive = other.drive;
     monitorTape = other.monitorTape;
     recordGate = other.recordGate;
-    recordedLength = other.recordedLength.load();
     eqHigh = other.eqHigh;
     eqMid = other.eqMid;
     eqLow = other.eqLow;
     trim = other.trim;
     eqCache = other.eqCache;
     inverseSampleRate = other.inverseSampleRate;
+}
+
+TapeTrack TapeTrack::copyWithoutTape() const
+{
+    TapeTrack copy;
+    copy.copyPlayStateFrom (*this);
+    return copy;
+}
+
+void TapeTrack::restorePlayState (const TapeTrack& kept)
+{
+    copyPlayStateFrom (kept);
 }
 
 //==============================================================================

@@ -185,6 +185,16 @@ public:
         juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gap;
     };
 
+    /** A copy of the track without its tape: where its heads stand, its loop, its head (filters,
+        noise, offsets and defect map), its smoothers, console EQ and meter. An offline render
+        runs the live tracks from elsewhere on the tape: it keeps these and gives them back with
+        restorePlayState, so that the live tape goes on as if the render had never run. */
+    TapeTrack copyWithoutTape() const;
+
+    /** Takes back what copyWithoutTape kept. The tape, its recorded length, the arming and the
+        dirty flag stay as they are. */
+    void restorePlayState (const TapeTrack& kept);
+
     double getPositionSeconds() const noexcept { return position / sampleRate; }
     void setPositionSeconds (double seconds) noexcept { position = seconds * sampleRate; }
 
@@ -257,6 +267,8 @@ private:
     }
 
     void copyStateFrom (const TapeTrack& other);
+    /** Everything of copyStateFrom but the tape, its recorded length, the arming and the dirty flag. */
+    void copyPlayStateFrom (const TapeTrack& other);
     float applyConsoleEq (float x) noexcept;
     void runChunk (const float* input, const double* speeds, float* output, int numSamples,
                    const RunSettings& settings, RunScratch& scratch) noexcept;

@@ -41,6 +41,19 @@ void TapeTransportModel::prepare (double sampleRate) noexcept
     targetSpeed = 0.0;
 }
 
+void TapeTransportModel::comeToRest() noexcept
+{
+    speed = 0.0;
+    previousSpeed = 0.0;
+    targetSpeed = 0.0;
+    armAngle = 0.0;
+    armVelocity = 0.0;
+    modulation = 0.0;
+    syncReference = 0.0;
+    syncTape = 0.0;
+    syncCorrection = 0.0;
+}
+
 double TapeTransportModel::wowAndFlutter (float wow, float flutter, const Format& constants) noexcept
 {
     if (std::abs (targetSpeed) < 0.001)
@@ -96,6 +109,17 @@ void TapeTransportModel::advance (bool armGrabbed, float armTargetAngle, float w
     {
         armAngle = -armLimit;
         armVelocity *= bounce;
+    }
+
+    // Left to the spring, a released arm at a standstill would ring on for minutes far below
+    // anything seen or heard, and move the stopped tape by fractions of a sample that a save
+    // then writes as its place: once its motion is that small, it stops. The jerk dies away
+    // too, but without flushing denormals it ends on the smallest float, never on zero.
+    if (! armGrabbed && a == 0.0 && std::abs (tensionJerk) < armAtRest && std::abs (armAngle) < armAtRest
+        && std::abs (armVelocity) < armAtRest)
+    {
+        armAngle = 0.0;
+        armVelocity = 0.0;
     }
 
     speed = juce::jlimit (-100.0, 100.0, a - armVelocity * armTapeFactor);

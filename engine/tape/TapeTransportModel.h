@@ -18,6 +18,10 @@ public:
 
     void setTargetSpeed (double newTargetSpeed) noexcept { targetSpeed = newTargetSpeed; }
 
+    /** The tape stands, as a reel just put on the machine does: no speed and no target, the arm
+        at rest at its centre, no wow or sync correction under way. The reel phase stays. */
+    void comeToRest() noexcept;
+
     /** One sample of the mechanics. armTargetAngle is where a grabbed arm is pulled to;
         wow 0..4 and flutter 0..1 are the knob values (the caller scales flutter for
         cassette); format 0 "1 inch Master" .. 3 "Cassette"; tensionJerk is the random walk
@@ -41,6 +45,9 @@ public:
 
     /** Travel of the tension arm either side of its centre, in radians. */
     static constexpr double armLimit = 0.6;
+    /** A released arm at a standstill whose angle (radians), swing (radians a second) and
+        tension jerk are all below this is at rest: it stops, and so does the tape. */
+    static constexpr double armAtRest = 1.0e-9;
     static constexpr double twoPi = 6.28318;
 
     double dt = 0.0;

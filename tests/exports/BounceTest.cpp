@@ -92,18 +92,7 @@ TEST_F (ExportsFixture, WithTheZeroPointMovedABounceIsPrintedInStepWithTheTape)
     recordBurst (0, 441.0, 3.0, 3.5);
     setZeroAt ("00:02");
 
-    auto* panel = openExportPanel();
-    ASSERT_NE (panel, nullptr);
-    typeInto (panel->startSlider, "00:00");
-    typeInto (panel->endSlider, "00:04");
-    click (panel->bounceButton);
-    auto* dialog = waitForDialog (ExportPanel::bounceDialogTitle);
-    ASSERT_NE (dialog, nullptr);
-    dialog->getComboBoxComponent (ExportPanel::destinationBoxName)->setSelectedItemIndex (4);
-    ASSERT_TRUE (answer (*dialog, "BOUNCE"));
-    auto* done = waitForDialog ("Bounce Complete");
-    ASSERT_NE (done, nullptr);
-    answer (*done, "OK");
+    ASSERT_TRUE (bounceThroughPanel ("00:00", "00:04", 4));
 
     // Track 3 holds the phrase where track 1 has it, and nothing before or after it.
     const auto onset = firstSoundAt (tape (2), processor->tracks[2].getAudio().getNumSamples());
@@ -111,6 +100,40 @@ TEST_F (ExportsFixture, WithTheZeroPointMovedABounceIsPrintedInStepWithTheTape)
     EXPECT_NEAR (AudioTestUtils::zeroCrossingFrequency (tape (2) + (int)(3.05 * rate), (int)(0.4 * rate), rate), 441.0,
                  3.0);
     EXPECT_LT (levelOn (2, 3.6, 2.3), 1.0e-3);
+}
+
+// The user's report: with the tape at 00:10, an offline export and then a bounce each left the
+// tape coasting on by a sixth of a second once the live blocks ran again with the transport
+// stopped; the counter showed no change, and the next import at 00:10 landed 16000 samples late.
+TEST_F (ExportsFixture, AnExportAndABounceLeaveTheTapeWhereItStood)
+{
+    if (! displayAvailable())
+        GTEST_SKIP() << "needs a display";
+
+    recordTone (0, 441.0);
+    locateTo ("00:10");
+    runLiveSecond();
+    ASSERT_EQ (tapePosition(), 10.0 * rate);
+
+    auto* panel = openExportPanel();
+    ASSERT_NE (panel, nullptr);
+    typeInto (panel->startSlider, "00:02");
+    typeInto (panel->endSlider, "00:06");
+    click (panel->exportButton);
+    ASSERT_TRUE (saveAs ("mix.wav"));
+    auto* exported = waitForDialog (ExportPanel::exportCompleteTitle);
+    ASSERT_NE (exported, nullptr);
+    answer (*exported, "OK");
+
+    runLiveSecond();
+    EXPECT_EQ (tapePosition(), 10.0 * rate) << "after the export";
+
+    ASSERT_TRUE (bounceThroughPanel ("00:02", "00:06", 4));
+
+    runLiveSecond();
+    EXPECT_EQ (tapePosition(), 10.0 * rate) << "after the bounce";
+    EXPECT_EQ (processor->tapeMotion.position.load(), 10.0);
+    EXPECT_EQ (processor->tapeMechanics.getSpeed(), 0.0);
 }
 
 TEST_F (ExportsFixture, APrintThatFailsIsReportedAsAFailure)

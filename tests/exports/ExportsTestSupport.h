@@ -310,6 +310,42 @@ struct ExportsFixture : public ::testing::Test
         return AudioTestUtils::rms (tape (track) + (int)(fromSeconds * rate), (int)(seconds * rate));
     }
 
+    /** BOUNCE TO TAPE of the range typed into the panel, onto a destination of the list (see
+        ExportPanel::bounceDestinations); true when "Bounce Complete" was said and answered. */
+    bool bounceThroughPanel (const juce::String& start, const juce::String& end, int destination)
+    {
+        auto* panel = openExportPanel();
+        if (panel == nullptr)
+            return false;
+        typeInto (panel->startSlider, start);
+        typeInto (panel->endSlider, end);
+        click (panel->bounceButton);
+        auto* dialog = waitForDialog (ExportPanel::bounceDialogTitle);
+        if (dialog == nullptr)
+            return false;
+        dialog->getComboBoxComponent (ExportPanel::destinationBoxName)->setSelectedItemIndex (destination);
+        if (! answer (*dialog, "BOUNCE"))
+            return false;
+        auto* done = waitForDialog ("Bounce Complete");
+        return done != nullptr && answer (*done, "OK");
+    }
+
+    /** The block callback for a second, as the audio device runs it. */
+    void runLiveSecond()
+    {
+        juce::AudioBuffer<float> block (processor->getTotalNumInputChannels(), 512);
+        juce::MidiBuffer midi;
+
+        for (int done = 0; done < (int)rate; done += block.getNumSamples())
+        {
+            block.clear();
+            processor->processBlock (block, midi);
+        }
+    }
+
+    /** Where track 1's head stands, in samples of tape. */
+    double tapePosition() const { return processor->tracks.front().position; }
+
     juce::Component* overlay (const char* id) { return editor->deckPanel.findChildWithID (id); }
 
     ExportPanel* exportPanel() { return dynamic_cast<ExportPanel*> (overlay (EditorIds::exportOverlay)); }

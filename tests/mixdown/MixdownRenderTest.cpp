@@ -1,5 +1,6 @@
 #include "tests/mixdown/MixdownFixture.h"
 #include "tests/support/AudioTestUtils.h"
+#include "tests/support/Waits.h"
 
 namespace
 {
@@ -263,4 +264,134 @@ TEST_F (MixdownRenderTest, BuiltInMasterInsertsShapeTheRender)
 
     p.masterInserts.back()->gainLevel = 6.0f;
     EXPECT_NEAR (level() / open, std::pow (10.0, 6.0 / 20.0), 0.05);
+}
+
+namespace
+{
+/** A processor with the fixture's reel and machine, but wow and flutter on and varispeed at 0.8,
+    so that a render runs the mechanics otherwise than the live tape does. */
+void makeWobblyMachine (TavrelDelayAudioProcessor& processor)
+{
+    const auto set = [&processor] (const juce::String& id, float value)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    };
+
+    ASSERT_TRUE (processor.prepareReel (8, 25.0, rate).wasOk());
+    processor.setRateAndBufferSizeDetails (rate, 512);
+    processor.prepareToPlay (rate, 512);
+
+    for (auto* id : {Id::DIGITAL_FINGER, Id::AGE, Id::NOISE, Id::TIME})
+        set (id, 0.0f);
+
+    set (Id::WOW, 2.0f);
+    set (Id::FLUTTER, 0.5f);
+    set (Id::VARISPEED, 0.8f);
+    set (Id::DISABLE_NOISE, 1.0f);
+    set (Id::DISABLE_SFX, 1.0f);
+
+    for (int k = 1; k <= 8; ++k)
+        set (Id::forTrack (Id::MON_, k), 1.0f);
+
+    for (auto& track : processor.tracks)
+    {
+        auto* tape = track.getAudio().getWritePointer (0);
+
+        for (int i = 0; i < track.getAudio().getNumSamples(); ++i)
+            tape[i] = 0.5f * (float)std::sin (twoPi * 440.0 * i / rate);
+
+        track.recordedLength = track.getAudio().getNumSamples();
+        track.setPositionSeconds (10.0);
+    }
+}
+
+/** The block callback for a second, as the device runs it; what it put out on the left. */
+std::vector<float> runLiveSecond (TavrelDelayAudioProcessor& processor)
+{
+    juce::AudioBuffer<float> block (processor.getTotalNumInputChannels(), 512);
+    juce::MidiBuffer midi;
+    std::vector<float> heard;
+
+    for (int done = 0; done < (int)rate; done += block.getNumSamples())
+    {
+        block.clear();
+        processor.processBlock (block, midi);
+        heard.insert (heard.end(), block.getReadPointer (0), block.getReadPointer (0) + block.getNumSamples());
+    }
+
+    return heard;
+}
+
+/** Where each track's head stands, in samples of tape. */
+std::vector<double> positionsOf (const TavrelDelayAudioProcessor& processor)
+{
+    std::vector<double> positions;
+
+    for (const auto& track : processor.tracks)
+        positions.push_back (track.position);
+
+    return positions;
+}
+} // namespace
+
+// A render plays the live tracks from elsewhere on the tape at a speed of its own. Afterwards the
+// tape stood where it had stood, but the speed the render had run at stayed with the mechanics:
+// a stopped tape coasted on by a sixth of a second, and a playing one caught up with its own
+// speed. Each case runs beside a twin that renders nothing.
+TEST_F (MixdownRenderTest, AfterARenderTheLiveTapeGoesOnAsIfNoneHadRun)
+{
+    ASSERT_TRUE (p.firstRunJob == nullptr || p.firstRunJob->waitForThreadToExit (Waits::patienceMs));
+
+    const struct
+    {
+        const char* name;
+        bool playing, bounce;
+    } cases[] = {{"a stopped tape, an export", false, false},
+                 {"a stopped tape, a bounce", false, true},
+                 {"a playing tape, an export", true, false},
+                 {"a playing tape, a bounce", true, true}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto rendered = std::make_unique<TavrelDelayAudioProcessor>();
+        auto twin = std::make_unique<TavrelDelayAudioProcessor>();
+
+        for (auto* processor : {rendered.get(), twin.get()})
+        {
+            ASSERT_TRUE (processor->firstRunJob == nullptr || processor->firstRunJob->waitForThreadToExit (Waits::patienceMs));
+            makeWobblyMachine (*processor);
+
+            if (c.playing)
+                processor->setTransportState (TavrelDelayAudioProcessor::transportPlay);
+        }
+
+        // Both tapes hear the same noise and wander, so that only the render can part them.
+        for (size_t k = 0; k < rendered->tracks.size(); ++k)
+            twin->tracks[k].getHead().random = rendered->tracks[k].getHead().random;
+
+        twin->wearRandom = rendered->wearRandom;
+
+        runLiveSecond (*rendered);
+        runLiveSecond (*twin);
+        const auto before = rendered->tracks.front().position;
+
+        ASSERT_TRUE (rendered->renderOfflineMixdown (temp / "mix.wav", 2.0, 4.0, {}, {}, c.bounce).wasFinished());
+        EXPECT_EQ (rendered->tracks.front().position, before);
+
+        const auto heard = runLiveSecond (*rendered);
+        const auto heardByTwin = runLiveSecond (*twin);
+
+        if (! c.playing)
+        {
+            EXPECT_EQ (rendered->tracks.front().position, 10.0 * rate);
+        }
+
+        EXPECT_EQ (positionsOf (*rendered), positionsOf (*twin));
+
+        EXPECT_EQ (rendered->tapeMechanics.getSpeed(), twin->tapeMechanics.getSpeed());
+        EXPECT_EQ (rendered->tapeMotion.position.load(), twin->tapeMotion.position.load());
+        EXPECT_TRUE (heard == heardByTwin) << "the live tape sounds otherwise after the render";
+    }
 }

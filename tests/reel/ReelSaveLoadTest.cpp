@@ -334,3 +334,60 @@ TEST_F (ReelTest, TheSaveThreadSavesASlotOrUnderANewNameAndReportsOnTheMessageTh
     ASSERT_TRUE (refused.has_value());
     EXPECT_TRUE (refused->failed());
 }
+
+// The user's report: a reel made with NEW TAPE saved tapePosition="1.714476296591258e-192". The
+// tape played before had stopped, but the mechanics never came to rest: the new reel took over
+// what was left of their motion, and the tension arm rang on for minutes below anything seen or
+// heard. Either moved the new tape off its start, by fractions of a sample that the save wrote.
+TEST_F (ReelTest, ANewTapeIsSavedStandingAtItsStart)
+{
+    const ScopedTestDevice device (p, 48000.0, {48000.0});
+    ASSERT_TRUE (device.isOpen());
+    auto* simulated = dynamic_cast<SimulatedAudioDevice*> (p.deviceManager->getCurrentAudioDevice());
+    ASSERT_NE (simulated, nullptr);
+    const auto runSeconds = [simulated] (double seconds) { simulated->processBlocks ((int)(seconds * 48000.0 / 512)); };
+
+    const auto expectSavedAtTheStart = [this, &runSeconds]
+    {
+        runSeconds (20.0);
+
+        // The stopped tape stands still, exactly, and where the tape starts.
+        EXPECT_EQ (p.tapeMechanics.getSpeed(), 0.0);
+        EXPECT_EQ (p.tapeMotion.speed.load(), 0.0);
+        EXPECT_EQ (p.tracks.front().position, 0.0);
+
+        ASSERT_TRUE (p.saveReel (ReelFolderFormat::mainSlot).wasOk());
+        const auto settings = juce::parseXML (reel ("New").getChildFile (StorageIds::settingsFile));
+        ASSERT_NE (settings, nullptr);
+        EXPECT_EQ (settings->getStringAttribute (StorageIds::tapePositionAttribute), "0.0");
+    };
+
+    // NEW TAPE a second after the tape played before was stopped, while it still coasts.
+    p.setTransportState (TavrelDelayAudioProcessor::transportPlay);
+    runSeconds (2.0);
+    p.setTransportState (TavrelDelayAudioProcessor::transportStop);
+    runSeconds (1.0);
+
+    ASSERT_TRUE (p.reelLibrary.createReel ("New", 30.0, 48000.0, 8).wasOk());
+    ASSERT_TRUE (p.loadReel ("New", ReelFolderFormat::mainSlot)) << p.reelLoadError;
+    {
+        SCOPED_TRACE ("made after a tape played");
+        expectSavedAtTheStart();
+    }
+
+    // The new tape played, stopped, and wound back to its start from the counter once it stood.
+    p.setTransportState (TavrelDelayAudioProcessor::transportPlay);
+    runSeconds (2.0);
+    p.setTransportState (TavrelDelayAudioProcessor::transportStop);
+    runSeconds (10.0);
+
+    for (auto& track : p.tracks)
+        track.setPositionSeconds (0.0);
+    {
+        SCOPED_TRACE ("wound back to its start");
+        expectSavedAtTheStart();
+    }
+
+    ASSERT_TRUE (p.loadReel ("New", ReelFolderFormat::mainSlot)) << p.reelLoadError;
+    EXPECT_EQ (p.tracks.front().position, 0.0);
+}

@@ -488,6 +488,60 @@ TEST_F (ReelTest, ABlankTapeNeverOverwritesTheRecoveryCopyThatHoldsTheTake)
     EXPECT_TRUE (p.saveReel (ReelFolderFormat::recoverySlot).failed());
 }
 
+// A reel at another rate is read at its own rate before the device follows it. A device that
+// then came back at a third rate, neither the reel's nor its old one, found a tape it took for
+// the open reel: the tape just read was rescued under the open reel's name, blanked and reported
+// as ejected. It stays, and the user hears why it plays at the wrong speed.
+TEST_F (ReelTest, AReelOpenedOnADeviceThatComesBackAtAThirdRateKeepsItsTapeAndWarns)
+{
+    // A device that offers only 96 kHz but runs at 48 kHz, set so from outside the program:
+    // asked for 44.1 kHz, it comes back at 96 kHz.
+    const ScopedTestDevice device (p, 96000.0, {96000.0});
+    ASSERT_TRUE (device.isOpen());
+    auto* simulated = dynamic_cast<SimulatedAudioDevice*> (p.deviceManager->getCurrentAudioDevice());
+    ASSERT_NE (simulated, nullptr);
+    simulated->simulateSampleRateChange (48000.0);
+    ASSERT_EQ (p.getSampleRate(), 48000.0);
+
+    // The reel: 44.1 kHz, a take on track 2.
+    ASSERT_TRUE (p.prepareReel (8, 4.0, 44100.0).wasOk());
+    p.reelName = "Song";
+    record (1, 1.0, 0.5f);
+    ASSERT_TRUE (p.saveReel (0).wasOk());
+
+    // The open reel: "Other" at the device's 48 kHz, saved.
+    ASSERT_TRUE (p.prepareReel (8, 4.0, 48000.0).wasOk());
+    p.reelName = "Other";
+    ASSERT_TRUE (p.saveReel (0).wasOk());
+
+    ASSERT_TRUE (p.loadReel ("Song", ReelFolderFormat::mainSlot)) << p.reelLoadError;
+    EXPECT_EQ (device.getSampleRate(), 96000.0);
+
+    EXPECT_FALSE (p.reelEjectedByDevice) << p.reelEjectedMessage;
+    EXPECT_EQ (p.getReelName(), "Song");
+    EXPECT_EQ (p.reelLoadWarning,
+               "The audio device could not be set to the reel's sample rate of 44100 Hz and runs at 96000 Hz: the "
+               "reel plays at the wrong speed and pitch. Set the device to 44100 Hz to hear it as recorded.");
+
+    // The tape is the reel's, whole, at its own rate.
+    ASSERT_EQ (p.tracks.size(), 8u);
+    const auto& take = p.tracks[1];
+    EXPECT_EQ (take.sampleRate, 44100.0);
+    EXPECT_EQ (take.getAudio().getNumSamples(), 4 * 44100);
+    EXPECT_EQ (take.recordedLength, 44100);
+    EXPECT_NEAR (take.getAudio().getSample (0, 1000), 0.5f * std::sin (0.01f * 1001.0f), 1.0e-4f);
+    EXPECT_NEAR (take.getAudio().getSample (0, 44000), 0.5f * std::sin (0.01f * 44001.0f), 1.0e-4f);
+
+    // Nothing of it was written as the other reel's recovery copy.
+    EXPECT_FALSE (reel ("Other").getChildFile ("Recovery").exists());
+
+    // A restart of the device at the rate it now runs keeps the tape too.
+    simulated->simulateSampleRateChange (96000.0);
+    EXPECT_FALSE (p.reelEjectedByDevice);
+    EXPECT_EQ (p.tracks[1].sampleRate, 44100.0);
+    EXPECT_EQ (p.tracks[1].recordedLength, 44100);
+}
+
 TEST_F (ReelTest, TheRecoveryCopyOfATapeWithNothingRecordedFollowsEveryChange)
 {
     // A new reel, nothing recorded yet: its recovery copy holds blank tracks, nothing to keep.
