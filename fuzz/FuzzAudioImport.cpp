@@ -27,6 +27,8 @@
 //     converted to the reel's rate at the rate the reader gives, with a little room for the
 //     resampler. These bounds are worked out here from the bytes, never from what the import
 //     measured;
+//   - an MP3 was printed at another rate than its stream's (that of the first three frames that
+//     follow one another), which plays it at another speed;
 //   - the import reported success but printed nothing, or printed while reporting a failure
 //     (a failure leaves the tape as it was).
 // The take is periodic, so comparing a track costs one memcmp per block, and only the blocks the
@@ -132,12 +134,13 @@ struct Reel
         for (auto& track : processor.tracks)
         {
             if (track.sampleRate != reelRate || track.getAudio().getNumSamples() != length)
-                fail ("the reel is not at 48 kHz with one length on every track");
+                fail ("the reel is not at 48 kHz with one length on every track: " + juce::String (track.sampleRate) +
+                      " Hz, " + juce::String (track.getAudio().getNumSamples()) + " samples");
 
             auto* samples = track.getAudio().getWritePointer (0);
 
-            for (int i = 0; i < length; ++i)
-                samples[i] = take[(size_t) (i % takePeriod)];
+            for (int block = 0; block < length; block += takePeriod)
+                std::memcpy (samples + block, take.data(), sizeof (float) * (size_t)juce::jmin (takePeriod, length - block));
 
             track.recordedLength = length;
         }
@@ -245,6 +248,59 @@ juce::int64 sampleDataStart (const uint8_t* bytes, juce::int64 size, bool isAiff
     return start;
 }
 
+/** The sample rate of an MPEG audio stream: of the first three frames in the file (an ID3v2 tag
+    passed over) whose headers each stand where the one before ends, as a decoder that checks what
+    it locks on to finds them; 0 when there are no such frames. A header-like pair of bytes on its
+    own (a stray one before the stream, or in a tag) makes no stream. */
+int mpegStreamRate (const uint8_t* bytes, juce::int64 size)
+{
+    // Bit rates in kbit/s by index: MPEG-1 layers I, II, III, then MPEG-2 and 2.5 layer I, II/III.
+    static const int mpeg1[3][15] = { { 0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448 },
+                                      { 0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384 },
+                                      { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 } };
+    static const int mpeg2[2][15] = { { 0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256 },
+                                      { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 } };
+
+    // The frame's length in bytes and its rate, or 0 for no usable header (free format included).
+    const auto frameAt = [&] (juce::int64 at, int& rate) -> juce::int64
+    {
+        if (at < 0 || at + 4 > size || bytes[at] != 0xff || (bytes[at + 1] & 0xe0) != 0xe0)
+            return 0;
+
+        const int version = (bytes[at + 1] >> 3) & 3, layer = 4 - ((bytes[at + 1] >> 1) & 3);
+        const int index = bytes[at + 2] >> 4, rateIndex = (bytes[at + 2] >> 2) & 3, pad = (bytes[at + 2] >> 1) & 1;
+
+        if (version == 1 || layer == 4 || index == 0 || index == 15 || rateIndex == 3)
+            return 0;
+
+        rate = (rateIndex == 0 ? 44100 : rateIndex == 1 ? 48000 : 32000) >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+        const auto bitRate = 1000 * (version == 3 ? mpeg1[layer - 1][index] : mpeg2[layer == 1 ? 0 : 1][index]);
+
+        if (layer == 1)
+            return (12 * bitRate / rate + pad) * 4;
+
+        return (layer == 3 && version != 3 ? 72 : 144) * bitRate / rate + pad;
+    };
+
+    juce::int64 start = 0;
+
+    if (size >= 10 && std::memcmp (bytes, "ID3", 3) == 0)
+        start = 10 + (((juce::int64) (bytes[6] & 0x7f) << 21) | ((bytes[7] & 0x7f) << 14) | ((bytes[8] & 0x7f) << 7)
+                      | (bytes[9] & 0x7f));
+
+    for (auto at = start; at + 4 <= size; ++at)
+    {
+        int rate = 0, second = 0, third = 0;
+        const auto first = frameAt (at, rate);
+        const auto next = first > 0 ? frameAt (at + first, second) : 0;
+
+        if (next > 0 && second == rate && frameAt (at + first + next, third) > 0 && third == rate)
+            return rate;
+    }
+
+    return 0;
+}
+
 /** Samples per channel libFLAC decodes from the bytes, reading them strictly forwards and
     passing over damaged frames as it does: the most any reader built on it can give. */
 juce::int64 countFlacSamples (const uint8_t* bytes, size_t size)
@@ -319,8 +375,17 @@ double printableFromBytes (const Mode& mode, const uint8_t* bytes, size_t size, 
             return toReel ((double)countFlacSamples (bytes, size) + 2.0);
 
         case mp3:
+        {
+            // Read at another rate than its frames', a stream plays at another speed: its print
+            // is a stretch of the tape it does not fill (or more than it fills), whatever its length.
+            const auto streamRate = mpegStreamRate (bytes, (juce::int64)size);
+
+            if (streamRate > 0 && std::abs (rate - streamRate) >= 1.0)
+                return -1.0;
+
             // The last frame may be cut short by the file's end and still decode whole.
             return std::ceil ((double)size / 1000.0 * reelRate) + toReel (2.0 * 1152.0);
+        }
     }
 
     return 0;
@@ -335,14 +400,31 @@ FuzzEnvironment& environment()
 
 Reel& reel()
 {
-    // A 5-minute, 8-track reel at 48 kHz takes 440 MiB: more than the environment's budget for
-    // a damaged reel folder, and far less than the machine's.
-    static auto* memory = new Platform::ScopedAvailableMemoryOverride ((juce::int64)1 << 30);
-    static auto* instance = new Reel (environment());
-    juce::ignoreUnused (memory);
+    static auto* instance = []
+    {
+        auto& env = environment();
+        // A 5-minute, 8-track reel at 48 kHz takes 440 MiB: more than the environment's budget
+        // for a damaged reel folder, and far less than the machine's. Made after the
+        // environment's budget, which it overrides, and kept as long.
+        new Platform::ScopedAvailableMemoryOverride ((juce::int64)1 << 30);
+        return new Reel (env);
+    }();
+
     return *instance;
 }
 } // namespace
+
+// The reel is made before the first input, so that its seconds are not counted against it; not
+// in the parent of fork mode, which only starts the processes that fuzz.
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
+{
+    for (int i = 1; i < *argc; ++i)
+        if (std::strncmp ((*argv)[i], "-fork=", 6) == 0)
+            return 0;
+
+    reel();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
@@ -393,6 +475,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         fail (what ("the import printed " + juce::String (result.printedSeconds) + " s on a tape of " +
                     juce::String (tapeSeconds) + " s"));
 
+    // DRAVIN8_FUZZ_VERBOSE=1 tells what each input did, for going through findings by hand.
+    static const bool verbose = juce::SystemStats::getEnvironmentVariable ("DRAVIN8_FUZZ_VERBOSE", {}) == "1";
+
+    if (verbose)
+        std::fprintf (stderr, "==audio_import== %s\n", what ("import").toRawUTF8());
+
     // Where the print lies by the import's own account.
     const auto start = (juce::int64) (reelRate * mode.insertSeconds());
     const auto printed = result.wasOk() ? (juce::int64)std::llround (result.printedSeconds * reelRate) : 0;
@@ -436,6 +524,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             fail (what ("the import printed a file that the panel could not open"));
 
         const auto most = printableFromBytes (mode, bytes, numBytes, *panelReader);
+
+        if (most < 0.0)
+            fail (what ("the file was printed at the reader's " + juce::String (panelReader->sampleRate) +
+                        " Hz, but its frames are at " + juce::String (mpegStreamRate (bytes, (juce::int64)numBytes)) +
+                        " Hz"));
 
         if ((double)printed > most)
             fail (what ("the print covers " + juce::String (printed) + " positions, but the file's " +

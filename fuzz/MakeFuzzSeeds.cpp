@@ -330,10 +330,11 @@ void writeImportSeeds (const juce::File& folder, const juce::File& scratch)
         { "flac16-stereo-44k", 2, 2, makeFlac (2, 16, 44100, 4000) },
         { "flac24-mono-48k", 2, 1, makeFlac (1, 24, 48000, 3000) },
         { "mp3-cbr-info-id3-44k", 3, 1,
-          makeMp3 (scratch, 1, 44100, 22050, { "-b", "32", "--add-id3v2", "--tt", "Seed", "--ta", "Dravin 8" }) },
+          makeMp3 (scratch, 1, 44100, 22050,
+                   { "-b", "32", "--resample", "44.1", "--add-id3v2", "--tt", "Seed", "--ta", "Dravin 8" }) },
         { "mp3-vbr-noinfo-id3-48k", 3, 2,
-          makeMp3 (scratch, 2, 48000, 19200, { "-V", "9", "-t", "--add-id3v2", "--tt", "Seed" }) },
-        { "mp3-cbr-22k", 3, 1, makeMp3 (scratch, 1, 22050, 11025, { "-b", "24" }) },
+          makeMp3 (scratch, 2, 48000, 19200, { "-V", "9", "--resample", "48", "-t", "--add-id3v2", "--tt", "Seed" }) },
+        { "mp3-cbr-22k", 3, 1, makeMp3 (scratch, 1, 22050, 11025, { "-b", "24", "--resample", "22.05" }) },
     };
 
     // Other modes: near the end reversed, the middle on the last track, just after the start
