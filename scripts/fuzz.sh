@@ -5,11 +5,13 @@
 #
 #   bash scripts/fuzz.sh [seconds per target (600)] [target ...]
 #
-# Targets: reel_folder state_blob archive_import user_files (all by default). FUZZ_JOBS (2)
-# targets run at once, one process each. Corpora grow in build-fuzz/corpus/<target>; crashes,
-# hangs (no result within FUZZ_TIMEOUT seconds, 10 by default) and leaks are written to
-# build-fuzz/findings/<target>, each run's log to build-fuzz/logs/<target>.log. The script fails
-# when any target found something.
+# Targets: reel_folder state_blob archive_import user_files audio_import (all by default).
+# FUZZ_JOBS (2) targets run at once, one process each. Corpora grow in build-fuzz/corpus/<target>;
+# crashes, hangs (no result within FUZZ_TIMEOUT seconds, 10 by default), allocations over
+# 1024 MB and leaks are written to build-fuzz/findings/<target>, each run's log to
+# build-fuzz/logs/<target>.log. A target stops at its first finding; with FUZZ_KEEP_GOING=1 it
+# runs in a child process that is started again after each finding (libFuzzer's fork mode, one
+# worker), so that one run collects several. The script fails when any target found something.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,7 +20,7 @@ seconds="${1:-600}"
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(reel_folder state_blob archive_import user_files)
+    targets=(reel_folder state_blob archive_import user_files audio_import)
 fi
 jobs="${FUZZ_JOBS:-2}"
 timeout_seconds="${FUZZ_TIMEOUT:-10}"
@@ -74,6 +76,7 @@ corpus_of() {
         state_blob) echo state ;;
         archive_import) echo archive ;;
         user_files) echo userfiles ;;
+        audio_import) echo import ;;
     esac
 }
 
@@ -84,14 +87,27 @@ run_target() {
     local findings="$build_dir/findings/$target"
     mkdir -p "$corpus" "$findings"
     cp -n "$seeds/$(corpus_of "$target")"/* "$corpus/" 2>/dev/null || true
+    local options=()
+    # The import's reel (5 minutes of 8 tracks, 440 MiB) is made once per process; a single
+    # allocation over 1024 MB is a finding there (a size taken from a file's header).
+    if [ "$target" = audio_import ]; then
+        options+=(-malloc_limit_mb=1024)
+    fi
+    if [ "${FUZZ_KEEP_GOING:-0}" = 1 ]; then
+        options+=(-fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1)
+    fi
     # JUCE keeps singletons and the processor's threads alive to the end: leaks at exit are
     # not findings. Everything else (a crash, a sanitizer report, a hang) is.
+    # In fork mode libFuzzer ends well after ignored findings: new files in findings/ tell.
+    local before
+    before="$(find "$findings" -type f | wc -l)"
     ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
         "$build_dir/fuzz/dravin8_fuzz_$target" "$corpus" \
         -max_total_time="$seconds" -timeout="$timeout_seconds" -rss_limit_mb=4096 \
-        -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/" \
-        >"$build_dir/logs/$target.log" 2>&1
+        -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/" "${options[@]}" \
+        >"$build_dir/logs/$target.log" 2>&1 || return 1
+    [ "$(find "$findings" -type f | wc -l)" -eq "$before" ]
 }
 
 status=0
