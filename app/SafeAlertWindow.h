@@ -31,8 +31,20 @@ public:
         one, so what the user types lands there; else to the framework's choice (its buttons). */
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
+    /** Return and Escape answer as the buttons that take them, whatever modifiers seem held: the
+        program may believe one held whose release went elsewhere (Alt, after the window manager
+        took Alt+F4), and the framework would then answer Escape with result 0, which in some
+        questions is not Cancel ("Don't Save" in the quit question). */
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    /** Closed from outside (the window manager's close): the answer of its Escape button when it
+        has one, never the framework's result 0. */
+    void userTriedToCloseWindow() override;
+
 private:
     void timerCallback() override;
+    /** The button that takes this key alone, or null. */
+    juce::Button* findButtonFor (int keyCode) const;
 
     juce::Rectangle<int> lastUserArea;
 
