@@ -45,6 +45,28 @@ SafeAlertWindow::SafeAlertWindow (const juce::String& title, const juce::String&
     startTimer (displayCheckIntervalMs);
 }
 
+SafeAlertWindow::~SafeAlertWindow()
+{
+    focusReturn.giveBack (*this);
+}
+
+void SafeAlertWindow::visibilityChanged()
+{
+    // Before the framework's handling, which brings the window to the front with the focus.
+    if (isVisible())
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        auto* asking = focused != nullptr ? dynamic_cast<SafeAlertWindow*> (focused->getTopLevelComponent()) : nullptr;
+
+        if (asking != nullptr && asking != this)
+            focusReturn.takeOver (asking->focusReturn);
+        else
+            focusReturn.noteFocusBefore (*this);
+    }
+
+    juce::AlertWindow::visibilityChanged();
+}
+
 juce::Button* SafeAlertWindow::findButtonFor (int keyCode) const
 {
     for (auto* child : getChildren())

@@ -42,7 +42,8 @@ void notify (const juce::String& title, const juce::String& message, int iconTyp
 
 /** The system's own message box of a platform that has one: a plain alert window (not a
     SafeAlertWindow) with one "OK" button (Return and Escape), its message in "bodyText" so that the
-    looks draw it under their title band rather than repeating the title in the text. */
+    looks draw it under their title band rather than repeating the title in the text. Dismissed, it
+    gives the keyboard focus back as a SafeAlertWindow does. */
 void systemNotice (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon);
 
 /** The open dialog on top, or null (for tests and for callers that must not stack questions). */
