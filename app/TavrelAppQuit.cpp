@@ -213,8 +213,10 @@ void TavrelApp::quitNow()
 
 void TavrelApp::shutdown()
 {
-    // A second start from now on becomes an instance of its own.
+    // A second start from now on becomes an instance of its own; a file still waiting for an
+    // answer stays where it is, untouched.
     instanceChannel.reset();
+    handOvers.reset();
 
     // Ended by a signal during the save before quitting: let the save finish first.
     if (runningQuitSave != nullptr)

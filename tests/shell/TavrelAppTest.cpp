@@ -10,6 +10,7 @@
 #include "storage/ReelFolderFormat.h"
 #include "storage/ReelFolderWriter.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/FolderContents.h"
 #include "tests/support/MemoryCap.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TrackFileSample.h"
@@ -493,6 +494,74 @@ TEST_F (TavrelAppTest, ASecondStartAsksAboutANewerCrashCopyAndATermKeepsTheSessi
     EXPECT_EQ (sampleInTrackFile (recovery.getChildFile ("track_1.wav"), 100), 0.5f);
     EXPECT_EQ (sampleInTrackFile (recovery.getChildFile ("track_2.wav"), 100), 0.25f);
     EXPECT_FALSE (Platform::getUserDataFolder().getChildFile ("session.lock").exists());
+}
+
+// A second start hands over files while the quit question is open: nothing asks over the
+// question, and the files wait for its answer. Save writes the open reel and quits, and the files
+// are never touched (a received backup stays where it is, not imported); Cancel keeps the program
+// and takes them up, each asking about the changed reel first.
+TEST_F (TavrelAppTest, FilesHandedOverWhileTheQuitQuestionIsOpenWaitForItsAnswer)
+{
+    DRAVIN8_SKIP_WITHOUT_DISPLAY();
+
+    for (const auto* answer : {AppTexts::cancelButton, AppTexts::saveButton})
+    {
+        SCOPED_TRACE (answer);
+        ShellTest::endApp (app);
+        quitRequests = 0;
+        start();
+
+        const auto reel = juce::String ("Song ") + answer;
+        openChangedReel (reel);
+        processor().tracks[0].getAudio().setSample (0, 100, 0.5f);
+        processor().tracks[0].dirty = true;
+        const auto other = "Other " + juce::String (answer);
+        ASSERT_TRUE (library().createReel (other, 10.0, 48000.0, 8).wasOk());
+        const auto otherFiles = folderContents (library().getReelFolder (other));
+        const auto mailed = "Mailed " + juce::String (answer);
+        const auto backup = makeArchive (mailed, tempFolder.getChildFile ("Inbox/" + mailed + ".zip"));
+        juce::MemoryBlock backupBytes;
+        ASSERT_TRUE (backup.loadFileAsData (backupBytes));
+
+        app->systemRequestedQuit();
+        ASSERT_TRUE (waitForAlert (AppTexts::saveChangesTitle));
+        auto* question = modalAlert();
+        app->handOver (library().getReelFolder (other).getChildFile (other + ".reel").getFullPathName(), {});
+        app->handOver (backup.getFullPathName(), {});
+
+        // Nothing imported or asked while the question is open.
+        EXPECT_TRUE (backup.existsAsFile());
+        EXPECT_FALSE (library().getReelFolder (mailed).exists());
+        EXPECT_EQ (modalAlert(), question);
+        ASSERT_TRUE (clickButton (*question, answer));
+
+        if (juce::String (answer) == AppTexts::saveButton)
+        {
+            ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return quitRequests == 1 && modalAlert() == nullptr; }));
+            const auto folder = library().getReelFolder (reel);
+            EXPECT_EQ (sampleInTrackFile (folder.getChildFile ("track_1.wav"), 100), 0.5f);
+            EXPECT_TRUE (folderContents (library().getReelFolder (other)) == otherFiles);
+            juce::MemoryBlock backupNow;
+            EXPECT_TRUE (backup.loadFileAsData (backupNow) && backupNow == backupBytes);
+            EXPECT_FALSE (library().getReelFolder (mailed).exists());
+            EXPECT_EQ (processor().getReelName(), reel);
+            continue;
+        }
+
+        // Cancelled, the files are taken up in the order they came, the changed reel kept each time.
+        for (int file = 0; file < 2; ++file)
+        {
+            ASSERT_TRUE (waitForAlert ("Open Reel")) << file;
+            juce::Component::SafePointer<juce::AlertWindow> asking (modalAlert());
+            EXPECT_EQ (bodyOf (*asking), "Do you want to save changes to '" + reel + "' before opening a new reel?");
+            ASSERT_TRUE (clickButton (*asking, AppTexts::cancelButton));
+            ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return asking == nullptr; }));
+        }
+        EXPECT_FALSE (backup.exists()); // imported, and a received copy
+        EXPECT_TRUE (library().getReelFolder (mailed).isDirectory());
+        EXPECT_EQ (processor().getReelName(), reel);
+        EXPECT_EQ (quitRequests, 0);
+    }
 }
 
 // A save whose thread cannot start (no memory left for it) is no save under way: a TERM that

@@ -148,4 +148,31 @@ juce::AlertWindow* findOpenDialog (const juce::String& title)
 
     return nullptr;
 }
+
+juce::AlertWindow* findOpenQuestion()
+{
+    auto* modal = juce::ModalComponentManager::getInstance();
+    for (int i = 0; i < modal->getNumModalComponents(); ++i)
+    {
+        auto* alert = dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (i));
+        if (alert == nullptr)
+            continue;
+
+        // Its message is a label of the framework's (for screen readers).
+        int buttons = 0;
+        bool onlyButtonsAndText = true;
+        for (auto* child : alert->getChildren())
+        {
+            if (dynamic_cast<juce::Button*> (child) != nullptr)
+                ++buttons;
+            else if (dynamic_cast<juce::Label*> (child) == nullptr)
+                onlyButtonsAndText = false;
+        }
+
+        if (buttons != 1 || ! onlyButtonsAndText)
+            return alert;
+    }
+
+    return nullptr;
+}
 } // namespace FlowDialog

@@ -48,4 +48,8 @@ void systemNotice (const juce::String& title, const juce::String& message, juce:
 
 /** The open dialog on top, or null (for tests and for callers that must not stack questions). */
 juce::AlertWindow* findOpenDialog (const juce::String& title = {});
+
+/** The open dialog nearest the top that waits for an answer or for work to end: a question or a
+    progress window, not a notice (one button and nothing else, which only tells). Null when none. */
+juce::AlertWindow* findOpenQuestion();
 } // namespace FlowDialog
