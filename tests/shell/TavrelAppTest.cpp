@@ -21,6 +21,7 @@
 #include "ui/panels/SettingsPanelTexts.h"
 
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <utility>
@@ -561,6 +562,53 @@ TEST_F (TavrelAppTest, FilesHandedOverWhileTheQuitQuestionIsOpenWaitForItsAnswer
         EXPECT_TRUE (library().getReelFolder (mailed).isDirectory());
         EXPECT_EQ (processor().getReelName(), reel);
         EXPECT_EQ (quitRequests, 0);
+    }
+}
+
+// A question about the open reel whose reel has gone by the time it is answered closes without
+// acting on the reel open now: it neither saves, discards, quits nor opens another.
+TEST_F (TavrelAppTest, AQuestionWhoseReelHasGoneClosesWithoutActing)
+{
+    DRAVIN8_SKIP_WITHOUT_DISPLAY();
+    start();
+    ASSERT_TRUE (library().createReel ("Other", 10.0, 48000.0, 8).wasOk());
+    ASSERT_TRUE (library().createReel ("Third", 10.0, 48000.0, 8).wasOk());
+    const auto otherFiles = folderContents (library().getReelFolder ("Other"));
+
+    const struct
+    {
+        const char* question;
+        const char* answer;
+        std::function<void()> ask;
+    } cases[] = {
+        {AppTexts::saveChangesTitle, AppTexts::saveButton, [this] { app->systemRequestedQuit(); }},
+        {AppTexts::saveChangesTitle, AppTexts::dontSaveButton, [this] { app->systemRequestedQuit(); }},
+        {"Open Reel", "Save", [this] { app->openReelFolder ("Third"); }},
+        {"Open Reel", "Don't Save", [this] { app->openReelFolder ("Third"); }},
+    };
+
+    int round = 0;
+    for (const auto& c : cases)
+    {
+        const auto where = juce::String (c.question) + ", " + c.answer;
+        openChangedReel ("Song " + juce::String (++round));
+        c.ask();
+        ASSERT_TRUE (waitForAlert (c.question)) << where;
+
+        // The reel goes under the question; another opens, with changes of its own.
+        processor().ejectReel();
+        ASSERT_TRUE (processor().loadReel ("Other", 0)) << where;
+        processor().unsavedChanges = true;
+
+        ASSERT_TRUE (clickButton (*modalAlert(), c.answer)) << where;
+        ShellTest::runMessagesUntil ([] { return modalAlert() == nullptr; });
+        EXPECT_EQ (modalAlert(), nullptr) << where << ": " << modalAlert()->getName();
+        EXPECT_EQ (quitRequests, 0) << where;
+        EXPECT_EQ (app->getQuitState(), TavrelApp::QuitState::running) << where;
+        EXPECT_EQ (processor().getReelName(), "Other") << where;
+        EXPECT_TRUE (processor().hasUnsavedChanges()) << where;
+        EXPECT_TRUE (folderContents (library().getReelFolder ("Other")) == otherFiles) << where;
+        processor().ejectReel();
     }
 }
 
