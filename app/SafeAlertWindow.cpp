@@ -45,6 +45,66 @@ SafeAlertWindow::SafeAlertWindow (const juce::String& title, const juce::String&
     startTimer (displayCheckIntervalMs);
 }
 
+SafeAlertWindow::~SafeAlertWindow()
+{
+    focusReturn.giveBack (*this);
+}
+
+void SafeAlertWindow::visibilityChanged()
+{
+    // Before the framework's handling, which brings the window to the front with the focus.
+    if (isVisible())
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        auto* asking = focused != nullptr ? dynamic_cast<SafeAlertWindow*> (focused->getTopLevelComponent()) : nullptr;
+
+        if (asking != nullptr && asking != this)
+            focusReturn.takeOver (asking->focusReturn);
+        else
+            focusReturn.noteFocusBefore (*this);
+    }
+
+    juce::AlertWindow::visibilityChanged();
+}
+
+juce::Button* SafeAlertWindow::findButtonFor (int keyCode) const
+{
+    for (auto* child : getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->isEnabled()
+                                                               && button->isRegisteredForShortcut (juce::KeyPress (keyCode)))
+            return button;
+
+    return nullptr;
+}
+
+bool SafeAlertWindow::keyPressed (const juce::KeyPress& key)
+{
+    for (const auto code : {juce::KeyPress::returnKey, juce::KeyPress::escapeKey})
+    {
+        if (! key.isKeyCode (code))
+            continue;
+
+        if (auto* button = findButtonFor (code))
+        {
+            button->triggerClick();
+            return true;
+        }
+    }
+
+    return juce::AlertWindow::keyPressed (key);
+}
+
+void SafeAlertWindow::userTriedToCloseWindow()
+{
+    if (auto* button = findButtonFor (juce::KeyPress::escapeKey))
+    {
+        button->triggerClick();
+        return;
+    }
+
+    juce::AlertWindow::userTriedToCloseWindow();
+}
+
 void SafeAlertWindow::timerCallback()
 {
     checkMainDisplay (findMainDisplay());

@@ -9,6 +9,7 @@
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "platform/Platform.h"
 #include "storage/GuardedXmlReader.h"
+#include "ui/deck/FlowDialog.h"
 #include "ui/deck/TavrelDelayAudioProcessorEditor.h"
 
 TavrelApp::TavrelApp() = default;
@@ -195,12 +196,25 @@ void TavrelApp::handOver (const juce::String& commandLine, const juce::File& wor
             mainWindow->setMinimised (false);
 
         mainWindow->toFront (true);
+
+        // A question still to be answered stays in front of the window, with the keys.
+        if (juce::Component::getNumCurrentlyModalComponents() > 0)
+            juce::ModalComponentManager::getInstance()->bringModalComponentsToFront();
     }
 
-    if (commandLine.isNotEmpty())
-        openFileFromCommandLine (commandLine, workingDirectory != juce::File()
-                                                  ? workingDirectory
-                                                  : juce::File::getCurrentWorkingDirectory());
+    if (commandLine.isEmpty() || handOvers == nullptr)
+        return;
+
+    // Taken up only once the program is free: a file that came while a question about the open
+    // reel is up would otherwise ask over it, and that question then act on another reel.
+    const auto folder = workingDirectory != juce::File() ? workingDirectory : juce::File::getCurrentWorkingDirectory();
+    handOvers->add ([this, commandLine, folder] { openFileFromCommandLine (commandLine, folder); });
+}
+
+bool TavrelApp::isFreeForHandOver() const
+{
+    // A notice only tells: a file may open over it, as it always could.
+    return quitState == QuitState::running && FlowDialog::findOpenQuestion() == nullptr;
 }
 
 void TavrelApp::resumed()

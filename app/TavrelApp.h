@@ -2,6 +2,7 @@
 
 #include "app/AudioDeviceWatch.h"
 #include "app/AudioInputsWatch.h"
+#include "app/HandOverQueue.h"
 #include "app/InstanceChannel.h"
 #include "app/MainAppMenuBar.h"
 #include "app/MainWindow.h"
@@ -60,13 +61,20 @@ public:
     void resumed() override;
 
     /** A second start's command line, with the folder it was started in: brings the main
-        window to the front and opens the file the text names. */
+        window to the front and opens the file the text names. While a question or progress
+        window is up, or a quit is under way, the file waits (HandOverQueue) and is taken up once
+        that has been answered; when the answer quits the program the file is never touched. */
     void handOver (const juce::String& commandLine, const juce::File& workingDirectory);
 
     /** Opens the reel file a command-line text names (see CommandLineFile): an archive is
         imported into the library (and deleted afterwards only when it is a received or
-        temporary copy), a pointer file opens its library reel. The reel opens 500 ms later. */
+        temporary copy), a pointer file opens its library reel. The reel opens 500 ms later,
+        once the program is free (as a hand-over waits). */
     void openFileFromCommandLine (const juce::String& text, const juce::File& workingDirectory);
+
+    /** Whether a hand-over may be taken up now: no question or progress window is up (a notice
+        may be) and no quit is under way. */
+    bool isFreeForHandOver() const;
 
     /** Opens a library reel by name in place of the editor's current state, once the open
         reel's unsaved changes are saved or discarded as the user chooses. */
@@ -144,6 +152,10 @@ private:
     void writeRecoveryCopy();
 
     std::unique_ptr<InstanceChannel> instanceChannel;
+    /** How long after its file was read a handed-over reel opens. */
+    static constexpr int reelOpenDelayMs = 500;
+    // Goes at shutdown with what still waits in it.
+    std::unique_ptr<HandOverQueue> handOvers = std::make_unique<HandOverQueue> ([this] { return isFreeForHandOver(); });
     QuitState quitState = QuitState::running;
     QuitSaveThread* runningQuitSave = nullptr;
     bool quitWaitsForSave = false;

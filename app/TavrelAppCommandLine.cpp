@@ -63,12 +63,9 @@ void TavrelApp::openFileFromCommandLine (const juce::String& text, const juce::F
         }
     }
 
-    juce::Timer::callAfterDelay (500,
-                                 [app = juce::WeakReference<TavrelApp> (this), reelName]
-                                 {
-                                     if (auto* target = app.get())
-                                         target->openReelFolder (reelName);
-                                 });
+    // Before any other file that waits: nothing else asks in between.
+    if (handOvers != nullptr)
+        handOvers->addNext ([this, reelName] { openReelFolder (reelName); }, reelOpenDelayMs);
 }
 
 namespace

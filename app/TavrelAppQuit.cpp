@@ -63,11 +63,19 @@ void TavrelApp::systemRequestedQuit()
     quitState = QuitState::promptOpen;
     prompt->enterModalState (true,
                              juce::ModalCallbackFunction::create (
-                                 [app = juce::WeakReference<TavrelApp> (this), prompt] (int result)
+                                 [app = juce::WeakReference<TavrelApp> (this), prompt,
+                                  reel = processor->reelGeneration.load()] (int result)
                                  {
                                      const std::unique_ptr<SafeAlertWindow> owned (prompt);
-                                     if (auto* target = app.get())
-                                         target->quitDialogFinished (result);
+                                     auto* target = app.get();
+                                     if (target == nullptr)
+                                         return;
+
+                                     // The reel the question named has gone: it closes as Cancel
+                                     // would, neither saving nor discarding the reel open now.
+                                     const auto named = target->processor != nullptr
+                                                        && target->processor->reelGeneration.load() == reel;
+                                     target->quitDialogFinished (named ? result : 2);
                                  }),
                              false);
 }
@@ -213,8 +221,10 @@ void TavrelApp::quitNow()
 
 void TavrelApp::shutdown()
 {
-    // A second start from now on becomes an instance of its own.
+    // A second start from now on becomes an instance of its own; a file still waiting for an
+    // answer stays where it is, untouched.
     instanceChannel.reset();
+    handOvers.reset();
 
     // Ended by a signal during the save before quitting: let the save finish first.
     if (runningQuitSave != nullptr)

@@ -4,6 +4,7 @@
 #include "storage/ReelArchiveWriter.h"
 #include "storage/ReelFolderFormat.h"
 #include "storage/ReelLibrary.h"
+#include "tests/support/FolderContents.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Waits.h"
 #include "ui/deck/ShortcutActions.h"
@@ -446,6 +447,34 @@ protected:
 
     static juce::String titleWith (const juce::String& reelName) { return juce::String (appName) + " - " + reelName; }
 
+    /** The program started in screen on a reel's pointer file, and the reel changed by F9, bound
+        to Direct Monitor, pressed after a click on the deck's wooden side, which gives it the
+        keyboard; null, the test failed, when it never showed the reel changed. */
+    std::unique_ptr<RunningProgram> startWithChangedReel (const juce::File& pointer, const juce::String& screen)
+    {
+        bindShortcut (ShortcutActions::directMonitor, juce::KeyPress::F9Key);
+        const auto reelName = pointer.getFileNameWithoutExtension();
+        auto program = start ({pointer.getFullPathName()});
+        const auto pid = program->getPid();
+
+        if (! waitUntil ([&] { return mainWindow (pid, screen).title == titleWith (reelName); }))
+        {
+            ADD_FAILURE() << reelName << " did not open\n" << log();
+            return nullptr;
+        }
+
+        run ("xdotool mousemove --window " + mainWindow (pid, screen).id + " 60 600 click 1", screen);
+        run ("xdotool key F9", screen);
+
+        if (! waitUntil ([&] { return mainWindow (pid, screen).title == titleWith (reelName + "*"); }))
+        {
+            ADD_FAILURE() << reelName << " did not change: " << mainWindow (pid, screen).title;
+            return nullptr;
+        }
+
+        return program;
+    }
+
     bool opened (const juce::String& reelName) const
     {
         return waitUntil (
@@ -517,19 +546,10 @@ TEST_F (ProgramTest, ASecondStartAsksBeforeReplacingAReelWithUnsavedChanges)
     const auto& screen = display.getName();
     environment.set ("DISPLAY", screen);
 
-    // Direct Monitor on a key of its own: one key press changes the reel.
-    bindShortcut (ShortcutActions::directMonitor, juce::KeyPress::F9Key);
-    const auto first = makeReel ("First Take");
     const auto second = makeReel ("Second Take");
-
-    auto program = start ({first.getFullPathName()});
+    const auto program = startWithChangedReel (makeReel ("First Take"), screen);
+    ASSERT_NE (program, nullptr);
     const auto pid = program->getPid();
-    ASSERT_TRUE (waitUntil ([&] { return mainWindow (pid, screen).title == titleWith ("First Take"); })) << log();
-
-    // A click on the deck's wooden side gives it the keyboard.
-    run ("xdotool mousemove --window " + mainWindow (pid, screen).id + " 60 600 click 1", screen);
-    run ("xdotool key F9", screen);
-    ASSERT_TRUE (waitUntil ([&] { return mainWindow (pid, screen).title == titleWith ("First Take*"); }));
 
     // Cancel keeps the changed reel; Save writes it, then the other reel opens.
     const std::pair<const char*, const char*> answers[] = {{"Escape", "First Take*"}, {"Return", "Second Take"}};
@@ -558,6 +578,68 @@ TEST_F (ProgramTest, ASecondStartAsksBeforeReplacingAReelWithUnsavedChanges)
     EXPECT_FALSE (reelsFolder().getChildFile ("First Take/Recovery").exists());
 
     EXPECT_EQ (program->interruptAndWait (Waits::patienceMs), 0) << log();
+}
+
+// The user's report: the quit question is open when a second start hands over another reel. No
+// question stacks over it, and the file waits for the answer: Cancel keeps the program and takes
+// the file up (it asks about the changed reel first); Save writes the open reel and quits, and the
+// files handed over meanwhile, another reel and a received backup, are left exactly as they were.
+TEST_F (ProgramTest, ASecondStartWhileTheQuitQuestionIsOpenWaitsForItsAnswer)
+{
+    const PrivateDisplay display (true);
+    ASSERT_TRUE (display.isReady()) << "needs Xvfb and openbox";
+    const auto& screen = display.getName();
+    environment.set ("DISPLAY", screen);
+
+    const auto second = makeReel ("Second Take");
+    const auto secondFiles = folderContents (second.getParentDirectory());
+    const auto backup = makeArchive ("Third Take", sandbox / "Mail/Inbox/Third Take.zip");
+    juce::MemoryBlock backupBytes;
+    ASSERT_TRUE (backup.loadFileAsData (backupBytes));
+
+    const auto program = startWithChangedReel (makeReel ("First Take"), screen);
+    ASSERT_NE (program, nullptr);
+    const auto pid = program->getPid();
+
+    // The window manager's close (Alt+F4), which the title bar's close button sends too.
+    const auto askToQuit = [&]
+    {
+        run ("xdotool key alt+F4", screen);
+        return waitUntil ([&] { return showsWindow (pid, "Save Changes?", screen); });
+    };
+    const auto handOver = [&] (const juce::File& file)
+    {
+        auto secondStart = start ({file.getFullPathName()});
+        return secondStart->waitForExit (Waits::patienceMs) == 0;
+    };
+
+    // Cancel: the reel handed over is taken up, and asks about the changed reel first.
+    ASSERT_TRUE (askToQuit()) << log();
+    EXPECT_TRUE (handOver (second)) << log();
+    run ("xdotool key Escape", screen);
+    ASSERT_TRUE (waitUntil ([&] { return showsWindow (pid, "Open Reel", screen) && ! showsWindow (pid, "Save Changes?", screen); }))
+        << log();
+    run ("xdotool key Escape", screen); // Cancel: the changed reel stays
+    ASSERT_TRUE (waitUntil ([&] { return ! showsWindow (pid, "Open Reel", screen); }));
+    EXPECT_EQ (mainWindow (pid, screen).title, titleWith ("First Take*"));
+
+    // Save: nothing is opened or imported while the question is open, and nothing after it.
+    ASSERT_TRUE (askToQuit()) << log();
+    EXPECT_TRUE (handOver (second)) << log();
+    EXPECT_TRUE (handOver (backup)) << log();
+    EXPECT_FALSE (showsWindow (pid, "Open Reel", screen));
+    EXPECT_TRUE (backup.existsAsFile());
+    run ("xdotool key Return", screen);
+    EXPECT_EQ (program->waitForExit (Waits::patienceMs), 0) << log();
+
+    const auto settings = juce::parseXML (reelsFolder().getChildFile ("First Take/settings.xml"));
+    const auto* directMonitor = settings != nullptr ? settings->getChildByAttribute ("id", ParameterIds::DIRECT_MON) : nullptr;
+    ASSERT_NE (directMonitor, nullptr);
+    EXPECT_EQ (directMonitor->getDoubleAttribute ("value"), 1.0);
+    EXPECT_TRUE (folderContents (second.getParentDirectory()) == secondFiles);
+    juce::MemoryBlock backupNow;
+    EXPECT_TRUE (backup.loadFileAsData (backupNow) && backupNow == backupBytes);
+    EXPECT_FALSE (reelsFolder().getChildFile ("Third Take").exists());
 }
 
 TEST_F (ProgramTest, AFileThatCannotBeOpenedIsNamedAtTheFirstAndASecondStart)

@@ -44,6 +44,17 @@ void typeInto (juce::Component& target, const juce::String& text)
         target.getPeer()->handleKeyPress (juce::KeyPress ((int)character, {}, character));
 }
 
+/** A key as the window system delivers it: to the window that has its focus, and to none while
+    no window has it. Whether a component used it. */
+bool pressInFocusedWindow (const juce::KeyPress& key)
+{
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        if (auto* peer = juce::ComponentPeer::getPeer (i); peer->isFocused())
+            return peer->handleKeyPress (key);
+
+    return false;
+}
+
 /** The open file chooser window with that title, waited for. */
 juce::FileChooserDialogBox* waitForChooser (const juce::String& title)
 {
@@ -125,6 +136,87 @@ TEST_F (MainWindowFixture, SpacePlaysAtOnceAfterAFieldOfTheDeckCloses)
 
     // What was typed and committed took effect.
     EXPECT_EQ (processor->parameters.state.getProperty ("TrackName_1").toString(), "Bass");
+}
+
+// A notice or a question gives the keys back when it closes, however it closes (Return, a click
+// on its button, Escape): Ctrl+S saves the reel at once, with no click on the window first, and
+// the save's progress window gives them back in turn. No window manager hands the focus on here,
+// as none may on the user's desktop: the windows do it.
+TEST_F (MainWindowFixture, CtrlSSavesAtOnceAfterANoticeOrAQuestionCloses)
+{
+    openSong();
+    const auto wav = temp / "take.wav";
+    writeShortWav (wav);
+    const auto centreOf = [] (juce::Component& c) { return c.getLocalBounds().getCentre(); };
+    const auto importPanel = [this]
+    { return dynamic_cast<ImportPanel*> (deck().deckPanel.findChildWithID (EditorIds::importPanel)); };
+
+    // The user's report: a file longer than the rest of the tape, dropped near its end and printed.
+    const auto importPastTheEnd = [&]
+    {
+        deck().filesDropped ({wav.getFullPathName()}, 10, 10);
+        auto* panel = importPanel();
+        ASSERT_NE (panel, nullptr);
+        panel->insertSlider.setValue (3.95);
+        clickAt (panel->printButton, centreOf (panel->printButton));
+    };
+    const auto groups = [this] (bool eighthFree)
+    {
+        for (int g = 1; g <= TavrelDelayAudioProcessor::numGroups; ++g)
+            processor->groupActive[(size_t)g] = ! eighthFree || g < TavrelDelayAudioProcessor::numGroups;
+        deck().handleMenuCommand (MenuCommands::createGroup, -1);
+    };
+    const auto key = [] (int code) { return [code] (juce::AlertWindow& d) { d.getPeer()->handleKeyPress (juce::KeyPress (code)); }; };
+    const auto clickOk = [&] (juce::AlertWindow& d)
+    {
+        auto* ok = findInside<juce::TextButton> (d, "OK");
+        ASSERT_NE (ok, nullptr);
+        clickAt (*ok, centreOf (*ok));
+    };
+
+    const struct
+    {
+        const char* title;
+        const char* closedBy;
+        std::function<void()> open;
+        std::function<void (juce::AlertWindow&)> close;
+    } cases[] = {
+        {ImportPanel::incompleteTitle, "Return", importPastTheEnd, key (juce::KeyPress::returnKey)},
+        {ImportPanel::incompleteTitle, "a click on OK", importPastTheEnd, clickOk},
+        {"Group Limit Reached", "Return", [&] { groups (false); }, key (juce::KeyPress::returnKey)}, // the system's box
+        {"Create Group", "Escape", [&] { groups (true); }, key (juce::KeyPress::escapeKey)},           // a question
+    };
+
+    const juce::KeyPress ctrlS ('s', juce::ModifierKeys::ctrlModifier, 'S' - '@'); // as X11 delivers it
+
+    for (const auto& c : cases)
+    {
+        const auto where = juce::String (c.title) + " closed by " + c.closedBy;
+        ASSERT_TRUE (focusAsFront (deck())) << where;
+        processor->unsavedChanges = true;
+
+        c.open();
+        auto* dialog = waitForDialog (c.title);
+        ASSERT_NE (dialog, nullptr) << where;
+        ASSERT_NE (dialog->getPeer()->getNativeHandle(), nullptr) << where;
+        ASSERT_TRUE (focusAsFront (*dialog)) << where;
+
+        juce::Component::SafePointer<juce::Component> open (dialog);
+        c.close (*dialog);
+        ASSERT_TRUE (runMessagesUntil ([&] { return open == nullptr; })) << where;
+
+        if (! pressInFocusedWindow (ctrlS))
+        {
+            ADD_FAILURE() << where << ": the keys went nowhere";
+            continue;
+        }
+        EXPECT_TRUE (runMessagesUntil (
+            [&] { return ! processor->hasUnsavedChanges() && juce::Component::getNumCurrentlyModalComponents() == 0; }))
+            << where;
+
+        // The save's progress window gave them back too: the next key works as well.
+        EXPECT_TRUE (window->getPeer()->isFocused() && deck().hasKeyboardFocus (true)) << where << ": after the save";
+    }
 }
 
 // Every dialog that asks for a name opens with the caret in its field and the field's text

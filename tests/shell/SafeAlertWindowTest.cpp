@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 /** A "Save Changes?" question as callers build it, shown modally; its result lands in result. */
@@ -77,6 +79,49 @@ TEST (SafeAlertWindow, ReturnAndEscapeGiveTheirButtonsResults)
         ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return result != -1; }));
         EXPECT_EQ (result, expected);
         EXPECT_FALSE (window->isCurrentlyModal());
+    }
+}
+
+// The quit question's buttons: Escape is on Cancel, and result 0 is Don't Save. Escape with a
+// modifier the program believes held (the release of Alt went to the window manager that took
+// Alt+F4), or the window manager's close of the question, must answer Cancel, never 0; Return
+// with such a modifier still saves.
+TEST (SafeAlertWindow, EscapeAndTheWindowManagersCloseAnswerAsItsEscapeButtonWhateverModifiersSeemHeld)
+{
+    DRAVIN8_SKIP_WITHOUT_DISPLAY();
+
+    const auto alt = juce::ModifierKeys::altModifier;
+    const struct
+    {
+        const char* what;
+        std::function<void (SafeAlertWindow&)> answer;
+        int expected;
+    } cases[] = {
+        {"Escape", [] (SafeAlertWindow& w) { w.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); }, 2},
+        {"Alt+Escape", [alt] (SafeAlertWindow& w) { w.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, alt, 0)); }, 2},
+        {"Shift+Escape",
+         [] (SafeAlertWindow& w)
+         { w.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0)); },
+         2},
+        {"Alt+Return", [alt] (SafeAlertWindow& w) { w.keyPressed (juce::KeyPress (juce::KeyPress::returnKey, alt, 0)); }, 1},
+        {"the window manager's close", [] (SafeAlertWindow& w) { w.getPeer()->handleUserClosingWindow(); }, 2},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        int result = -1;
+        SafeAlertWindow window ("Save Changes?", "Do you want to save changes to 'My Reel' before quitting?",
+                                juce::MessageBoxIconType::QuestionIcon);
+        window.addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+        window.addButton ("Don't Save", 0);
+        window.addButton ("Cancel", 2, juce::KeyPress (juce::KeyPress::escapeKey));
+        window.enterModalState (true, juce::ModalCallbackFunction::create ([&result] (int r) { result = r; }), false);
+        ASSERT_TRUE (ShellTest::hasNativeWindow (window));
+
+        c.answer (window);
+        ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return result != -1; }));
+        EXPECT_EQ (result, c.expected);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "storage/ReelFolderFormat.h"
 #include "storage/ReelFolderWriter.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/FolderContents.h"
 #include "tests/support/MemoryCap.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TrackFileSample.h"
@@ -20,6 +21,7 @@
 #include "ui/panels/SettingsPanelTexts.h"
 
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <utility>
@@ -493,6 +495,121 @@ TEST_F (TavrelAppTest, ASecondStartAsksAboutANewerCrashCopyAndATermKeepsTheSessi
     EXPECT_EQ (sampleInTrackFile (recovery.getChildFile ("track_1.wav"), 100), 0.5f);
     EXPECT_EQ (sampleInTrackFile (recovery.getChildFile ("track_2.wav"), 100), 0.25f);
     EXPECT_FALSE (Platform::getUserDataFolder().getChildFile ("session.lock").exists());
+}
+
+// A second start hands over files while the quit question is open: nothing asks over the
+// question, and the files wait for its answer. Save writes the open reel and quits, and the files
+// are never touched (a received backup stays where it is, not imported); Cancel keeps the program
+// and takes them up, each asking about the changed reel first.
+TEST_F (TavrelAppTest, FilesHandedOverWhileTheQuitQuestionIsOpenWaitForItsAnswer)
+{
+    DRAVIN8_SKIP_WITHOUT_DISPLAY();
+
+    for (const auto* answer : {AppTexts::cancelButton, AppTexts::saveButton})
+    {
+        SCOPED_TRACE (answer);
+        ShellTest::endApp (app);
+        quitRequests = 0;
+        start();
+
+        const auto reel = juce::String ("Song ") + answer;
+        openChangedReel (reel);
+        processor().tracks[0].getAudio().setSample (0, 100, 0.5f);
+        processor().tracks[0].dirty = true;
+        const auto other = "Other " + juce::String (answer);
+        ASSERT_TRUE (library().createReel (other, 10.0, 48000.0, 8).wasOk());
+        const auto otherFiles = folderContents (library().getReelFolder (other));
+        const auto mailed = "Mailed " + juce::String (answer);
+        const auto backup = makeArchive (mailed, tempFolder.getChildFile ("Inbox/" + mailed + ".zip"));
+        juce::MemoryBlock backupBytes;
+        ASSERT_TRUE (backup.loadFileAsData (backupBytes));
+
+        app->systemRequestedQuit();
+        ASSERT_TRUE (waitForAlert (AppTexts::saveChangesTitle));
+        auto* question = modalAlert();
+        app->handOver (library().getReelFolder (other).getChildFile (other + ".reel").getFullPathName(), {});
+        app->handOver (backup.getFullPathName(), {});
+
+        // Nothing imported or asked while the question is open.
+        EXPECT_TRUE (backup.existsAsFile());
+        EXPECT_FALSE (library().getReelFolder (mailed).exists());
+        EXPECT_EQ (modalAlert(), question);
+        ASSERT_TRUE (clickButton (*question, answer));
+
+        if (juce::String (answer) == AppTexts::saveButton)
+        {
+            ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return quitRequests == 1 && modalAlert() == nullptr; }));
+            const auto folder = library().getReelFolder (reel);
+            EXPECT_EQ (sampleInTrackFile (folder.getChildFile ("track_1.wav"), 100), 0.5f);
+            EXPECT_TRUE (folderContents (library().getReelFolder (other)) == otherFiles);
+            juce::MemoryBlock backupNow;
+            EXPECT_TRUE (backup.loadFileAsData (backupNow) && backupNow == backupBytes);
+            EXPECT_FALSE (library().getReelFolder (mailed).exists());
+            EXPECT_EQ (processor().getReelName(), reel);
+            continue;
+        }
+
+        // Cancelled, the files are taken up in the order they came, the changed reel kept each time.
+        for (int file = 0; file < 2; ++file)
+        {
+            ASSERT_TRUE (waitForAlert ("Open Reel")) << file;
+            juce::Component::SafePointer<juce::AlertWindow> asking (modalAlert());
+            EXPECT_EQ (bodyOf (*asking), "Do you want to save changes to '" + reel + "' before opening a new reel?");
+            ASSERT_TRUE (clickButton (*asking, AppTexts::cancelButton));
+            ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return asking == nullptr; }));
+        }
+        EXPECT_FALSE (backup.exists()); // imported, and a received copy
+        EXPECT_TRUE (library().getReelFolder (mailed).isDirectory());
+        EXPECT_EQ (processor().getReelName(), reel);
+        EXPECT_EQ (quitRequests, 0);
+    }
+}
+
+// A question about the open reel whose reel has gone by the time it is answered closes without
+// acting on the reel open now: it neither saves, discards, quits nor opens another.
+TEST_F (TavrelAppTest, AQuestionWhoseReelHasGoneClosesWithoutActing)
+{
+    DRAVIN8_SKIP_WITHOUT_DISPLAY();
+    start();
+    ASSERT_TRUE (library().createReel ("Other", 10.0, 48000.0, 8).wasOk());
+    ASSERT_TRUE (library().createReel ("Third", 10.0, 48000.0, 8).wasOk());
+    const auto otherFiles = folderContents (library().getReelFolder ("Other"));
+
+    const struct
+    {
+        const char* question;
+        const char* answer;
+        std::function<void()> ask;
+    } cases[] = {
+        {AppTexts::saveChangesTitle, AppTexts::saveButton, [this] { app->systemRequestedQuit(); }},
+        {AppTexts::saveChangesTitle, AppTexts::dontSaveButton, [this] { app->systemRequestedQuit(); }},
+        {"Open Reel", "Save", [this] { app->openReelFolder ("Third"); }},
+        {"Open Reel", "Don't Save", [this] { app->openReelFolder ("Third"); }},
+    };
+
+    int round = 0;
+    for (const auto& c : cases)
+    {
+        const auto where = juce::String (c.question) + ", " + c.answer;
+        openChangedReel ("Song " + juce::String (++round));
+        c.ask();
+        ASSERT_TRUE (waitForAlert (c.question)) << where;
+
+        // The reel goes under the question; another opens, with changes of its own.
+        processor().ejectReel();
+        ASSERT_TRUE (processor().loadReel ("Other", 0)) << where;
+        processor().unsavedChanges = true;
+
+        ASSERT_TRUE (clickButton (*modalAlert(), c.answer)) << where;
+        ShellTest::runMessagesUntil ([] { return modalAlert() == nullptr; });
+        EXPECT_EQ (modalAlert(), nullptr) << where << ": " << modalAlert()->getName();
+        EXPECT_EQ (quitRequests, 0) << where;
+        EXPECT_EQ (app->getQuitState(), TavrelApp::QuitState::running) << where;
+        EXPECT_EQ (processor().getReelName(), "Other") << where;
+        EXPECT_TRUE (processor().hasUnsavedChanges()) << where;
+        EXPECT_TRUE (folderContents (library().getReelFolder ("Other")) == otherFiles) << where;
+        processor().ejectReel();
+    }
 }
 
 // A save whose thread cannot start (no memory left for it) is no save under way: a TERM that

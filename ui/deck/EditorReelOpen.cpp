@@ -295,10 +295,12 @@ void TavrelDelayAudioProcessorEditor::settleUnsavedReel (const juce::String& nex
     FlowDialog::addButton (*dialog, "Cancel", 0);
     FlowDialog::show (
         dialog,
-        [safe = juce::Component::SafePointer<Editor> (this), nextReel, then] (int result, SafeAlertWindow&)
+        [safe = juce::Component::SafePointer<Editor> (this), nextReel, then,
+         named = audioProcessor.reelGeneration.load()] (int result, SafeAlertWindow&)
         {
+            // A question whose reel has gone closes without acting on the reel open now.
             auto* target = safe.getComponent();
-            if (target == nullptr)
+            if (target == nullptr || target->audioProcessor.reelGeneration.load() != named)
                 return;
 
             if (result == 1)
@@ -334,10 +336,10 @@ void TavrelDelayAudioProcessorEditor::settleUnsavedReel (const juce::String& nex
             FlowDialog::ask ("Discard Changes?",
                              "Are you sure you want to discard your unsaved changes?\nThis cannot be undone.", 2,
                              "Yes, Discard", &target->getEditorLook(),
-                             [safe, then]
+                             [safe, then, named]
                              {
                                  auto* editor = safe.getComponent();
-                                 if (editor == nullptr)
+                                 if (editor == nullptr || editor->audioProcessor.reelGeneration.load() != named)
                                      return;
 
                                  // Closed before the next reel opens: that open may stop on a question or come to

@@ -1,5 +1,7 @@
 #include "ui/deck/FlowDialog.h"
 
+#include "app/KeyboardFocusReturn.h"
+
 #include <memory>
 
 namespace FlowDialog
@@ -121,7 +123,18 @@ void systemNotice (const juce::String& title, const juce::String& message, juce:
     auto* notice = new juce::AlertWindow (title, message, icon);
     notice->getProperties().set (SafeAlertWindow::bodyTextProperty, message);
     notice->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
-    notice->enterModalState (true, nullptr, true);
+
+    // Dismissed, it gives the keys back as the program's own notices do (before it is deleted).
+    KeyboardFocusReturn focusReturn;
+    focusReturn.noteFocusBefore (*notice);
+    notice->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [focusReturn, closing = juce::Component::SafePointer<juce::Component> (notice)] (int)
+                                 {
+                                     if (closing != nullptr)
+                                         focusReturn.giveBack (*closing);
+                                 }),
+                             true);
 }
 
 juce::AlertWindow* findOpenDialog (const juce::String& title)
@@ -132,6 +145,33 @@ juce::AlertWindow* findOpenDialog (const juce::String& title)
         if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (i)))
             if (title.isEmpty() || alert->getName() == title)
                 return alert;
+
+    return nullptr;
+}
+
+juce::AlertWindow* findOpenQuestion()
+{
+    auto* modal = juce::ModalComponentManager::getInstance();
+    for (int i = 0; i < modal->getNumModalComponents(); ++i)
+    {
+        auto* alert = dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (i));
+        if (alert == nullptr)
+            continue;
+
+        // Its message is a label of the framework's (for screen readers).
+        int buttons = 0;
+        bool onlyButtonsAndText = true;
+        for (auto* child : alert->getChildren())
+        {
+            if (dynamic_cast<juce::Button*> (child) != nullptr)
+                ++buttons;
+            else if (dynamic_cast<juce::Label*> (child) == nullptr)
+                onlyButtonsAndText = false;
+        }
+
+        if (buttons != 1 || ! onlyButtonsAndText)
+            return alert;
+    }
 
     return nullptr;
 }

@@ -42,9 +42,14 @@ void notify (const juce::String& title, const juce::String& message, int iconTyp
 
 /** The system's own message box of a platform that has one: a plain alert window (not a
     SafeAlertWindow) with one "OK" button (Return and Escape), its message in "bodyText" so that the
-    looks draw it under their title band rather than repeating the title in the text. */
+    looks draw it under their title band rather than repeating the title in the text. Dismissed, it
+    gives the keyboard focus back as a SafeAlertWindow does. */
 void systemNotice (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon);
 
 /** The open dialog on top, or null (for tests and for callers that must not stack questions). */
 juce::AlertWindow* findOpenDialog (const juce::String& title = {});
+
+/** The open dialog nearest the top that waits for an answer or for work to end: a question or a
+    progress window, not a notice (one button and nothing else, which only tells). Null when none. */
+juce::AlertWindow* findOpenQuestion();
 } // namespace FlowDialog

@@ -14,7 +14,10 @@ ProgressWindowThread::ProgressWindowThread (const juce::String& windowTitle, boo
                                       componentToCentreAround)
 {
     if (auto* window = getAlertWindow())
+    {
         window->getProperties().set (SafeAlertWindow::bodyTextProperty, " ");
+        focusReturn.noteFocusBefore (*window);
+    }
 }
 
 ProgressWindowThread::~ProgressWindowThread()
@@ -63,6 +66,7 @@ void ProgressWindowThread::timerCallback()
 
     completed = true;
     window->exitModalState (1);
+    focusReturn.giveBack (*window);
 
     if (hideWindowBeforeCompletion)
         window->setVisible (false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/KeyboardFocusReturn.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** A worker thread behind a modal progress window (saving, exporting, backing up).
@@ -42,6 +44,8 @@ private:
 
     bool cancelRequested = false;
     bool completed = false;
+    // The window takes the keys while it works and gives them back when it is done.
+    KeyboardFocusReturn focusReturn;
 
     JUCE_DECLARE_NON_COPYABLE (ProgressWindowThread)
 };

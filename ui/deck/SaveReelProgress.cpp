@@ -4,7 +4,7 @@
 
 SaveReelProgress::SaveReelProgress (TavrelDelayAudioProcessor& processor, int slot, const juce::String& newReelName,
                                     std::function<void (juce::Result)> whenFinished)
-    : juce::ThreadWithProgressWindow (windowTitle, true, false), save (processor, slot, newReelName),
+    : ProgressWindowThread (windowTitle, true, false), save (processor, slot, newReelName),
       onFinished (std::move (whenFinished))
 {
     if (auto* window = getAlertWindow())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/SaveReelThread.h"
+#include "ui/deck/ProgressWindowThread.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,7 +13,7 @@ class TavrelDelayAudioProcessor;
     window "Saving Reel...", which shows how far the track files are. Create it with new and
     launch it; when the save has finished it calls onFinished on the message thread with the
     save's result and deletes itself. */
-class SaveReelProgress : public juce::ThreadWithProgressWindow
+class SaveReelProgress : public ProgressWindowThread
 {
 public:
     SaveReelProgress (TavrelDelayAudioProcessor& processor, int slot, const juce::String& newReelName,
