@@ -17,6 +17,7 @@ void TapeEchoEngine::prepare (double newSampleRate)
 
     writePos = 0;
     modTime = 0.0;
+    toneState[0] = toneState[1] = 0.0f;
     delayTime.reset ((int)std::floor (sampleRate * 0.05));
 }
 

@@ -27,7 +27,8 @@ public:
 
     TapeEchoEngine() = default;
 
-    /** Sizes and clears the line, resets positions, the wow clock and the delay-time glide. */
+    /** Sizes and clears the line and the darkening of the repeats, resets positions, the wow
+        clock and the delay-time glide. */
     void prepare (double newSampleRate);
 
     /** age 1..3 (Clean, Worn, Old); drive is a linear input gain; with sync on and a tempo above 0 the

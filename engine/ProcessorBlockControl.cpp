@@ -111,6 +111,13 @@ void TavrelDelayAudioProcessor::placeTracksAt (double seconds, bool includingCli
         clickTrack->setPositionSeconds (seconds);
 }
 
+void TavrelDelayAudioProcessor::bringTapeToRest() noexcept
+{
+    speedSmoother.setCurrentAndTargetValue (0.0f);
+    tapeMechanics.comeToRest();
+    speedWander = 0.0f;
+}
+
 void TavrelDelayAudioProcessor::chooseSpeedTarget() noexcept
 {
     auto& b = block;
@@ -123,6 +130,11 @@ void TavrelDelayAudioProcessor::chooseSpeedTarget() noexcept
     };
 
     const auto state = transportState.load();
+
+    // A locate while the tape stands puts it down on its target: a stop's run-down or the arm's
+    // swing would otherwise carry it on past the place an import or a take is to start from.
+    if (restAfterLocatePending.exchange (false) && state == transportStop && ! locateToZeroPending.load())
+        bringTapeToRest();
 
     if (state == transportRecord && ! b.elasticWrite)
     {
@@ -143,11 +155,11 @@ void TavrelDelayAudioProcessor::chooseSpeedTarget() noexcept
 
         if (std::abs (error) < 0.1)
         {
+            // Arrived: the tape stops on the zero point, not a swing of the arm beside it.
             locateToZeroPending = false;
             transportState = transportStop;
             target = 0.0;
-            speedSmoother.setCurrentAndTargetValue (0.0f);
-            tapeMechanics.setTargetSpeed (0.0);
+            bringTapeToRest();
             placeTracksAt (zero, true);
         }
         else

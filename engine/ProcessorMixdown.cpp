@@ -6,6 +6,10 @@
 // only when the whole range was written, so a cancelled or failed render never costs the
 // user an earlier mixdown.
 
+#include "effects/EqualizerEngine.h"
+#include "effects/FetCompEngine.h"
+#include "effects/MultiModulatorEngine.h"
+#include "effects/OptoCompEngine.h"
 #include "engine/HostedPluginPath.h"
 #include "engine/ParameterIds.h"
 #include "engine/ReelEditGuard.h"
@@ -114,6 +118,50 @@ void renderMasterInserts (Processor& processor, juce::AudioBuffer<float>& output
 
         for (int ch = 0; ch < output.getNumChannels(); ++ch)
             output.copyFrom (ch, 0, work, ch, 0, n);
+    }
+}
+
+/** Empties every effect the render runs: the aux returns' reverb and echo or their plug-ins,
+    and the track and master inserts, built-in or hosted. The render runs the live instances, so
+    that the tail of the rendered mix would otherwise ring on in the live output once it is over,
+    and a tail of the live mix would open the render. Off the audio thread, while the block
+    callback is held off: the engines' preparation is what clears them. */
+void clearEffectTails (Processor& processor)
+{
+    const auto rate = processor.getSampleRate();
+    const auto clear = [rate] (auto& engine)
+    {
+        if (engine != nullptr)
+            engine->prepare (rate);
+    };
+
+    processor.aux1Reverb.prepare (rate);
+    processor.aux2Echo.prepare (rate);
+
+    for (auto* plugin : {processor.aux1Plugin.get(), processor.aux2Plugin.get()})
+        if (plugin != nullptr)
+            plugin->reset();
+
+    for (auto* chain : {&processor.trackInserts, &processor.masterInserts})
+    {
+        for (auto& slot : *chain)
+        {
+            if (slot == nullptr)
+                continue;
+
+            if (slot->instance != nullptr)
+                slot->instance->reset();
+
+            clear (slot->reverbEngine);
+            clear (slot->echoEngine);
+            clear (slot->optoEngine);
+            clear (slot->fetEngine);
+            clear (slot->multiEngine);
+
+            if (slot->eqEngine != nullptr)
+                for (auto& band : slot->eqEngine->bands)
+                    band.reset();
+        }
     }
 }
 
@@ -245,6 +293,7 @@ OfflineRenderResult TavrelDelayAudioProcessor::renderOfflineMixdown (const juce:
         juce::MidiBuffer noMidi;
 
         const LiveTransport live (*this);
+        clearEffectTails (*this);
 
         for (auto& track : tracks)
         {
@@ -544,6 +593,7 @@ OfflineRenderResult TavrelDelayAudioProcessor::renderOfflineMixdown (const juce:
         }
 
         live.restore (*this);
+        clearEffectTails (*this);
 
         result.outcome = outcome;
         result.samplesWritten = written;

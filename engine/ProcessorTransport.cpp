@@ -9,6 +9,7 @@
 #include "engine/TavrelDelayAudioProcessor.h"
 
 #include "engine/ParameterIds.h"
+#include "engine/ProcessingHold.h"
 
 #include <cmath>
 
@@ -162,6 +163,17 @@ void TavrelDelayAudioProcessor::returnToZero()
         buttonVoice.start (clickSound, 0.6f);
 
     locateToZeroPending = true;
+}
+
+void TavrelDelayAudioProcessor::locateTo (double seconds)
+{
+    // The audio thread outputs silence while every head moves, so no block sees half a locate.
+    const ProcessingHold hold (*this);
+    placeTracksAt (seconds, true);
+
+    // The mechanics belong to the audio thread: the first block after the hold settles them
+    // before the tape moves.
+    restAfterLocatePending = true;
 }
 
 double TavrelDelayAudioProcessor::setZeroPoint()

@@ -311,6 +311,10 @@ public:
     void setTransportState (int newState);
     void recordButtonPressed();
     void returnToZero();
+    /** The counter's locate (message thread): every head, the click's too, moves to a time of
+        tape at once, and a tape that stands is brought to rest there by the next block, so that
+        neither the run-down of a stop nor the swing of the arm carries it past the time. */
+    void locateTo (double seconds);
     double setZeroPoint();
     double getElapsedSinceZero() const;
 
@@ -553,6 +557,7 @@ public:
     juce::Random wearRandom;
     std::atomic<double> zeroOffset{0.0};
     std::atomic<bool> locateToZeroPending{false};
+    std::atomic<bool> restAfterLocatePending{false};
     std::atomic<double> loopIn{0.0};
     std::atomic<double> loopOut{5.0};
     std::atomic<bool> loopEnabled{false};
@@ -1078,6 +1083,7 @@ private:
     void updateScrub() noexcept;
     void chooseSpeedTarget() noexcept;
     void placeTracksAt (double seconds, bool includingClick) noexcept;
+    void bringTapeToRest() noexcept;
     void applyHeadSettings() noexcept;
 
     // Sources and tape stage.

@@ -9,6 +9,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -26,6 +27,18 @@ constexpr const char* journalEnd = "end";
 constexpr int streamBufferBytes = 16384;
 
 static_assert (sizeof (TapeDefectCell) == ReelFolderFormat::defectCellBytes, "a defect cell is 8 floats");
+
+/** A sample of tape as the WAV writer takes it for a 16-bit track file (the 16 bits at the top
+    of an int): rounded to the nearest step of 1/32768, the step the file is read back with, so
+    that a track read from its file and written again keeps every sample. Not through the
+    writer's float conversion: that scales by 2^31 - 1 and truncates, and so takes a step off
+    every loud sample each time a track is written again. */
+int toTrackFileSample (float sample) noexcept
+{
+    static_assert (ReelFolderFormat::trackFileBitsPerSample == 16, "track files hold 16-bit samples");
+    const auto steps = std::isfinite (sample) ? std::round ((double)sample * 32768.0) : 0.0;
+    return (int)juce::jlimit (-32768.0, 32767.0, steps) * 65536;
+}
 
 /** Passes everything to a file stream it does not own and remembers whether any write
     failed, so that the owner can judge the file after an encoder (the WAV writer, the zlib
@@ -414,18 +427,18 @@ juce::Result ReelFolderWriter::addTrack (const juce::String& fileName, const Tap
         // The slice is copied first, sample by sample as the audio thread writes them.
         constexpr int slice = 1 << 16;
         const float* channel = audio.getReadPointer (0);
-        juce::HeapBlock<float> copy ((size_t)slice);
+        juce::HeapBlock<int> copy ((size_t)slice);
 
         for (juce::int64 done = 0; done < numSamples && ! writeFailed;)
         {
             const auto count = (int)juce::jmin ((juce::int64)slice, numSamples - done);
 
             for (int i = 0; i < count; ++i)
-                copy[i] = SharedTapeSample::load (channel + done + i);
+                copy[i] = toTrackFileSample (SharedTapeSample::load (channel + done + i));
 
-            const float* channels[] = {copy.get(), nullptr};
+            const int* channels[] = {copy.get(), nullptr};
 
-            if (! writer->writeFromFloatArrays (channels, 1, count))
+            if (! writer->write (channels, count))
                 writeFailed = true;
 
             done += count;

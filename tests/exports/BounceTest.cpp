@@ -1,5 +1,9 @@
 #include "tests/exports/ExportsTestSupport.h"
 
+#include "storage/ReelFolderFormat.h"
+#include "storage/ReelList.h"
+#include "storage/StorageIds.h"
+
 using namespace ExportsTest;
 namespace Id = ParameterIds;
 
@@ -218,4 +222,54 @@ TEST_F (ExportsFixture, CancelInTheDestinationQuestionKeepsThePanelAndItsTimes)
     EXPECT_EQ (panel->startSlider.getValue(), 1.0);
     EXPECT_EQ (panel->endSlider.getValue(), 4.0);
     EXPECT_EQ (FlowDialog::findOpenDialog (OfflineExportThread::title), nullptr);
+}
+
+// The demo reel, bounced over part of its first track and saved: the print replaces that part
+// and nothing else. The track file written again keeps the kick before and after it sample for
+// sample, the other tracks' files stay as they were, and the reel is as long as before; the
+// folder shrinks by the recovery copy the demo was installed with, which the save deletes.
+TEST_F (ExportsFixture, ABouncedAndSavedReelKeepsEverySampleOutsideThePrint)
+{
+    if (! displayAvailable())
+        GTEST_SKIP() << "needs a display";
+
+    const auto folder = processor->reelLibrary.getReelFolder ("Demo");
+    const auto installed = temp / "installed";
+    ASSERT_TRUE (folder.copyDirectoryTo (installed));
+    ASSERT_TRUE (processor->loadReel ("Demo", 0));
+    processor->prepareToPlay (rate, 512);
+    setParameter (Id::TIME, 0.0f);
+
+    ASSERT_TRUE (bounceThroughPanel ("00:02", "00:04", 0));
+    ASSERT_TRUE (processor->saveReel (0).wasOk());
+
+    const auto recovery = installed.getChildFile (StorageIds::recoveryFolder);
+    ASSERT_TRUE (recovery.isDirectory());
+    EXPECT_FALSE (folder.getChildFile (StorageIds::recoveryFolder).exists());
+    EXPECT_EQ (ReelList::folderSize (folder), ReelList::folderSize (installed) - ReelList::folderSize (recovery)
+                                                  + folder.getChildFile (StorageIds::settingsFile).getSize()
+                                                  - installed.getChildFile (StorageIds::settingsFile).getSize()
+                                                  + folder.getChildFile (ReelFolderFormat::manifestFile).getSize()
+                                                  - installed.getChildFile (ReelFolderFormat::manifestFile).getSize());
+
+    for (int t = 0; t < 8; ++t)
+    {
+        SCOPED_TRACE (t);
+        const auto name = ReelFolderFormat::getTrackFileName (t);
+        const auto before = readAudio (installed.getChildFile (name));
+        const auto after = readAudio (folder.getChildFile (name));
+        ASSERT_EQ (after.audio.getNumSamples(), before.audio.getNumSamples());
+
+        const auto printFrom = (int)(2.0 * rate), printTo = (int)(4.0 * rate);
+        int changedOutside = 0, changedInside = 0;
+
+        for (int i = 0; i < before.audio.getNumSamples(); ++i)
+        {
+            const bool changed = after.audio.getSample (0, i) != before.audio.getSample (0, i);
+            (i >= printFrom && i < printTo ? changedInside : changedOutside) += changed ? 1 : 0;
+        }
+
+        EXPECT_EQ (changedOutside, 0);
+        EXPECT_EQ (changedInside > 0, t == 0);
+    }
 }

@@ -1,4 +1,6 @@
 #include "tests/mixdown/MixdownFixture.h"
+
+#include "effects/BuiltInEffects.h"
 #include "tests/support/AudioTestUtils.h"
 #include "tests/support/Waits.h"
 
@@ -394,4 +396,50 @@ TEST_F (MixdownRenderTest, AfterARenderTheLiveTapeGoesOnAsIfNoneHadRun)
         EXPECT_EQ (rendered->tapeMotion.position.load(), twin->tapeMotion.position.load());
         EXPECT_TRUE (heard == heardByTwin) << "the live tape sounds otherwise after the render";
     }
+}
+
+// A render runs the live effect instances: the aux returns' reverb and echo and the inserts.
+// The tail of the rendered mix they held rang on in the live output once the render was over,
+// a burst of reverb and echo out of a stopped, silent machine.
+TEST_F (MixdownRenderTest, TheTailOfARenderNeverReachesTheLiveOutput)
+{
+    ASSERT_TRUE (p.firstRunJob == nullptr || p.firstRunJob->waitForThreadToExit (Waits::patienceMs));
+
+    // A tone that stops half a second before the end of the range, sent to both aux returns at a
+    // long decay and a high feedback, through an echo on its track and a reverb on the master.
+    recordTone (0, 1000.0, 0.0);
+    p.tracks[0].getAudio().clear (0, (int)(3.5 * rate), p.tracks[0].getAudio().getNumSamples() - (int)(3.5 * rate));
+    setParameter (Id::forTrack (Id::AUX1_, 1), 1.0f);
+    setParameter (Id::forTrack (Id::AUX2_, 1), 1.0f);
+    setParameter (Id::INT_REV_DECAY, 1.0f);
+    setParameter (Id::INT_ECHO_FB, 0.8f);
+    p.addBuiltInEffect (TapeEcho, 0, TavrelDelayAudioProcessor::TrackInserts);
+    p.addBuiltInEffect (AnalogReverb, -1, TavrelDelayAudioProcessor::MasterInserts);
+    ASSERT_EQ (p.trackInserts.size(), 1u);
+    ASSERT_EQ (p.masterInserts.size(), 1u);
+
+    // The tape stands where it holds nothing, and the machine is silent.
+    for (auto& track : p.tracks)
+        track.setPositionSeconds (10.0);
+
+    const auto peak = [] (const std::vector<float>& heard)
+    {
+        float largest = 0.0f;
+
+        for (auto x : heard)
+            largest = std::max (largest, std::abs (x));
+
+        return largest;
+    };
+
+    const auto quiet = peak (runLiveSecond (p));
+    ASSERT_LT (quiet, 1.0e-4f);
+
+    const auto target = temp / "mix.wav";
+    ASSERT_TRUE (render (target, 2.0, 4.0).wasFinished());
+    const auto mix = readAudioFile (target).audio;
+    ASSERT_GT (rms (mix, 0, (int)(1.6 * rate), (int)(0.4 * rate)), 0.01) << "the render ends in a tail";
+
+    EXPECT_LT (peak (runLiveSecond (p)), 1.0e-4f);
+    EXPECT_LT (peak (runLiveSecond (p)), 1.0e-4f);
 }

@@ -3,7 +3,6 @@
 // editor operations other parts call (closing secondary windows, refreshing the console).
 
 #include "engine/ParameterIds.h"
-#include "engine/ProcessingHold.h"
 #include "engine/TavrelDelayAudioProcessor.h"
 #include "platform/ProgramWindows.h"
 #include "ui/deck/DeckControls.h"
@@ -208,13 +207,7 @@ void TavrelDelayAudioProcessorEditor::locateToCounterText()
         juce::jlimit (0.0, juce::jmax (0.0, DeckControls::tapeLengthSeconds (audioProcessor)),
                       audioProcessor.zeroOffset.load() + counterTime);
 
-    // The audio thread outputs silence while every head moves, so no block sees half a locate.
-    const ProcessingHold hold (audioProcessor);
-    for (auto& track : audioProcessor.tracks)
-        if (track.sampleRate > 0.0)
-            track.position = target * track.sampleRate;
-    if (audioProcessor.clickTrack != nullptr && audioProcessor.clickTrack->sampleRate > 0.0)
-        audioProcessor.clickTrack->position = target * audioProcessor.clickTrack->sampleRate;
+    audioProcessor.locateTo (target);
 }
 
 double TavrelDelayAudioProcessorEditor::snapVarispeedToInterval (double value) const
