@@ -27,7 +27,7 @@
 //     converted to the reel's rate at the rate the reader gives, with a little room for the
 //     resampler. These bounds are worked out here from the bytes, never from what the import
 //     measured;
-//   - an MP3 was printed at another rate than its stream's (that of the first three frames that
+//   - an MP3 was printed at another rate than its stream's (that of the first four frames that
 //     follow one another), which plays it at another speed;
 //   - the import reported success but printed nothing, or printed while reporting a failure
 //     (a failure leaves the tape as it was).
@@ -248,10 +248,12 @@ juce::int64 sampleDataStart (const uint8_t* bytes, juce::int64 size, bool isAiff
     return start;
 }
 
-/** The sample rate of an MPEG audio stream: of the first three frames in the file (an ID3v2 tag
+/** The sample rate of an MPEG audio stream: of the first four frames in the file (an ID3v2 tag
     passed over) whose headers each stand where the one before ends, as a decoder that checks what
     it locks on to finds them; 0 when there are no such frames. A header-like pair of bytes on its
-    own (a stray one before the stream, or in a tag) makes no stream. */
+    own (a stray one before the stream, or in a tag) makes no stream, and nor do three in a row:
+    a file that holds frames of several streams (rates, layers, channels) may have a short false
+    chain before its stream. */
 int mpegStreamRate (const uint8_t* bytes, juce::int64 size)
 {
     // Bit rates in kbit/s by index: MPEG-1 layers I, II, III, then MPEG-2 and 2.5 layer I, II/III.
@@ -261,8 +263,9 @@ int mpegStreamRate (const uint8_t* bytes, juce::int64 size)
     static const int mpeg2[2][15] = { { 0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256 },
                                       { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 } };
 
-    // The frame's length in bytes and its rate, or 0 for no usable header (free format included).
-    const auto frameAt = [&] (juce::int64 at, int& rate) -> juce::int64
+    // The frame's length in bytes and its rate, or 0 for no usable header (free format included);
+    // kind tells the stream a frame belongs to: its version, layer and number of channels.
+    const auto frameAt = [&] (juce::int64 at, int& rate, int& kind) -> juce::int64
     {
         if (at < 0 || at + 4 > size || bytes[at] != 0xff || (bytes[at + 1] & 0xe0) != 0xe0)
             return 0;
@@ -274,6 +277,7 @@ int mpegStreamRate (const uint8_t* bytes, juce::int64 size)
             return 0;
 
         rate = (rateIndex == 0 ? 44100 : rateIndex == 1 ? 48000 : 32000) >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+        kind = version * 16 + layer * 2 + ((bytes[at + 3] >> 6) == 3 ? 1 : 0);
         const auto bitRate = 1000 * (version == 3 ? mpeg1[layer - 1][index] : mpeg2[layer == 1 ? 0 : 1][index]);
 
         if (layer == 1)
@@ -290,11 +294,22 @@ int mpegStreamRate (const uint8_t* bytes, juce::int64 size)
 
     for (auto at = start; at + 4 <= size; ++at)
     {
-        int rate = 0, second = 0, third = 0;
-        const auto first = frameAt (at, rate);
-        const auto next = first > 0 ? frameAt (at + first, second) : 0;
+        int rate = 0, kind = 0, chained = 0;
 
-        if (next > 0 && second == rate && frameAt (at + first + next, third) > 0 && third == rate)
+        for (auto frame = at; chained < 4; ++chained)
+        {
+            int frameRate = 0, frameKind = 0;
+            const auto length = frameAt (frame, frameRate, frameKind);
+
+            if (length <= 0 || (chained > 0 && (frameRate != rate || frameKind != kind)))
+                break;
+
+            rate = frameRate;
+            kind = frameKind;
+            frame += length;
+        }
+
+        if (chained == 4)
             return rate;
     }
 
