@@ -185,4 +185,75 @@ TEST (Mp3Reader, FramesOfNoiseDecodeToFiniteSamplesWithoutAWordOnTheConsole)
     EXPECT_TRUE (printed.empty()) << printed.substr (0, 300);
     EXPECT_TRUE (AudioTestUtils::allFinite (audio));
 }
+
+/** A format under JUCE's MP3 name and extension that reads nothing and counts the streams it is
+    offered. */
+class WatchedMp3Format : public juce::AudioFormat
+{
+public:
+    explicit WatchedMp3Format (int& offeredCount)
+        : juce::AudioFormat (juce::MP3AudioFormat().getFormatName(), ".mp3"), offered (offeredCount)
+    {
+    }
+
+    juce::Array<int> getPossibleSampleRates() override { return {}; }
+    juce::Array<int> getPossibleBitDepths() override { return {}; }
+    bool canDoStereo() override { return true; }
+    bool canDoMono() override { return true; }
+
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* in, bool deleteStreamIfOpeningFails) override
+    {
+        ++offered;
+
+        if (deleteStreamIfOpeningFails)
+            delete in;
+
+        return nullptr;
+    }
+
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                              const juce::StringPairArray&, int) override
+    {
+        return nullptr;
+    }
+
+private:
+    int& offered;
+};
+
+TEST (Mp3Reader, AnMp3OpenedByItsContentIsDecodedWithoutJucesReaderSeeingItsBytes)
+{
+    // JUCE's MP3 reader decodes a first frame as it opens: the damaged frame would reach its
+    // decoder while the file's kind is being found out.
+    TempDir temp;
+    const auto file = temp / "tape";
+    const auto bytes = IntensityStereoMp3::frames (8);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    int offered = 0;
+    juce::AudioFormatManager formats;
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    formats.registerFormat (new juce::AiffAudioFormat(), false);
+    formats.registerFormat (new WatchedMp3Format (offered), false);
+
+    juce::String problem;
+    const std::pair<const char*, std::unique_ptr<juce::AudioFormatReader>> opened[] = {
+        {"a file", GuardedAudioReader::open (formats, file, &problem, true)},
+        {"bytes in memory", GuardedAudioReader::openMemory (formats, bytes.getData(), bytes.getSize())},
+    };
+
+    for (const auto& [how, reader] : opened)
+    {
+        SCOPED_TRACE (how);
+        EXPECT_NE (reader, nullptr) << problem;
+
+        if (reader != nullptr)
+        {
+            EXPECT_EQ (reader->numChannels, 2u);
+            EXPECT_EQ (reader->sampleRate, 44100.0);
+        }
+    }
+
+    EXPECT_EQ (offered, 0) << "JUCE's MP3 reader was offered the bytes";
+}
 } // namespace
