@@ -40,7 +40,8 @@ off_t seekFrames (void* stream, off_t offset, int whence)
 /** No gapless trimming (the delays and the padding are the caller's to take off), no
     resampling and no channel forcing, nothing printed, and no search for a frame past one that
     cannot be read: the frames come whole and back to back, so a frame lost is damage, not a
-    stretch to skip. Whether the first frame is a Xing/Info frame is Mp3Layout's to say (the
+    stretch to skip. The frames may be stepped back in (libmpg123 does so after a look at the
+    next header), but their end is not looked for: it is known only once they are found. Whether the first frame is a Xing/Info frame is Mp3Layout's to say (the
     delays counted before the audio follow from it): libmpg123 is never handed that frame, and
     takes any other as audio. */
 constexpr long decoderFlags =

@@ -158,7 +158,8 @@ TEST (Mp3Reader, AReadAnywhereGivesWhatAReadFromTheStartGives)
 TEST (Mp3Reader, FramesOfNoiseDecodeToFiniteSamplesWithoutAWordOnTheConsole)
 {
     // Frame headers of one stream with random bytes after each: side information, scale
-    // factors and Huffman data the decoder must bound.
+    // factors and Huffman data the decoder must bound. A frame whose data cannot be decoded
+    // gives silence, and the frames after it are decoded.
     juce::MemoryBlock bytes;
     juce::Random random (8);
 
