@@ -2,7 +2,8 @@
 // saved reel (with a drum machine naming a sample, automation and defects), the processor's
 // state blobs, a backup archive of that reel and the embedded demo reel, and the per-user files;
 // and, for the import, small audio files as other programs write them: WAV and AIFF made here
-// byte by byte, FLAC by JUCE's writer, MP3 by lame when it is installed.
+// byte by byte, FLAC by JUCE's writer, MP3 by lame when it is installed, and MP3 frames of a kind
+// lame never writes (intensity stereo) made bit by bit.
 //
 // Usage: dravin8_fuzz_seeds <corpus folder>   (makes reel/, state/, archive/, userfiles/ and
 // import/ in it)
@@ -15,6 +16,7 @@
 #include "resources/DemoReelArchive.h"
 #include "storage/ReelFolderFormat.h"
 #include "storage/StorageIds.h"
+#include "tests/support/IntensityStereoMp3.h"
 
 #include <cmath>
 #include <cstring>
@@ -335,6 +337,7 @@ void writeImportSeeds (const juce::File& folder, const juce::File& scratch)
         { "mp3-vbr-noinfo-id3-48k", 3, 2,
           makeMp3 (scratch, 2, 48000, 19200, { "-V", "9", "--resample", "48", "-t", "--add-id3v2", "--tt", "Seed" }) },
         { "mp3-cbr-22k", 3, 1, makeMp3 (scratch, 1, 22050, 11025, { "-b", "24", "--resample", "22.05" }) },
+        { "mp3-intensity-stereo-44k", 3, 2, IntensityStereoMp3::frames (8) },
     };
 
     // Other modes: near the end reversed, the middle on the last track, just after the start

@@ -7,6 +7,8 @@ packages=(
     cmake ninja-build g++ pkg-config ccache
     clang jq
     juce-modules-source libjack-jackd2-dev
+    # MP3s are decoded by libmpg123.
+    libmpg123-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth jackd2 x11-utils xdotool openbox
     # The tests make MP3 files with it, as musicians do.

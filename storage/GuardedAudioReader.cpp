@@ -6,9 +6,11 @@
 #include "storage/HiddenChunkStream.h"
 #include "storage/Mp3Reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -95,15 +97,15 @@ juce::Result GuardedAudioReader::checkHeader (const juce::AudioFormatReader& rea
 
 namespace
 {
-bool isMp3 (const juce::AudioFormatReader& reader)
+bool isMp3 (const juce::AudioFormat& format)
 {
-    return reader.getFormatName() == juce::MP3AudioFormat().getFormatName();
+    return format.getFormatName() == juce::MP3AudioFormat().getFormatName();
 }
 
 /** The file's extension names MP3 alone. */
 bool namesMp3Only (const std::vector<juce::AudioFormat*>& candidates)
 {
-    return candidates.size() == 1 && candidates.front()->getFormatName() == juce::MP3AudioFormat().getFormatName();
+    return candidates.size() == 1 && isMp3 (*candidates.front());
 }
 
 /** The formats the manager tries for the file: those named by its extension, or all of them. */
@@ -199,9 +201,11 @@ Opened openScreened (std::unique_ptr<juce::InputStream> in, const std::vector<ju
     return opened;
 }
 
-/** Opens the bytes as the first of the formats that reads them. An MP3's decoder is handed only
-    the frames of its stream (storage/Mp3Reader), so its rate is the stream's; the other files
-    are screened first. makeStream gives the bytes afresh. */
+/** Opens the bytes as the first of the formats that reads them. An MP3 is decoded by libmpg123,
+    handed only the frames of its stream (storage/Mp3Reader), so its rate is the stream's: JUCE's
+    MP3 reader never sees the bytes, not even to tell whether they are an MP3 (its decoder writes
+    past its arrays on a damaged frame). The other files are screened first. makeStream gives the
+    bytes afresh. */
 std::unique_ptr<juce::AudioFormatReader> openAny (const std::function<std::unique_ptr<juce::InputStream>()>& makeStream,
                                                   const std::vector<juce::AudioFormat*>& candidates,
                                                   const juce::String& name, juce::String* problem)
@@ -209,12 +213,22 @@ std::unique_ptr<juce::AudioFormatReader> openAny (const std::function<std::uniqu
     if (namesMp3Only (candidates))
         return Mp3Reader::open (makeStream(), name, problem);
 
-    auto reader = openScreened (makeStream(), candidates, name, problem).reader;
+    std::vector<juce::AudioFormat*> others;
+    std::copy_if (candidates.begin(), candidates.end(), std::back_inserter (others),
+                  [] (const juce::AudioFormat* format) { return ! isMp3 (*format); });
 
-    if (reader != nullptr && isMp3 (*reader))
+    auto opened = openScreened (makeStream(), others, name, problem);
+
+    // No other format reads the bytes: they may be an MP3, the last of the formats tried.
+    if (opened.reader == nullptr && ! opened.screen.refused() && others.size() < candidates.size())
+    {
+        if (problem != nullptr)
+            problem->clear();
+
         return Mp3Reader::open (makeStream(), name, problem);
+    }
 
-    return reader;
+    return std::move (opened.reader);
 }
 } // namespace
 

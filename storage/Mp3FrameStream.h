@@ -16,8 +16,8 @@
 class Mp3FrameStream : public juce::InputStream
 {
 public:
-    /** The most bytes JUCE's decoder looks across for its next frame: a longer stretch without
-        frames is damage (a lost block of a disk or a download), not a tag between joined files. */
+    /** The most bytes between frames that are taken for a tag between joined files: a longer
+        stretch without frames is damage (a lost block of a disk or a download). */
     static constexpr int decoderReach = 32768;
 
     explicit Mp3FrameStream (std::unique_ptr<juce::InputStream> source);

@@ -1,6 +1,6 @@
 #include "storage/Mp3Reader.h"
 
-#include "storage/Mp3FrameStream.h"
+#include "storage/Mpg123Reader.h"
 
 std::unique_ptr<juce::AudioFormatReader> Mp3Reader::open (const juce::File& file, juce::String* problem)
 {
@@ -30,38 +30,19 @@ std::unique_ptr<juce::AudioFormatReader> Mp3Reader::open (std::unique_ptr<juce::
     };
 
     auto frames = std::make_unique<Mp3FrameStream> (std::move (source));
-    const auto& layout = frames->getLayout();
 
-    if (! layout.found)
+    if (! frames->getLayout().found)
         return refuse ({});
 
-    std::unique_ptr<juce::AudioFormatReader> reader (juce::MP3AudioFormat().createReaderFor (frames.get(), false));
+    juce::String why;
+    auto reader = Mpg123Reader::open (std::move (frames), &why);
 
     if (reader == nullptr)
-        return refuse ({});
-
-    frames.release();
+        return refuse (why);
 
     if (const auto checked = GuardedAudioReader::checkHeader (*reader); checked.failed())
         return refuse (checked.getErrorMessage());
 
-    // The decoder takes its rate and channels from the first frame it decodes: one of the
-    // stream's, or the file would play at another speed.
-    const auto& first = dynamic_cast<Mp3FrameStream&> (*reader->input).getLayout().first;
-
-    const auto describe = [] (int channels, double rate)
-    {
-        return juce::String (channels) + (channels == 1 ? " channel at " : " channels at ") + juce::String (rate, 0) +
-               " Hz";
-    };
-
-    if (reader->sampleRate != first.sampleRate || (int)reader->numChannels != first.channels)
-        return refuse ("its decoder reads " + describe ((int)reader->numChannels, reader->sampleRate) +
-                       ", its frames hold " + describe (first.channels, first.sampleRate) + ".");
-
-    // The decoder's estimate counts 1152 samples a frame; layer I frames and MPEG-2's layer III
-    // frames hold fewer.
-    reader->lengthInSamples = reader->lengthInSamples / 1152 * first.samplesPerFrame;
     return reader;
 }
 
@@ -70,15 +51,17 @@ juce::Result Mp3Reader::measure (juce::AudioFormatReader& reader, const juce::St
 {
     extent = {};
     upTo = juce::jmax ((juce::int64)0, upTo);
-    auto* frames = dynamic_cast<Mp3FrameStream*> (reader.input);
+    auto* decoder = dynamic_cast<Mpg123Reader*> (&reader);
 
-    if (frames == nullptr)
+    if (decoder == nullptr)
         return juce::Result::fail ("The file \"" + name + "\" cannot be read as audio.");
+
+    const auto& frames = decoder->getFrames();
 
     // An MP3's header length is an estimate unless a Xing/Info frame counts its frames, and
     // even that count can be wrong (joined or cut files): the frames themselves are decoded.
     // The decoder gives exactly their samples, with its own delay and the encoder's first.
-    const auto& layout = frames->getLayout();
+    const auto& layout = frames.getLayout();
     const auto frameLength = (juce::int64)layout.first.samplesPerFrame;
     const bool tagged = layout.encoderDelay >= 0 && layout.padding >= 0;
     extent.lead = layout.lead();
@@ -106,12 +89,9 @@ juce::Result Mp3Reader::measure (juce::AudioFormatReader& reader, const juce::St
         reached += count;
     }
 
-    // After the last frame the decoder gives a frame's length of silence more: no audio.
-    const auto held = (frames->getFramesFound() - (layout.infoFrame ? 1 : 0)) * frameLength;
-    const auto decoded = juce::jmin (reached, held);
-    const auto audio = juce::jmax ((juce::int64)0, decoded - extent.lead);
+    const auto audio = juce::jmax ((juce::int64)0, reached - extent.lead);
 
-    if (decoded >= limit)
+    if (reached >= limit)
     {
         // The rest is not read: its length is what the Info frame counts, when it counts more.
         extent.length = upTo;
@@ -120,7 +100,7 @@ juce::Result Mp3Reader::measure (juce::AudioFormatReader& reader, const juce::St
     }
 
     // The frames broke off with more after them, or the decoder stopped before they ended.
-    if (frames->isDamaged() || ! frames->hasEnded())
+    if (frames.isDamaged() || ! frames.hasEnded())
         return juce::Result::fail ("Part of the file \"" + name + "\" could not be read: it is damaged after " +
                                    juce::String ((double)audio / reader.sampleRate, 1) + " seconds.");
 
@@ -128,7 +108,7 @@ juce::Result Mp3Reader::measure (juce::AudioFormatReader& reader, const juce::St
     // several, it says nothing of the end.
     extent.total = audio;
 
-    if (tagged && frames->getFramesFound() - (layout.infoFrame ? 1 : 0) == layout.infoFrames)
+    if (tagged && frames.getFramesFound() - (layout.infoFrame ? 1 : 0) == layout.infoFrames)
         extent.total = juce::jmin (extent.total, extent.declared);
 
     extent.length = juce::jmin (upTo, extent.total);

@@ -2,8 +2,8 @@
 
 #include "storage/GuardedAudioReader.h"
 
-/** How GuardedAudioReader opens and measures an MP3: JUCE's MP3 decoder is handed only the
-    frames Mp3FrameStream finds, from the real first frame to the last before the tags at the
+/** How GuardedAudioReader opens and measures an MP3: libmpg123 (Mpg123Reader) is handed only
+    the frames Mp3FrameStream finds, from the real first frame to the last before the tags at the
     end, so its rate is the stream's, its Info frame is found, and what is counted is what is
     decoded. */
 struct Mp3Reader

@@ -1,4 +1,6 @@
+#include "storage/Mp3Layout.h"
 #include "storage/Mp3Reader.h"
+#include "tests/support/IntensityStereoMp3.h"
 #include "tests/support/Mp3Files.h"
 #include "tests/support/TempDir.h"
 
@@ -62,5 +64,197 @@ TEST (Mp3Reader, MeasuringReadsAFileNoFurtherThanTheTapeHoldsIt)
         EXPECT_GE (bytesRead, (juce::int64) ((double)mp3.getSize() * c.leastRead));
         EXPECT_LE (bytesRead, (juce::int64) ((double)mp3.getSize() * c.mostRead));
     }
+}
+
+std::unique_ptr<juce::AudioFormatReader> openBytes (const juce::MemoryBlock& bytes, const juce::String& name)
+{
+    juce::String problem;
+    auto reader = Mp3Reader::open (std::make_unique<juce::MemoryInputStream> (bytes, true), name, &problem);
+    EXPECT_NE (reader, nullptr) << problem;
+    return reader;
+}
+
+TEST (Mp3Reader, AnIntensityStereoFrameKeepsTheLinesOfTheRightChannelBelowItsLastBand)
+{
+    // Both channels hold the same low line, the right one a line in the last band too: no band
+    // is left for intensity stereo. A decoder that runs past its lines there scales the right
+    // channel's lowest ones by band 20's intensity position, to silence here.
+    constexpr int frames = 40, frameLength = 1152;
+    const auto reader = openBytes (IntensityStereoMp3::frames (frames), "intensity.mp3");
+    ASSERT_NE (reader, nullptr);
+    ASSERT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+
+    GuardedAudioReader::Extent extent;
+    ASSERT_TRUE (Mp3Reader::measure (*reader, "intensity.mp3", frames * frameLength, extent).wasOk());
+    ASSERT_EQ (extent.total, frames * frameLength - Mp3Layout::decoderDelay);
+
+    juce::AudioBuffer<float> audio (2, (int)extent.total);
+    ASSERT_TRUE (reader->read (&audio, 0, audio.getNumSamples(), extent.lead, false, false));
+
+    // The right channel is the left one and a line far above it: what it shares with the left
+    // is all of the left.
+    const auto* left = audio.getReadPointer (0);
+    const auto* right = audio.getReadPointer (1);
+    double leftEnergy = 0.0, shared = 0.0;
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        leftEnergy += (double)left[i] * left[i];
+        shared += (double)left[i] * right[i];
+    }
+
+    EXPECT_GT (AudioTestUtils::rms (left, audio.getNumSamples()), 0.05);
+    EXPECT_NEAR (shared / leftEnergy, 1.0, 0.01);
+}
+
+TEST (Mp3Reader, AReadAnywhereGivesWhatAReadFromTheStartGives)
+{
+    TempDir temp;
+    const auto mp3 = temp / "noise.mp3";
+    constexpr double rate = 44100.0;
+    ASSERT_TRUE (Mp3Files::encode (mp3, AudioTestUtils::makeNoise (2, (int)(rate * 2.0), 0.5f, 3), rate, {"-V", "2"}))
+        << "lame is needed";
+
+    // All of it, frame by frame from the start, until the frames end: each gives 1152 samples.
+    juce::String problem;
+    const auto whole = Mp3Reader::open (mp3, &problem);
+    ASSERT_NE (whole, nullptr) << problem;
+    juce::AudioBuffer<float> all (2, (int)(rate * 3.0));
+    int length = 0;
+
+    while (length + 1152 <= all.getNumSamples() && whole->read (&all, length, 1152, length, true, true))
+        length += 1152;
+
+    ASSERT_GT (length, (int)(rate * 2.0));
+    ASSERT_LT (length + 1152, all.getNumSamples());
+
+    // One reader, read in this order: on, back, within a frame, across the end, past it.
+    const struct
+    {
+        int start, count;
+    } reads[] = {{0, 3000},     {3000, 5000},        {20000, 10},        {1000, 100},         {1100, 1},
+                 {1101, 60000}, {length - 1000, 1000}, {length - 500, 1000}, {length + 100, 100}, {7, 2000}};
+    const auto reader = Mp3Reader::open (mp3, &problem);
+    ASSERT_NE (reader, nullptr) << problem;
+
+    for (const auto& r : reads)
+    {
+        SCOPED_TRACE (juce::String (r.start) + " + " + juce::String (r.count));
+        juce::AudioBuffer<float> piece (2, r.count);
+
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (piece.getWritePointer (ch), 7.0f, r.count);
+
+        EXPECT_EQ (reader->read (&piece, 0, r.count, r.start, true, true), r.start + r.count <= length);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < r.count; ++i)
+                if (piece.getSample (ch, i) != (r.start + i < length ? all.getSample (ch, r.start + i) : 0.0f))
+                    FAIL() << "channel " << ch << ", sample " << r.start + i;
+    }
+}
+
+TEST (Mp3Reader, FramesOfNoiseDecodeToFiniteSamplesWithoutAWordOnTheConsole)
+{
+    // Frame headers of one stream with random bytes after each: side information, scale
+    // factors and Huffman data the decoder must bound. A frame whose data cannot be decoded
+    // gives silence, and the frames after it are decoded.
+    juce::MemoryBlock bytes;
+    juce::Random random (8);
+
+    for (int frame = 0; frame < 64; ++frame)
+    {
+        const juce::uint8 header[] = {0xff, 0xfb, 0x90, 0x64};
+        bytes.append (header, sizeof (header));
+
+        for (int i = 4; i < 417; ++i)
+        {
+            const auto byte = (juce::uint8)random.nextInt (256);
+            bytes.append (&byte, 1);
+        }
+    }
+
+    testing::internal::CaptureStderr();
+    const auto reader = openBytes (bytes, "noise.mp3");
+    juce::AudioBuffer<float> audio (2, 64 * 1152);
+    audio.clear();
+    const auto read = reader != nullptr && reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    const auto printed = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE (read);
+    EXPECT_TRUE (printed.empty()) << printed.substr (0, 300);
+    EXPECT_TRUE (AudioTestUtils::allFinite (audio));
+}
+
+/** A format under JUCE's MP3 name and extension that reads nothing and counts the streams it is
+    offered. */
+class WatchedMp3Format : public juce::AudioFormat
+{
+public:
+    explicit WatchedMp3Format (int& offeredCount)
+        : juce::AudioFormat (juce::MP3AudioFormat().getFormatName(), ".mp3"), offered (offeredCount)
+    {
+    }
+
+    juce::Array<int> getPossibleSampleRates() override { return {}; }
+    juce::Array<int> getPossibleBitDepths() override { return {}; }
+    bool canDoStereo() override { return true; }
+    bool canDoMono() override { return true; }
+
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* in, bool deleteStreamIfOpeningFails) override
+    {
+        ++offered;
+
+        if (deleteStreamIfOpeningFails)
+            delete in;
+
+        return nullptr;
+    }
+
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                              const juce::StringPairArray&, int) override
+    {
+        return nullptr;
+    }
+
+private:
+    int& offered;
+};
+
+TEST (Mp3Reader, AnMp3OpenedByItsContentIsDecodedWithoutJucesReaderSeeingItsBytes)
+{
+    // JUCE's MP3 reader decodes a first frame as it opens: the damaged frame would reach its
+    // decoder while the file's kind is being found out.
+    TempDir temp;
+    const auto file = temp / "tape";
+    const auto bytes = IntensityStereoMp3::frames (8);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    int offered = 0;
+    juce::AudioFormatManager formats;
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    formats.registerFormat (new juce::AiffAudioFormat(), false);
+    formats.registerFormat (new WatchedMp3Format (offered), false);
+
+    juce::String problem;
+    const std::pair<const char*, std::unique_ptr<juce::AudioFormatReader>> opened[] = {
+        {"a file", GuardedAudioReader::open (formats, file, &problem, true)},
+        {"bytes in memory", GuardedAudioReader::openMemory (formats, bytes.getData(), bytes.getSize())},
+    };
+
+    for (const auto& [how, reader] : opened)
+    {
+        SCOPED_TRACE (how);
+        EXPECT_NE (reader, nullptr) << problem;
+
+        if (reader != nullptr)
+        {
+            EXPECT_EQ (reader->numChannels, 2u);
+            EXPECT_EQ (reader->sampleRate, 44100.0);
+        }
+    }
+
+    EXPECT_EQ (offered, 0) << "JUCE's MP3 reader was offered the bytes";
 }
 } // namespace
