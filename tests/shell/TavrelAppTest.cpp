@@ -12,6 +12,8 @@
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/FolderContents.h"
 #include "tests/support/MemoryCap.h"
+#include "tests/support/MenuKeys.h"
+#include "tests/support/PeerClick.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TrackFileSample.h"
 #include "ui/deck/MenuCommandIds.h"
@@ -679,6 +681,50 @@ TEST_F (TavrelAppTest, FailingSaveBeforeQuitKeepsTheProgramOpen)
     EXPECT_EQ (app->getQuitState(), TavrelApp::QuitState::running);
     EXPECT_TRUE (processor().hasUnsavedChanges());
     EXPECT_NE (app->mainWindow, nullptr);
+}
+
+// After a save before quitting that failed, the keys work at once: the notice dismissed with
+// Return, Ctrl+S saves the reel with no click on the window first. No window manager hands the
+// focus on here, as none may on the user's desktop: the question, the progress window and the
+// notice give it back in turn.
+TEST_F (TavrelAppTest, TheKeysWorkAtOnceAfterTheSaveBeforeQuitFailed)
+{
+    DRAVIN8_SKIP_WITHOUT_DISPLAY();
+    start();
+    openChangedReel ("Song");
+    auto& deck = *app->getEditor();
+    ASSERT_TRUE (ShellTest::hasNativeWindow (*app->mainWindow));
+    ASSERT_TRUE (MenuKeys::focusWindowOf (deck));
+    ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return deck.hasKeyboardFocus (true); }));
+
+    // The reel's folder cannot be written while a file stands where it was.
+    const auto folder = library().getReelFolder ("Song");
+    const auto aside = folder.getSiblingFile ("Song aside");
+    ASSERT_TRUE (folder.moveFileTo (aside));
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+
+    const auto answerWithKey = [] (const juce::String& title, int key)
+    {
+        auto* dialog = modalAlert();
+        return dialog != nullptr && dialog->getName() == title && ShellTest::hasNativeWindow (*dialog) && MenuKeys::focusWindowOf (*dialog)
+               && pressInFocusedWindow (juce::KeyPress (key));
+    };
+
+    app->systemRequestedQuit();
+    ASSERT_TRUE (waitForAlert (AppTexts::saveChangesTitle));
+    ASSERT_TRUE (answerWithKey (AppTexts::saveChangesTitle, juce::KeyPress::returnKey)); // Save
+    ASSERT_TRUE (waitForAlert (AppTexts::saveFailedTitle));
+
+    ASSERT_TRUE (folder.deleteFile() && aside.moveFileTo (folder));
+    ASSERT_TRUE (answerWithKey (AppTexts::saveFailedTitle, juce::KeyPress::returnKey));
+    ASSERT_TRUE (ShellTest::runMessagesUntil ([] { return modalAlert() == nullptr; }));
+
+    const juce::KeyPress ctrlS ('s', juce::ModifierKeys::ctrlModifier, 'S' - '@'); // as X11 delivers it
+    ASSERT_TRUE (pressInFocusedWindow (ctrlS)) << "the keys went nowhere";
+    EXPECT_TRUE (ShellTest::runMessagesUntil (
+        [&] { return ! processor().hasUnsavedChanges() && juce::Component::getNumCurrentlyModalComponents() == 0; }));
+    EXPECT_EQ (quitRequests, 0);
+    EXPECT_TRUE (library().getReelFolder ("Song").getChildFile ("settings.xml").existsAsFile());
 }
 
 TEST_F (TavrelAppTest, ArchiveOnTheCommandLineIsImportedOpenedAndATempCopyDeleted)
