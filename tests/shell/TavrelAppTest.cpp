@@ -577,6 +577,19 @@ TEST_F (TavrelAppTest, AQuestionWhoseReelHasGoneClosesWithoutActing)
     ASSERT_TRUE (library().createReel ("Third", 10.0, 48000.0, 8).wasOk());
     const auto otherFiles = folderContents (library().getReelFolder ("Other"));
 
+    // The open reel opened again from its crash copy: the quit question's Save asks how to save it.
+    const auto askHowToSaveRecovered = [this]
+    {
+        const auto name = processor().getReelName();
+        ASSERT_TRUE (processor().saveReel (ReelFolderFormat::recoverySlot).wasOk());
+        processor().ejectReel();
+        ASSERT_TRUE (processor().loadReel (name, ReelFolderFormat::recoverySlot));
+        processor().unsavedChanges = true;
+        app->systemRequestedQuit();
+        ASSERT_TRUE (waitForAlert (AppTexts::saveChangesTitle));
+        ASSERT_TRUE (clickButton (*modalAlert(), AppTexts::saveButton));
+    };
+
     const struct
     {
         const char* question;
@@ -587,6 +600,8 @@ TEST_F (TavrelAppTest, AQuestionWhoseReelHasGoneClosesWithoutActing)
         {AppTexts::saveChangesTitle, AppTexts::dontSaveButton, [this] { app->systemRequestedQuit(); }},
         {"Open Reel", "Save", [this] { app->openReelFolder ("Third"); }},
         {"Open Reel", "Don't Save", [this] { app->openReelFolder ("Third"); }},
+        {"Save Recovered Reel", "Overwrite Original", askHowToSaveRecovered},
+        {"Save Recovered Reel", "Save as Copy", askHowToSaveRecovered},
     };
 
     int round = 0;
