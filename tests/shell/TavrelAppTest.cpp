@@ -629,6 +629,52 @@ TEST_F (TavrelAppTest, AQuestionWhoseReelHasGoneClosesWithoutActing)
     }
 }
 
+// A load that fails leaves the open reel as it was, and a question about that reel, open
+// meanwhile, still acts on it when answered: Save writes it, then quits or opens the next reel.
+TEST_F (TavrelAppTest, AQuestionWhoseReelStayedOpenThroughAFailedLoadActs)
+{
+    DRAVIN8_SKIP_WITHOUT_DISPLAY();
+
+    const struct
+    {
+        const char* question;
+        std::function<void()> ask;
+        std::function<bool()> acted;
+    } cases[] = {
+        {AppTexts::saveChangesTitle, [this] { app->systemRequestedQuit(); }, [this] { return quitRequests == 1; }},
+        {"Open Reel", [this] { app->openReelFolder ("Third"); }, [this] { return processor().getReelName() == "Third"; }},
+    };
+
+    int round = 0;
+    for (const auto& c : cases)
+    {
+        // A program of its own for each: the quit question's Save ends it.
+        ShellTest::endApp (app);
+        quitRequests = 0;
+        start();
+        const auto song = "Song " + juce::String (++round);
+        openChangedReel (song);
+        processor().tracks[0].getAudio().setSample (0, 100, 0.5f);
+        processor().tracks[0].dirty = true;
+        if (! library().getReelFolder ("Third").isDirectory())
+        {
+            ASSERT_TRUE (library().createReel ("Third", 10.0, 48000.0, 8).wasOk());
+        }
+
+        c.ask();
+        ASSERT_TRUE (waitForAlert (c.question)) << c.question;
+
+        // Under the question, a reel whose folder holds no tape fails to open.
+        ASSERT_TRUE (library().getLibraryRoot().getChildFile ("Broken").createDirectory());
+        EXPECT_FALSE (processor().loadReel ("Broken", 0)) << c.question;
+        ASSERT_EQ (processor().getReelName(), song) << c.question;
+
+        ASSERT_TRUE (clickButton (*modalAlert(), AppTexts::saveButton)) << c.question;
+        EXPECT_TRUE (ShellTest::runMessagesUntil (c.acted)) << c.question;
+        EXPECT_TRUE (library().getReelFolder (song).getChildFile ("track_1.wav").existsAsFile()) << c.question;
+    }
+}
+
 // A save whose thread cannot start (no memory left for it) is no save under way: a TERM that
 // comes before the message loop has noticed quits at once and keeps the changes in the recovery
 // copy, instead of waiting for ever. In a child process of its own.

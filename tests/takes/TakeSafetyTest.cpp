@@ -6,6 +6,8 @@
 
 #include "storage/ReelFolderReader.h"
 
+#include <functional>
+
 namespace
 {
 TavrelDelayAudioProcessor* processorInSave = nullptr;
@@ -566,6 +568,47 @@ TEST_F (ReelTest, TheRecoveryCopyOfATapeWithNothingRecordedFollowsEveryChange)
         setParameter (p, ParameterIds::MASTER_VOL, volume);
         p.runAutoSaveTick (1, lastSlotTick);
         EXPECT_NEAR (storedVolume(), volume, 1.0e-4f);
+    }
+}
+
+// Questions about the open reel, and background copies of it, tell by its generation whether it
+// is still the reel they were about. The generation moves, by one, whenever the open reel
+// changes (a reel opened, at its own rate with the device following; the tape blanked by a
+// change of the device's rate; an eject), and only then: a load that fails and a restart of the
+// device that keeps the tape leave the reel, and the generation, as they were.
+TEST_F (ReelTest, TheReelGenerationMovesOnceWhenTheOpenReelChangesAndOnlyThen)
+{
+    const ScopedTestDevice device (p, 48000.0, {44100.0, 48000.0});
+    ASSERT_TRUE (device.isOpen());
+    auto* simulated = dynamic_cast<SimulatedAudioDevice*> (p.deviceManager->getCurrentAudioDevice());
+    ASSERT_NE (simulated, nullptr);
+    ASSERT_TRUE (p.reelLibrary.createReel ("Song", 4.0, 48000.0, 8).wasOk());
+    ASSERT_TRUE (p.reelLibrary.createReel ("Slow", 4.0, 44100.0, 8).wasOk());
+    ASSERT_TRUE (reel ("Broken").createDirectory()); // no tape in it
+
+    // One after the other, on the same processor.
+    const struct
+    {
+        const char* step;
+        std::function<bool()> run; // whether it did what it was asked
+        juce::uint32 moves;
+    } steps[] = {
+        {"a reel opened", [&] { return p.loadReel ("Song", 0); }, 1},
+        {"a folder with no tape in it not opened", [&] { return ! p.loadReel ("Broken", 0); }, 0},
+        {"a reel that is not there not opened", [&] { return ! p.loadReel ("Gone", 0); }, 0},
+        {"a reel at another rate opened", [&] { return p.loadReel ("Slow", 0) && device.getSampleRate() == 44100.0; }, 1},
+        {"a restart of the device at the reel's rate", [&] { simulated->simulateSampleRateChange (44100.0); return p.getReelName() == "Slow"; }, 0},
+        {"the tape blanked by a change of the device's rate",
+         [&] { simulated->simulateSampleRateChange (48000.0); return p.reelEjectedByDevice.exchange (false); }, 1},
+        {"a reel opened again", [&] { return p.loadReel ("Song", 0); }, 1},
+        {"an eject", [&] { p.ejectReel(); return true; }, 1},
+    };
+
+    for (const auto& s : steps)
+    {
+        const auto before = p.reelGeneration.load();
+        ASSERT_TRUE (s.run()) << s.step << ": " << p.reelLoadError;
+        EXPECT_EQ (p.reelGeneration.load() - before, s.moves) << s.step;
     }
 }
 
