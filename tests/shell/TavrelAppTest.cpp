@@ -642,7 +642,8 @@ TEST_F (TavrelAppTest, AQuestionWhoseReelStayedOpenThroughAFailedLoadActs)
         std::function<bool()> acted;
     } cases[] = {
         {AppTexts::saveChangesTitle, [this] { app->systemRequestedQuit(); }, [this] { return quitRequests == 1; }},
-        {"Open Reel", [this] { app->openReelFolder ("Third"); }, [this] { return processor().getReelName() == "Third"; }},
+        {"Open Reel", [this] { app->openReelFolder ("Third"); },
+         [this] { return processor().getReelName() == "Third"; }},
     };
 
     int round = 0;
@@ -767,8 +768,8 @@ TEST_F (TavrelAppTest, TheKeysWorkAtOnceAfterTheSaveBeforeQuitFailed)
     const auto answerWithKey = [] (const juce::String& title, int key)
     {
         auto* dialog = modalAlert();
-        return dialog != nullptr && dialog->getName() == title && ShellTest::hasNativeWindow (*dialog) && MenuKeys::focusWindowOf (*dialog)
-               && pressInFocusedWindow (juce::KeyPress (key));
+        return dialog != nullptr && dialog->getName() == title && ShellTest::hasNativeWindow (*dialog)
+               && MenuKeys::focusWindowOf (*dialog) && pressInFocusedWindow (juce::KeyPress (key));
     };
 
     app->systemRequestedQuit();

@@ -586,22 +586,35 @@ TEST_F (ReelTest, TheReelGenerationMovesOnceWhenTheOpenReelChangesAndOnlyThen)
     ASSERT_TRUE (p.reelLibrary.createReel ("Slow", 4.0, 44100.0, 8).wasOk());
     ASSERT_TRUE (reel ("Broken").createDirectory()); // no tape in it
 
+    const auto deviceAt = [&] (double rate)
+    {
+        simulated->simulateSampleRateChange (rate);
+        return p.getSampleRate() == rate;
+    };
+    const auto eject = [&]
+    {
+        p.ejectReel();
+        return p.getReelName() == StorageIds::untitledReelName;
+    };
+
     // One after the other, on the same processor.
     const struct
     {
         const char* step;
-        std::function<bool()> run; // whether it did what it was asked
         juce::uint32 moves;
+        std::function<bool()> run; // whether it did what it was asked
     } steps[] = {
-        {"a reel opened", [&] { return p.loadReel ("Song", 0); }, 1},
-        {"a folder with no tape in it not opened", [&] { return ! p.loadReel ("Broken", 0); }, 0},
-        {"a reel that is not there not opened", [&] { return ! p.loadReel ("Gone", 0); }, 0},
-        {"a reel at another rate opened", [&] { return p.loadReel ("Slow", 0) && device.getSampleRate() == 44100.0; }, 1},
-        {"a restart of the device at the reel's rate", [&] { simulated->simulateSampleRateChange (44100.0); return p.getReelName() == "Slow"; }, 0},
-        {"the tape blanked by a change of the device's rate",
-         [&] { simulated->simulateSampleRateChange (48000.0); return p.reelEjectedByDevice.exchange (false); }, 1},
-        {"a reel opened again", [&] { return p.loadReel ("Song", 0); }, 1},
-        {"an eject", [&] { p.ejectReel(); return true; }, 1},
+        {"a reel opened", 1, [&] { return p.loadReel ("Song", 0); }},
+        {"a folder with no tape in it not opened", 0, [&] { return ! p.loadReel ("Broken", 0); }},
+        {"a reel that is not there not opened", 0, [&] { return ! p.loadReel ("Gone", 0); }},
+        {"a reel at another rate opened", 1,
+         [&] { return p.loadReel ("Slow", 0) && device.getSampleRate() == 44100.0; }},
+        {"a restart of the device at the reel's rate", 0,
+         [&] { return deviceAt (44100.0) && p.getReelName() == "Slow"; }},
+        {"the tape blanked by a change of the device's rate", 1,
+         [&] { return deviceAt (48000.0) && p.reelEjectedByDevice.exchange (false); }},
+        {"a reel opened again", 1, [&] { return p.loadReel ("Song", 0); }},
+        {"an eject", 1, eject},
     };
 
     for (const auto& s : steps)
