@@ -1,16 +1,13 @@
 #include "app/QuitSaveThread.h"
 
 #include "app/AppTexts.h"
-#include "app/SafeAlertWindow.h"
 #include "engine/TavrelDelayAudioProcessor.h"
 
 QuitSaveThread::QuitSaveThread (TavrelDelayAudioProcessor& processorToSave, std::function<void (juce::Result)> onDone,
                                 const juce::String& newName)
-    : juce::ThreadWithProgressWindow (AppTexts::savingBeforeQuitTitle, true, false), processor (&processorToSave),
+    : ProgressWindowThread (AppTexts::savingBeforeQuitTitle, true, false), processor (&processorToSave),
       onFinished (std::move (onDone)), newReelName (newName)
 {
-    if (auto* window = getAlertWindow())
-        window->getProperties().set (SafeAlertWindow::bodyTextProperty, " ");
 }
 
 void QuitSaveThread::run()

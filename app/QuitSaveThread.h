@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/SaveReelThread.h"
+#include "ui/deck/ProgressWindowThread.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,8 +13,9 @@ class TavrelDelayAudioProcessor;
     reel of that name) on its own thread behind the progress window "Saving before quit..."
     (an endless bar, no cancel button). Create it with new and launch it; it deletes itself
     when the save has finished, then calls onFinished on the message thread with the save's
-    result. */
-class QuitSaveThread : public juce::ThreadWithProgressWindow
+    result. Its window gives the keyboard focus back as every progress window does: a save that
+    fails leaves the program running, and the keys must work at once. */
+class QuitSaveThread : public ProgressWindowThread
 {
 public:
     QuitSaveThread (TavrelDelayAudioProcessor& processor, std::function<void (juce::Result)> onFinished,

@@ -54,17 +54,20 @@ void SafeAlertWindow::visibilityChanged()
 {
     // Before the framework's handling, which brings the window to the front with the focus.
     if (isVisible())
-    {
-        auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        auto* asking = focused != nullptr ? dynamic_cast<SafeAlertWindow*> (focused->getTopLevelComponent()) : nullptr;
-
-        if (asking != nullptr && asking != this)
-            focusReturn.takeOver (asking->focusReturn);
-        else
-            focusReturn.noteFocusBefore (*this);
-    }
+        noteFocusBefore (*this, focusReturn);
 
     juce::AlertWindow::visibilityChanged();
+}
+
+void SafeAlertWindow::noteFocusBefore (const juce::Component& window, KeyboardFocusReturn& focusReturn)
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    auto* asking = focused != nullptr ? dynamic_cast<SafeAlertWindow*> (focused->getTopLevelComponent()) : nullptr;
+
+    if (asking != nullptr && asking != &window)
+        focusReturn.takeOver (asking->focusReturn);
+    else
+        focusReturn.noteFocusBefore (window);
 }
 
 juce::Button* SafeAlertWindow::findButtonFor (int keyCode) const

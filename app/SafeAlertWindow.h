@@ -47,9 +47,13 @@ public:
         has one, never the framework's result 0. */
     void userTriedToCloseWindow() override;
 
-    /** Shown, notes where the keyboard focus is before the window takes it; a window opened from
-        another one's answer takes over where that one's focus came from. */
+    /** Shown, notes where the keyboard focus is before the window takes it (noteFocusBefore). */
     void visibilityChanged() override;
+
+    /** Notes in focusReturn where the keyboard focus is before window takes it. A window opened
+        from a question's answer takes over where that question's focus came from: the question
+        closes while the window is up and can give it back to nobody. */
+    static void noteFocusBefore (const juce::Component& window, KeyboardFocusReturn& focusReturn);
 
 private:
     void timerCallback() override;

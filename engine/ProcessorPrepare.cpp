@@ -18,6 +18,7 @@
 #include "instruments/StageKeyboardEngine.h"
 #include "instruments/TannerinEngine.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -403,7 +404,16 @@ juce::Result TavrelDelayAudioProcessor::prepareReel (int trackCount, double tape
     }
 
     const juce::ScopedLock saveGuard (saveLock); // a background save reads the tapes
-    ++reelGeneration;
+
+    // The open reel changes when its tapes do (another size, or a blank tape at another rate);
+    // a restart of the device that keeps every tape keeps the reel, and what is asked about it.
+    const auto length = TapeTrack::getLengthInSamples (sampleRate, tapeSeconds);
+    const auto keepsTape = [length] (const TapeTrack& track)
+    { return track.getAudio().getNumChannels() == 1 && track.getAudio().getNumSamples() == length; };
+
+    if (tracks.size() != (size_t)trackCount || ! std::all_of (tracks.begin(), tracks.end(), keepsTape))
+        ++reelGeneration;
+
     const juce::ScopedLock lock (audioLock);
 
     tracks.resize ((size_t)trackCount);

@@ -385,8 +385,6 @@ bool TavrelDelayAudioProcessor::loadReel (const juce::String& name, int slot)
         return false;
     }
 
-    ++reelGeneration;
-
     // A reel whose tape the memory cannot hold whole is not opened: the open reel stays as it was.
     const auto reelRate = deviceManager != nullptr ? reelLibrary.readReelSampleRate (name) : 0.0;
     const auto rateToRead = deviceManager == nullptr ? StorageIds::defaultSampleRate
@@ -418,6 +416,9 @@ bool TavrelDelayAudioProcessor::loadReel (const juce::String& name, int slot)
         reelLoadError = problem;
         return false;
     }
+
+    // From here the open reel is the one read: what was asked about the one before is void.
+    ++reelGeneration;
 
     // The device's restart below prepares the processor for this many tracks.
     numTracks = (int)tracks.size();

@@ -382,7 +382,10 @@ public:
     /** How many snapshots fell back to the audio lock (for tests and diagnostics). */
     std::atomic<int> lockedSnapshots{0};
 
-    /** Counts the reels opened, made and ejected (each under saveLock). */
+    /** Moves by one each time the open reel changes (each under saveLock): a reel opened, an
+        eject, tapes sized anew (blanked by a change of the device's rate). A load that fails
+        and a device restart that keeps the tapes leave it: a question about the open reel
+        still acts on it. */
     std::atomic<juce::uint32> reelGeneration{0};
 
     // Reel saving and loading. A save returns whether the copy was written (a failure leaves

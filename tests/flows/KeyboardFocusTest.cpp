@@ -44,17 +44,6 @@ void typeInto (juce::Component& target, const juce::String& text)
         target.getPeer()->handleKeyPress (juce::KeyPress ((int)character, {}, character));
 }
 
-/** A key as the window system delivers it: to the window that has its focus, and to none while
-    no window has it. Whether a component used it. */
-bool pressInFocusedWindow (const juce::KeyPress& key)
-{
-    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
-        if (auto* peer = juce::ComponentPeer::getPeer (i); peer->isFocused())
-            return peer->handleKeyPress (key);
-
-    return false;
-}
-
 /** The open file chooser window with that title, waited for. */
 juce::FileChooserDialogBox* waitForChooser (const juce::String& title)
 {

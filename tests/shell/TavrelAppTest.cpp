@@ -12,6 +12,8 @@
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/FolderContents.h"
 #include "tests/support/MemoryCap.h"
+#include "tests/support/MenuKeys.h"
+#include "tests/support/PeerClick.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TrackFileSample.h"
 #include "ui/deck/MenuCommandIds.h"
@@ -575,6 +577,19 @@ TEST_F (TavrelAppTest, AQuestionWhoseReelHasGoneClosesWithoutActing)
     ASSERT_TRUE (library().createReel ("Third", 10.0, 48000.0, 8).wasOk());
     const auto otherFiles = folderContents (library().getReelFolder ("Other"));
 
+    // The open reel opened again from its crash copy: the quit question's Save asks how to save it.
+    const auto askHowToSaveRecovered = [this]
+    {
+        const auto name = processor().getReelName();
+        ASSERT_TRUE (processor().saveReel (ReelFolderFormat::recoverySlot).wasOk());
+        processor().ejectReel();
+        ASSERT_TRUE (processor().loadReel (name, ReelFolderFormat::recoverySlot));
+        processor().unsavedChanges = true;
+        app->systemRequestedQuit();
+        ASSERT_TRUE (waitForAlert (AppTexts::saveChangesTitle));
+        ASSERT_TRUE (clickButton (*modalAlert(), AppTexts::saveButton));
+    };
+
     const struct
     {
         const char* question;
@@ -585,6 +600,8 @@ TEST_F (TavrelAppTest, AQuestionWhoseReelHasGoneClosesWithoutActing)
         {AppTexts::saveChangesTitle, AppTexts::dontSaveButton, [this] { app->systemRequestedQuit(); }},
         {"Open Reel", "Save", [this] { app->openReelFolder ("Third"); }},
         {"Open Reel", "Don't Save", [this] { app->openReelFolder ("Third"); }},
+        {"Save Recovered Reel", "Overwrite Original", askHowToSaveRecovered},
+        {"Save Recovered Reel", "Save as Copy", askHowToSaveRecovered},
     };
 
     int round = 0;
@@ -609,6 +626,53 @@ TEST_F (TavrelAppTest, AQuestionWhoseReelHasGoneClosesWithoutActing)
         EXPECT_TRUE (processor().hasUnsavedChanges()) << where;
         EXPECT_TRUE (folderContents (library().getReelFolder ("Other")) == otherFiles) << where;
         processor().ejectReel();
+    }
+}
+
+// A load that fails leaves the open reel as it was, and a question about that reel, open
+// meanwhile, still acts on it when answered: Save writes it, then quits or opens the next reel.
+TEST_F (TavrelAppTest, AQuestionWhoseReelStayedOpenThroughAFailedLoadActs)
+{
+    DRAVIN8_SKIP_WITHOUT_DISPLAY();
+
+    const struct
+    {
+        const char* question;
+        std::function<void()> ask;
+        std::function<bool()> acted;
+    } cases[] = {
+        {AppTexts::saveChangesTitle, [this] { app->systemRequestedQuit(); }, [this] { return quitRequests == 1; }},
+        {"Open Reel", [this] { app->openReelFolder ("Third"); },
+         [this] { return processor().getReelName() == "Third"; }},
+    };
+
+    int round = 0;
+    for (const auto& c : cases)
+    {
+        // A program of its own for each: the quit question's Save ends it.
+        ShellTest::endApp (app);
+        quitRequests = 0;
+        start();
+        const auto song = "Song " + juce::String (++round);
+        openChangedReel (song);
+        processor().tracks[0].getAudio().setSample (0, 100, 0.5f);
+        processor().tracks[0].dirty = true;
+        if (! library().getReelFolder ("Third").isDirectory())
+        {
+            ASSERT_TRUE (library().createReel ("Third", 10.0, 48000.0, 8).wasOk());
+        }
+
+        c.ask();
+        ASSERT_TRUE (waitForAlert (c.question)) << c.question;
+
+        // Under the question, a reel whose folder holds no tape fails to open.
+        ASSERT_TRUE (library().getLibraryRoot().getChildFile ("Broken").createDirectory());
+        EXPECT_FALSE (processor().loadReel ("Broken", 0)) << c.question;
+        ASSERT_EQ (processor().getReelName(), song) << c.question;
+
+        ASSERT_TRUE (clickButton (*modalAlert(), AppTexts::saveButton)) << c.question;
+        EXPECT_TRUE (ShellTest::runMessagesUntil (c.acted)) << c.question;
+        EXPECT_TRUE (library().getReelFolder (song).getChildFile ("track_1.wav").existsAsFile()) << c.question;
     }
 }
 
@@ -679,6 +743,50 @@ TEST_F (TavrelAppTest, FailingSaveBeforeQuitKeepsTheProgramOpen)
     EXPECT_EQ (app->getQuitState(), TavrelApp::QuitState::running);
     EXPECT_TRUE (processor().hasUnsavedChanges());
     EXPECT_NE (app->mainWindow, nullptr);
+}
+
+// After a save before quitting that failed, the keys work at once: the notice dismissed with
+// Return, Ctrl+S saves the reel with no click on the window first. No window manager hands the
+// focus on here, as none may on the user's desktop: the question, the progress window and the
+// notice give it back in turn.
+TEST_F (TavrelAppTest, TheKeysWorkAtOnceAfterTheSaveBeforeQuitFailed)
+{
+    DRAVIN8_SKIP_WITHOUT_DISPLAY();
+    start();
+    openChangedReel ("Song");
+    auto& deck = *app->getEditor();
+    ASSERT_TRUE (ShellTest::hasNativeWindow (*app->mainWindow));
+    ASSERT_TRUE (MenuKeys::focusWindowOf (deck));
+    ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return deck.hasKeyboardFocus (true); }));
+
+    // The reel's folder cannot be written while a file stands where it was.
+    const auto folder = library().getReelFolder ("Song");
+    const auto aside = folder.getSiblingFile ("Song aside");
+    ASSERT_TRUE (folder.moveFileTo (aside));
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+
+    const auto answerWithKey = [] (const juce::String& title, int key)
+    {
+        auto* dialog = modalAlert();
+        return dialog != nullptr && dialog->getName() == title && ShellTest::hasNativeWindow (*dialog)
+               && MenuKeys::focusWindowOf (*dialog) && pressInFocusedWindow (juce::KeyPress (key));
+    };
+
+    app->systemRequestedQuit();
+    ASSERT_TRUE (waitForAlert (AppTexts::saveChangesTitle));
+    ASSERT_TRUE (answerWithKey (AppTexts::saveChangesTitle, juce::KeyPress::returnKey)); // Save
+    ASSERT_TRUE (waitForAlert (AppTexts::saveFailedTitle));
+
+    ASSERT_TRUE (folder.deleteFile() && aside.moveFileTo (folder));
+    ASSERT_TRUE (answerWithKey (AppTexts::saveFailedTitle, juce::KeyPress::returnKey));
+    ASSERT_TRUE (ShellTest::runMessagesUntil ([] { return modalAlert() == nullptr; }));
+
+    const juce::KeyPress ctrlS ('s', juce::ModifierKeys::ctrlModifier, 'S' - '@'); // as X11 delivers it
+    ASSERT_TRUE (pressInFocusedWindow (ctrlS)) << "the keys went nowhere";
+    EXPECT_TRUE (ShellTest::runMessagesUntil (
+        [&] { return ! processor().hasUnsavedChanges() && juce::Component::getNumCurrentlyModalComponents() == 0; }));
+    EXPECT_EQ (quitRequests, 0);
+    EXPECT_TRUE (library().getReelFolder ("Song").getChildFile ("settings.xml").existsAsFile());
 }
 
 TEST_F (TavrelAppTest, ArchiveOnTheCommandLineIsImportedOpenedAndATempCopyDeleted)

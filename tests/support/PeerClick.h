@@ -21,3 +21,14 @@ inline void clickThroughPeer (juce::Component& target, juce::Point<float> pointI
     peer->handleMouseEvent (mouse, at, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, now + 1);
     peer->handleMouseEvent (mouse, at, {}, 0.0f, 0.0f, now + 60);
 }
+
+/** A key as the window system delivers it: to the window that has its focus, and to none while
+    no window has it. Whether a component used it. */
+inline bool pressInFocusedWindow (const juce::KeyPress& key)
+{
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        if (auto* peer = juce::ComponentPeer::getPeer (i); peer->isFocused())
+            return peer->handleKeyPress (key);
+
+    return false;
+}

@@ -6,6 +6,8 @@
 
 #include "storage/ReelFolderReader.h"
 
+#include <functional>
+
 namespace
 {
 TavrelDelayAudioProcessor* processorInSave = nullptr;
@@ -566,6 +568,60 @@ TEST_F (ReelTest, TheRecoveryCopyOfATapeWithNothingRecordedFollowsEveryChange)
         setParameter (p, ParameterIds::MASTER_VOL, volume);
         p.runAutoSaveTick (1, lastSlotTick);
         EXPECT_NEAR (storedVolume(), volume, 1.0e-4f);
+    }
+}
+
+// Questions about the open reel, and background copies of it, tell by its generation whether it
+// is still the reel they were about. The generation moves, by one, whenever the open reel
+// changes (a reel opened, at its own rate with the device following; the tape blanked by a
+// change of the device's rate; an eject), and only then: a load that fails and a restart of the
+// device that keeps the tape leave the reel, and the generation, as they were.
+TEST_F (ReelTest, TheReelGenerationMovesOnceWhenTheOpenReelChangesAndOnlyThen)
+{
+    const ScopedTestDevice device (p, 48000.0, {44100.0, 48000.0});
+    ASSERT_TRUE (device.isOpen());
+    auto* simulated = dynamic_cast<SimulatedAudioDevice*> (p.deviceManager->getCurrentAudioDevice());
+    ASSERT_NE (simulated, nullptr);
+    ASSERT_TRUE (p.reelLibrary.createReel ("Song", 4.0, 48000.0, 8).wasOk());
+    ASSERT_TRUE (p.reelLibrary.createReel ("Slow", 4.0, 44100.0, 8).wasOk());
+    ASSERT_TRUE (reel ("Broken").createDirectory()); // no tape in it
+
+    const auto deviceAt = [&] (double rate)
+    {
+        simulated->simulateSampleRateChange (rate);
+        return p.getSampleRate() == rate;
+    };
+    const auto eject = [&]
+    {
+        p.ejectReel();
+        return p.getReelName() == StorageIds::untitledReelName;
+    };
+
+    // One after the other, on the same processor.
+    const struct
+    {
+        const char* step;
+        juce::uint32 moves;
+        std::function<bool()> run; // whether it did what it was asked
+    } steps[] = {
+        {"a reel opened", 1, [&] { return p.loadReel ("Song", 0); }},
+        {"a folder with no tape in it not opened", 0, [&] { return ! p.loadReel ("Broken", 0); }},
+        {"a reel that is not there not opened", 0, [&] { return ! p.loadReel ("Gone", 0); }},
+        {"a reel at another rate opened", 1,
+         [&] { return p.loadReel ("Slow", 0) && device.getSampleRate() == 44100.0; }},
+        {"a restart of the device at the reel's rate", 0,
+         [&] { return deviceAt (44100.0) && p.getReelName() == "Slow"; }},
+        {"the tape blanked by a change of the device's rate", 1,
+         [&] { return deviceAt (48000.0) && p.reelEjectedByDevice.exchange (false); }},
+        {"a reel opened again", 1, [&] { return p.loadReel ("Song", 0); }},
+        {"an eject", 1, eject},
+    };
+
+    for (const auto& s : steps)
+    {
+        const auto before = p.reelGeneration.load();
+        ASSERT_TRUE (s.run()) << s.step << ": " << p.reelLoadError;
+        EXPECT_EQ (p.reelGeneration.load() - before, s.moves) << s.step;
     }
 }
 

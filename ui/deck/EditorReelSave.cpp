@@ -158,11 +158,17 @@ void TavrelDelayAudioProcessorEditor::chooseHowToSave (std::function<void (const
     FlowDialog::addButton (*dialog, "Cancel", 0);
     FlowDialog::show (dialog,
                       [safe = juce::Component::SafePointer<Editor> (this), baseName, save = std::move (save),
-                       cancelled = std::move (cancelled)] (int result, SafeAlertWindow&)
+                       cancelled = std::move (cancelled),
+                       named = audioProcessor.reelGeneration.load()] (int result, SafeAlertWindow&)
                       {
                           auto* target = safe.getComponent();
                           if (target == nullptr)
                               return;
+
+                          // The reel the question named has gone: it closes as Cancel would,
+                          // saving neither the reel open now nor a copy of it.
+                          if (target->audioProcessor.reelGeneration.load() != named)
+                              result = 0;
 
                           if (result == 1)
                           {

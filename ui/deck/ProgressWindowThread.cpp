@@ -16,7 +16,7 @@ ProgressWindowThread::ProgressWindowThread (const juce::String& windowTitle, boo
     if (auto* window = getAlertWindow())
     {
         window->getProperties().set (SafeAlertWindow::bodyTextProperty, " ");
-        focusReturn.noteFocusBefore (*window);
+        SafeAlertWindow::noteFocusBefore (*window, focusReturn);
     }
 }
 
