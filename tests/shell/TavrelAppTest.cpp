@@ -602,6 +602,8 @@ TEST_F (TavrelAppTest, AQuestionWhoseReelHasGoneClosesWithoutActing)
         {"Open Reel", "Don't Save", [this] { app->openReelFolder ("Third"); }},
         {"Save Recovered Reel", "Overwrite Original", askHowToSaveRecovered},
         {"Save Recovered Reel", "Save as Copy", askHowToSaveRecovered},
+        {"Eject Reel", "Save & Eject", [this] { app->getEditor()->ejectClicked(); }},
+        {"Eject Reel", "Eject (Discard Changes)", [this] { app->getEditor()->ejectClicked(); }},
     };
 
     int round = 0;

@@ -326,10 +326,16 @@ void TavrelDelayAudioProcessorEditor::ejectClicked()
     FlowDialog::addButton (*dialog, "Eject (Discard Changes)", 2);
     FlowDialog::addButton (*dialog, "Cancel", 0);
     FlowDialog::show (dialog,
-                      [safe = juce::Component::SafePointer<Editor> (this)] (int result, SafeAlertWindow&)
+                      [safe = juce::Component::SafePointer<Editor> (this),
+                       named = audioProcessor.reelGeneration.load()] (int result, SafeAlertWindow&)
                       {
                           auto* target = safe.getComponent();
                           if (target == nullptr || result == 0)
+                              return;
+
+                          // The question names the reel open when it was asked; another opened
+                          // since is neither saved nor ejected by its answer.
+                          if (target->audioProcessor.reelGeneration.load() != named)
                               return;
 
                           const auto eject = [safe] (bool discard)
