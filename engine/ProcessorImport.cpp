@@ -30,9 +30,27 @@ juce::String ImportResult::duration (double seconds)
     return juce::String::formatted ("%02d:%02d", (int)(whole / 60), (int)(whole % 60));
 }
 
+juce::String ImportResult::preciseDuration (double seconds)
+{
+    if (seconds >= 60.0)
+        return duration (seconds);
+
+    const auto milliseconds = std::llround (seconds * 1000.0);
+
+    if (milliseconds < 1)
+        return "less than 0.001 s";
+
+    return juce::String ((double)milliseconds / 1000.0, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " s";
+}
+
 juce::String ImportResult::describeShortfall (const juce::String& name) const
 {
     juce::StringArray told;
+
+    if (startsOffTape())
+        told.add (name + " starts off the tape: " + preciseDuration (offTapeAtStartSeconds) +
+                  " at its beginning fell " + (reversed ? "past the end" : "before the start") +
+                  " of the tape and was left out.");
 
     if (wasCut())
         told.add (
@@ -103,7 +121,8 @@ ImportResult TavrelDelayAudioProcessor::importAudioToTrack (const juce::File& fi
     const auto fits = reverse ? start + 1 : (juce::int64)tapeLength - start;
 
     if (fits < 1)
-        return juce::Result::fail ("The file \"" + file.getFileName() + "\" starts beyond the end of the tape.");
+        return juce::Result::fail ("The file \"" + file.getFileName() + "\" starts " +
+                                   (reverse ? "before the start" : "beyond the end") + " of the tape.");
 
     // The file is read through before the tape is touched: its audio may end before or after
     // its header says (an MP3's length is an estimate), and a file that breaks off leaves the
@@ -126,8 +145,18 @@ ImportResult TavrelDelayAudioProcessor::importAudioToTrack (const juce::File& fi
     if (count < 1)
         return juce::Result::fail ("The file \"" + file.getFileName() + "\" holds no audio.");
 
+    // A start before the tape (past its end, reversed) still runs the file from its beginning,
+    // so that what lands lines up; what falls off the tape there is left out, not printed.
+    const auto offTape = juce::jlimit ((juce::int64)0, count, reverse ? start - (tapeLength - 1) : -start);
+
+    if (offTape >= count)
+        return juce::Result::fail ("The file \"" + file.getFileName() + "\" " +
+                                   (reverse ? "starts beyond the end" : "ends before the start") + " of the tape.");
+
     ImportResult outcome;
-    outcome.printedSeconds = (double)count / reelRate;
+    outcome.printedSeconds = (double)(count - offTape) / reelRate;
+    outcome.offTapeAtStartSeconds = (double)offTape / reelRate;
+    outcome.reversed = reverse;
 
     if (extent.total >= 0)
         outcome.leftOutSeconds = (double)juce::jmax ((juce::int64)0, toReel (extent.total) - count) / reelRate;

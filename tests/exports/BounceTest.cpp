@@ -205,6 +205,55 @@ TEST_F (ExportsFixture, APrintThatRunsPastTheTapesEndSaysHowMuchOfTheMixWasLeftO
     EXPECT_NEAR (frequencyOn (0, reelSeconds - 1.0), 441.0, 3.0);
 }
 
+// The user's report: a bounce from 00:00 said "Mixdown successfully printed" and nothing more,
+// though the print, lined up across the head gap, starts before the tape and its first part
+// never reached it. The downbeat at 00:00 is on the print where it is on its source, and what
+// fell off is told, to the millisecond.
+TEST_F (ExportsFixture, ABounceFromTheTapesStartSaysHowMuchOfTheMixFellBeforeIt)
+{
+    if (! displayAvailable())
+        GTEST_SKIP() << "needs a display";
+
+    const juce::String printed = "Mixdown successfully printed to Track 3!";
+    const struct
+    {
+        float headGapMs;
+        const char* start;
+        juce::String told;
+    } cases[] = {
+        {200.0f, "00:00",
+         printed + "\n\nThe mixdown starts 0.2 s before the tape, where it lines up with its source across the head "
+                   "gap: that much at its beginning was left out."},
+        {35.0f, "00:00",
+         printed + "\n\nThe mixdown starts 0.035 s before the tape, where it lines up with its source across the "
+                   "head gap: that much at its beginning was left out."},
+        {200.0f, "00:01", printed},
+    };
+
+    // A downbeat at the very start of track 1.
+    recordBurst (0, 441.0, 0.0, 0.5);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.headGapMs) + " ms from " + c.start);
+        processor->tracks[2].getAudio().clear();
+        setParameter (Id::TIME, c.headGapMs);
+
+        juce::String told;
+        ASSERT_TRUE (bounceThroughPanel (c.start, "00:04", 4, &told));
+        EXPECT_EQ (told, c.told);
+
+        if (juce::String (c.start) == "00:00")
+        {
+            const auto onTape = firstSoundAt (tape (2), (int)rate);
+            EXPECT_GE (onTape, 0);
+            EXPECT_LT (onTape, (int)(0.01 * rate));
+            EXPECT_NEAR (AudioTestUtils::zeroCrossingFrequency (tape (2) + (int)(0.05 * rate), (int)(0.4 * rate), rate),
+                         441.0, 3.0);
+        }
+    }
+}
+
 TEST_F (ExportsFixture, CancelInTheDestinationQuestionKeepsThePanelAndItsTimes)
 {
     if (! displayAvailable())

@@ -311,8 +311,10 @@ struct ExportsFixture : public ::testing::Test
     }
 
     /** BOUNCE TO TAPE of the range typed into the panel, onto a destination of the list (see
-        ExportPanel::bounceDestinations); true when "Bounce Complete" was said and answered. */
-    bool bounceThroughPanel (const juce::String& start, const juce::String& end, int destination)
+        ExportPanel::bounceDestinations); true when "Bounce Complete" was said and answered, its
+        text kept in told when one is given. */
+    bool bounceThroughPanel (const juce::String& start, const juce::String& end, int destination,
+                             juce::String* told = nullptr)
     {
         auto* panel = openExportPanel();
         if (panel == nullptr)
@@ -327,6 +329,8 @@ struct ExportsFixture : public ::testing::Test
         if (! answer (*dialog, "BOUNCE"))
             return false;
         auto* done = waitForDialog ("Bounce Complete");
+        if (done != nullptr && told != nullptr)
+            *told = dialogText (*done);
         return done != nullptr && answer (*done, "OK");
     }
 

@@ -151,6 +151,88 @@ TEST_F (ImportTest, OnlyWhatFitsOnTheTapeIsWritten)
     EXPECT_EQ (whole.describeShortfall ("\"tones.flac\""), "");
 }
 
+// A print placed to start before the tape (as a bounce lined up across the head gap is) keeps
+// the place of what lands, and counts what fell off as left out, not as printed; reversed, the
+// same holds for a start past the tape's end.
+TEST_F (ImportTest, WhatFallsBeforeTheTapesStartIsLeftOutAndTold)
+{
+    // Half a second of silence, then half a second of tone, at the reel's rate.
+    juce::AudioBuffer<float> audio (1, (int)reelRate);
+    fillSine (audio, 441.0, reelRate, 0.5f);
+    audio.clear (0, 0, (int)reelRate / 2);
+    const auto source = file ("late.wav");
+    ASSERT_TRUE (writeAudioFile (source, audio, reelRate));
+    const auto tapeSeconds = p.tracks[0].getAudio().getNumSamples() / reelRate;
+
+    const struct
+    {
+        const char* what;
+        bool reverse;
+        double start, offTape, printed;
+        juce::String told;
+    } cases[] = {
+        {"a quarter second before the start", false, -0.25, 0.25, 0.75,
+         "\"late.wav\" starts off the tape: 0.25 s at its beginning fell before the start of the tape and was left "
+         "out."},
+        {"a few samples before the start", false, -0.0002, 0.0002, 0.9998,
+         "\"late.wav\" starts off the tape: less than 0.001 s at its beginning fell before the start of the tape and "
+         "was left out."},
+        {"reversed, a quarter second past the end", true, tapeSeconds + 0.25, 0.25, 0.75,
+         "\"late.wav\" starts off the tape: 0.25 s at its beginning fell past the end of the tape and was left "
+         "out."},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        p.tracks[0].getAudio().clear();
+        setParameter (Id::REVERSE, c.reverse ? 1.0f : 0.0f);
+
+        const auto result = p.importAudioToTrack (source, 0, c.start, false, 1.0f, 1.0f, false);
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        EXPECT_NEAR (result.offTapeAtStartSeconds, c.offTape, 1.0e-4);
+        EXPECT_NEAR (result.printedSeconds, c.printed, 1.0e-4);
+        EXPECT_FALSE (result.wasCut());
+        EXPECT_EQ (result.describeShortfall ("\"late.wav\""), c.told);
+
+        // The tone lands where the file puts it: half a second after the file's start.
+        const auto toneAt = (int)std::llround (reelRate * (c.reverse ? c.start - 0.5 : c.start + 0.5));
+        const auto quiet = c.reverse ? toneAt + 100 : 0, loud = c.reverse ? toneAt - 10000 : toneAt + 100;
+        EXPECT_LT (rms (tape (0) + quiet, (int)(c.reverse ? tapeSeconds * reelRate - quiet : toneAt - 100)), 1.0e-3);
+        EXPECT_GT (rms (tape (0) + loud, 8000), 0.1);
+    }
+
+    // A file that lies wholly before the tape, or runs back from before its start, prints
+    // nothing and says so.
+    p.tracks[0].getAudio().clear();
+    p.tracks[0].dirty = false;
+
+    for (const auto reverse : {false, true})
+    {
+        SCOPED_TRACE (reverse ? "reversed" : "forwards");
+        setParameter (Id::REVERSE, reverse ? 1.0f : 0.0f);
+        const auto result = p.importAudioToTrack (source, 0, -2.0, false, 1.0f, 1.0f, false);
+        ASSERT_TRUE (result.failed());
+        EXPECT_EQ (result.getErrorMessage(), reverse ? "The file \"late.wav\" starts before the start of the tape."
+                                                     : "The file \"late.wav\" ends before the start of the tape.");
+        EXPECT_FALSE (p.tracks[0].dirty);
+    }
+
+    // Cut at both ends: each told, the print counted between them.
+    setParameter (Id::REVERSE, 0.0f);
+    juce::AudioBuffer<float> longer (1, (int)(reelRate * (tapeSeconds + 1.0)));
+    fillSine (longer, 441.0, reelRate, 0.5f);
+    const auto longSource = file ("long.wav");
+    ASSERT_TRUE (writeAudioFile (longSource, longer, reelRate));
+    const auto both = p.importAudioToTrack (longSource, 0, -0.5, false, 1.0f, 1.0f, false);
+    ASSERT_TRUE (both.wasOk());
+    EXPECT_NEAR (both.printedSeconds, tapeSeconds, 1.0e-4);
+    EXPECT_EQ (both.describeShortfall ("\"long.wav\""),
+               "\"long.wav\" starts off the tape: 0.5 s at its beginning fell before the start of the tape and was "
+               "left out.\n\n\"long.wav\" does not fit on the tape from where it starts: 00:06 of it was printed, "
+               "and less than a second at its end was left out.");
+}
+
 TEST_F (ImportTest, ImportReplacesWhatItCovers)
 {
     auto* samples = p.tracks[0].getAudio().getWritePointer (0);

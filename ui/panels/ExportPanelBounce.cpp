@@ -38,6 +38,25 @@ juce::Result checkBounceFile (const juce::File& file)
 
     return juce::Result::ok();
 }
+
+/** What of the mix did not reach the tape. A range that starts within the head gap of the
+    tape's start is printed from before the tape, where it lines up with the tracks it came from:
+    its beginning falls off, and the bounce says why in its own words. */
+juce::String describeBounceShortfall (const ImportResult& outcome)
+{
+    juce::StringArray told;
+
+    if (outcome.startsOffTape())
+        told.add ("The mixdown starts " + ImportResult::preciseDuration (outcome.offTapeAtStartSeconds) +
+                  " before the tape, where it lines up with its source across the head gap: that much at its "
+                  "beginning was left out.");
+
+    auto rest = outcome;
+    rest.offTapeAtStartSeconds = 0.0;
+    told.add (rest.describeShortfall ("The mixdown"));
+    told.removeEmptyStrings();
+    return told.joinIntoString ("\n\n");
+}
 } // namespace
 
 juce::String ExportPanel::trackLabel (TavrelDelayAudioProcessor& processor, int trackNumber)
@@ -158,8 +177,8 @@ void ExportPanel::finishBounceToTape (juce::Component::SafePointer<ExportPanel> 
 
     if (outcome.wasOk())
     {
-        // A print cut at the tape's end says how much of the mix is missing.
-        const auto shortfall = outcome.describeShortfall ("The mixdown");
+        // A print that lost part of the mix, at the tape's start or its end, says how much.
+        const auto shortfall = describeBounceShortfall (outcome);
         FlowDialog::notify ("Bounce Complete",
                             "Mixdown successfully printed to Track " + juce::String (track + 1) +
                                 (stereo ? " & " + juce::String (track + 2) : juce::String()) + "!" +
