@@ -3,11 +3,11 @@
 #include <juce_core/juce_core.h>
 
 /** What an MP3 file says of its own length and delays, and where its frames lie, read from its
-    bytes rather than taken from the decoder: JUCE's reader takes its rate from the first
-    header-like bytes it meets (stray ones before the stream too), looks for the Xing/Info frame
-    only right after the ID3v2 tag's stated size, estimates the length from the first frame when
-    there is no Info frame, and ignores the encoder's delay and padding that the LAME tag records.
-    Every field is read with its bounds checked: the file is untrusted. Reached only through
+    bytes rather than taken from a decoder: a decoder handed the whole file takes its rate from the
+    first header-like bytes it meets (stray ones before the stream too), may miss an Info frame
+    that does not follow the ID3v2 tag's stated size at once, estimates the length from the first
+    frame when there is no Info frame, and need not honour the encoder's delay and padding that the
+    LAME tag records. Every field is read with its bounds checked: the file is untrusted. Reached only through
     Mp3FrameStream, which hands the decoder exactly the frames found here. */
 struct Mp3Layout
 {
