@@ -433,3 +433,103 @@ TEST_F (MainWindowFixture, ReturnOnAFolderTypedIntoOpenReelGoesIntoIt)
     EXPECT_EQ (FlowDialog::findOpenDialog(), nullptr);
     cancelChooser ("Open Reel");
 }
+
+// The keys never land on a control the user did not touch. When a panel of the deck closes, or
+// the deck's bare background is clicked, the focus stays with the deck, where Return is no
+// command: it used to pass on to the first control of the deck, the loop's CUT, which has no
+// place on screen, and Return then cut the first five seconds out of every track without a word.
+TEST_F (MainWindowFixture, ReturnAfterAPanelOfTheDeckClosesLeavesTheTapeAsItWas)
+{
+    openSong();
+    const auto wav = temp / "take.wav";
+    writeShortWav (wav);
+    const auto importPanel = [this]
+    { return dynamic_cast<ImportPanel*> (deck().deckPanel.findChildWithID (EditorIds::importPanel)); };
+    const auto centreOf = [] (juce::Component& c) { return c.getLocalBounds().getCentre(); };
+
+    // A take on every track, one ramp over the whole tape, which any cut or shift changes, and a
+    // loop set on it.
+    const auto take = [] (int i) { return (float)i * 1.0e-7f; };
+    const auto recordTake = [&]
+    {
+        for (auto& track : processor->tracks)
+            for (int i = 0; i < track.getAudio().getNumSamples(); ++i)
+                track.getAudio().setSample (0, i, take (i));
+        processor->loopIn = 0.5;
+        processor->loopOut = 1.5;
+    };
+    const auto untouched = (int)(2.0 * processor->tracks.front().sampleRate); // the prints start at 3 s
+
+    const auto printOrCancel = [&] (bool print)
+    {
+        deck().filesDropped ({wav.getFullPathName()}, 10, 10);
+        auto* panel = importPanel();
+        ASSERT_NE (panel, nullptr);
+        panel->insertSlider.setValue (3.0);
+        auto& button = print ? panel->printButton : panel->cancelButton;
+        clickAt (button, centreOf (button));
+        ASSERT_TRUE (runMessagesUntil ([&] { return importPanel() == nullptr; }));
+    };
+    const auto clickBackground = [&]
+    {
+        auto& panel = deck().deckPanel;
+        for (int y = 2; y < panel.getHeight(); y += 4)
+            for (int x = 2; x < panel.getWidth(); x += 4)
+                if (auto* at = panel.getComponentAt (x, y); at == deck().dustCover.get())
+                    return clickAt (panel, {x, y});
+        ADD_FAILURE() << "the deck's cover shows nowhere";
+    };
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> run;
+    } cases[] = {
+        {"PRINT TO TAPE", [&] { printOrCancel (true); }},
+        {"CANCEL", [&] { printOrCancel (false); }},
+        {"a click on the deck's bare cover", clickBackground},
+    };
+
+    for (const auto& c : cases)
+    {
+        recordTake();
+        ASSERT_TRUE (focusAsFront (deck())) << c.what;
+        c.run();
+        runMessages (20);
+
+        window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        runMessages (20);
+
+        for (size_t t = 0; t < processor->tracks.size(); ++t)
+        {
+            const auto& audio = processor->tracks[t].getAudio();
+            int changed = 0;
+            for (int i = 0; i < untouched; ++i)
+                changed += audio.getSample (0, i) != take (i) ? 1 : 0;
+            EXPECT_EQ (changed, 0) << c.what << ", then Return: track " << t + 1;
+        }
+        EXPECT_TRUE (spacePlays()) << c.what << ": the keys still reach the deck";
+    }
+}
+
+// A control with no place on screen never takes the keys: the user cannot see what Return or
+// Space would press.
+TEST_F (MainWindowFixture, EveryControlThatTakesTheKeysCanBeSeen)
+{
+    openSong();
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (! child->isVisible())
+                continue;
+            if (child->getWantsKeyboardFocus() && child->isEnabled())
+            {
+                EXPECT_FALSE (child->getBounds().isEmpty())
+                    << "\"" << child->getComponentID() << "\" (" << typeid (*child).name() << ") takes the keys unseen";
+            }
+            visit (*child);
+        }
+    };
+    visit (deck());
+}

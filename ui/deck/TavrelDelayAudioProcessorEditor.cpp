@@ -75,6 +75,10 @@ TavrelDelayAudioProcessorEditor::TavrelDelayAudioProcessorEditor (TavrelDelayAud
 
     // The deck panel: its children take the clicks, the panel itself lets them through.
     deckPanel.setInterceptsMouseClicks (false, true);
+    // The keys handed to the deck's panel (a panel over it closes, its bare cover is clicked) stay
+    // with it, where they are the deck's shortcuts; else they pass on to the panel's first
+    // control, which the next Return would press unseen.
+    deckPanel.setWantsKeyboardFocus (true);
     deckPanel.setSize (DeckLayout::designWidth, DeckLayout::designHeight);
     addAndMakeVisible (deckPanel);
 
@@ -278,6 +282,9 @@ void TavrelDelayAudioProcessorEditor::buildToolRow()
     loopButton.setColour (juce::TextButton::buttonOnColourId, toggleFillOn);
     loopButton.setClickingTogglesState (true);
     addLoopButton (loopCutButton, "CUT", EditorIds::loopCut, juce::Colour (0xffe74c3c), {});
+    // The cut has no place on the deck (the menu reaches it): unseen, it must never take the keys,
+    // or a Return would cut the loop out of every track.
+    loopCutButton.setWantsKeyboardFocus (false);
 
     counterLabel.setText ("00:00", juce::dontSendNotification);
     counterLabel.setJustificationType (juce::Justification::centred);
