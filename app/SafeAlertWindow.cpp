@@ -111,6 +111,28 @@ void SafeAlertWindow::userTriedToCloseWindow()
 void SafeAlertWindow::timerCallback()
 {
     checkMainDisplay (findMainDisplay());
+    keepTheKeys();
+}
+
+void SafeAlertWindow::keepTheKeys()
+{
+    // On a busy machine the window's first request for the keys can go out before the window
+    // manager has put it on screen, and is lost: the keys stay with the window it blocks, where
+    // Return and Escape do nothing. While the user is still in this program, it asks again. A
+    // window of another program that has the keys keeps them.
+    auto* peer = getPeer();
+    if (peer == nullptr || peer->isFocused() || ! isShowing() || juce::Component::getCurrentlyModalComponent() != this)
+        return;
+
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+    {
+        if (auto* other = juce::ComponentPeer::getPeer (i); other != peer && other->isFocused())
+        {
+            toFront (true);
+            peer->grabFocus();
+            return;
+        }
+    }
 }
 
 void SafeAlertWindow::checkMainDisplay (const juce::Displays::Display* mainDisplay)

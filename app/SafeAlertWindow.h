@@ -24,7 +24,8 @@ public:
 
     /** One check of the main display: when its user area differs from the last one seen, a
         visible window is centred again with its size kept. Null (no main display) does nothing.
-        The timer calls it with the framework's main display every 300 ms. */
+        The timer calls it with the framework's main display every 300 ms, and asks for the keys
+        again when the window came up without them. */
     void checkMainDisplay (const juce::Displays::Display* mainDisplay);
 
     /** The component property holding the message the looks draw as the window's body. */
@@ -57,6 +58,9 @@ public:
 
 private:
     void timerCallback() override;
+    /** Asks the window system for the keys again while this is the question to answer and
+        another window of the program holds them. */
+    void keepTheKeys();
     /** The button that takes this key alone, or null. */
     juce::Button* findButtonFor (int keyCode) const;
 

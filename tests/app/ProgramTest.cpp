@@ -392,6 +392,26 @@ protected:
         return {};
     }
 
+    /** The key pressed in the process's window of that title once it holds the keys, as a user
+        presses it once the window is in front of them; false when it never came to hold them. */
+    static bool pressIn (int pid, const juce::String& title, const juce::String& key, const juce::String& display)
+    {
+        const auto holdsTheKeys = [&]
+        {
+            const auto focused = run ("xdotool getwindowfocus", display).trim().getLargeIntValue();
+            for (const auto& window : windowsOf (pid, display))
+                if (window.title == title && window.id.getHexValue64() == focused)
+                    return true;
+            return false;
+        };
+
+        if (! waitUntil (holdsTheKeys))
+            return false;
+
+        run ("xdotool key " + key, display);
+        return true;
+    }
+
     /** Whether the process shows a window with exactly this title. */
     static bool showsWindow (int pid, const juce::String& title, const juce::String& display = {})
     {
@@ -560,7 +580,7 @@ TEST_F (ProgramTest, ASecondStartAsksBeforeReplacingAReelWithUnsavedChanges)
         ASSERT_TRUE (waitUntil ([&] { return showsWindow (pid, "Open Reel", screen); })) << log();
         EXPECT_EQ (mainWindow (pid, screen).title, titleWith ("First Take*")); // nothing replaced while it asks
 
-        run (juce::String ("xdotool key ") + key, screen);
+        EXPECT_TRUE (pressIn (pid, "Open Reel", key, screen)) << key;
         EXPECT_TRUE (waitUntil (
             [&, expected = openAfterwards] {
                 return ! showsWindow (pid, "Open Reel", screen) &&
@@ -616,10 +636,10 @@ TEST_F (ProgramTest, ASecondStartWhileTheQuitQuestionIsOpenWaitsForItsAnswer)
     // Cancel: the reel handed over is taken up, and asks about the changed reel first.
     ASSERT_TRUE (askToQuit()) << log();
     EXPECT_TRUE (handOver (second)) << log();
-    run ("xdotool key Escape", screen);
+    EXPECT_TRUE (pressIn (pid, "Save Changes?", "Escape", screen));
     ASSERT_TRUE (waitUntil ([&] { return showsWindow (pid, "Open Reel", screen) && ! showsWindow (pid, "Save Changes?", screen); }))
         << log();
-    run ("xdotool key Escape", screen); // Cancel: the changed reel stays
+    EXPECT_TRUE (pressIn (pid, "Open Reel", "Escape", screen)); // Cancel: the changed reel stays
     ASSERT_TRUE (waitUntil ([&] { return ! showsWindow (pid, "Open Reel", screen); }));
     EXPECT_EQ (mainWindow (pid, screen).title, titleWith ("First Take*"));
 
@@ -629,7 +649,7 @@ TEST_F (ProgramTest, ASecondStartWhileTheQuitQuestionIsOpenWaitsForItsAnswer)
     EXPECT_TRUE (handOver (backup)) << log();
     EXPECT_FALSE (showsWindow (pid, "Open Reel", screen));
     EXPECT_TRUE (backup.existsAsFile());
-    run ("xdotool key Return", screen);
+    EXPECT_TRUE (pressIn (pid, "Save Changes?", "Return", screen));
     EXPECT_EQ (program->waitForExit (Waits::patienceMs), 0) << log();
 
     const auto settings = juce::parseXML (reelsFolder().getChildFile ("First Take/settings.xml"));
@@ -889,7 +909,7 @@ TEST_F (ProgramTest, AJackServerThatGoesAwayIsToldAboutAndTheReelStaysOpenWithIt
     EXPECT_EQ (mainWindow (pid, screen).title, titleWith ("First Take*"));
 
     // Dismissed, the reel is still there to save, with the change.
-    run ("xdotool key Escape", screen);
+    EXPECT_TRUE (pressIn (pid, "Audio Device Stopped", "Escape", screen));
     ASSERT_TRUE (waitUntil ([&] { return ! showsWindow (pid, "Audio Device Stopped", screen); }));
     run ("xdotool mousemove --window " + mainWindow (pid, screen).id + " 60 600 click 1", screen);
     run ("xdotool key ctrl+s", screen);
@@ -1070,7 +1090,7 @@ TEST_F (ProgramTest, ASecondStartAsksAboutANewerCrashCopyAndATermKeepsTheRecover
     ASSERT_TRUE (waitUntil ([&] { return showsWindow (pid, "Crash Recovery", screen); })) << log();
     EXPECT_EQ (mainWindow (pid, screen).title, juce::String (appName)); // nothing opened while it asks
 
-    run ("xdotool key Return", screen); // Recover
+    EXPECT_TRUE (pressIn (pid, "Crash Recovery", "Return", screen)); // Recover
     ASSERT_TRUE (waitUntil ([&] { return mainWindow (pid, screen).title == titleWith ("Crash Take (Recovered)"); }))
         << mainWindow (pid, screen).title;
 
