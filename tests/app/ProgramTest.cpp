@@ -484,7 +484,7 @@ protected:
         }
 
         run ("xdotool mousemove --window " + mainWindow (pid, screen).id + " 60 600 click 1", screen);
-        run ("xdotool key F9", screen);
+        EXPECT_TRUE (pressIn (pid, mainWindow (pid, screen).title, "F9", screen));
 
         if (! waitUntil ([&] { return mainWindow (pid, screen).title == titleWith (reelName + "*"); }))
         {
@@ -899,7 +899,7 @@ TEST_F (ProgramTest, AJackServerThatGoesAwayIsToldAboutAndTheReelStaysOpenWithIt
 
     // A change of the reel, not saved yet.
     run ("xdotool mousemove --window " + mainWindow (pid, screen).id + " 60 600 click 1", screen);
-    run ("xdotool key F9", screen);
+    EXPECT_TRUE (pressIn (pid, mainWindow (pid, screen).title, "F9", screen));
     ASSERT_TRUE (waitUntil ([&] { return mainWindow (pid, screen).title == titleWith ("First Take*"); }));
 
     // As "kill" or a crash of the server's session ends it. (A KILL would leave its entry in the
@@ -912,7 +912,7 @@ TEST_F (ProgramTest, AJackServerThatGoesAwayIsToldAboutAndTheReelStaysOpenWithIt
     EXPECT_TRUE (pressIn (pid, "Audio Device Stopped", "Escape", screen));
     ASSERT_TRUE (waitUntil ([&] { return ! showsWindow (pid, "Audio Device Stopped", screen); }));
     run ("xdotool mousemove --window " + mainWindow (pid, screen).id + " 60 600 click 1", screen);
-    run ("xdotool key ctrl+s", screen);
+    EXPECT_TRUE (pressIn (pid, mainWindow (pid, screen).title, "ctrl+s", screen));
 
     const auto directMonitorSaved = [&]
     {
@@ -1046,7 +1046,7 @@ TEST_F (ProgramTest, TermHangupAndInterruptQuitWithARecoveryCopyOfUnsavedChanges
 
         // A click on the deck's wooden side gives it the keyboard.
         run ("xdotool mousemove --window " + mainWindow (pid, screen).id + " 60 600 click 1", screen);
-        run ("xdotool key F9", screen);
+        EXPECT_TRUE (pressIn (pid, mainWindow (pid, screen).title, "F9", screen));
         ASSERT_TRUE (waitUntil ([&, name = reelName]
                                 { return mainWindow (pid, screen).title == titleWith (juce::String (name) + "*"); }));
 
@@ -1096,7 +1096,7 @@ TEST_F (ProgramTest, ASecondStartAsksAboutANewerCrashCopyAndATermKeepsTheRecover
 
     // A click on the deck's wooden side gives it the keyboard.
     run ("xdotool mousemove --window " + mainWindow (pid, screen).id + " 60 600 click 1", screen);
-    run ("xdotool key F9", screen);
+    EXPECT_TRUE (pressIn (pid, mainWindow (pid, screen).title, "F9", screen));
     ASSERT_TRUE (waitUntil ([&] { return mainWindow (pid, screen).title == titleWith ("Crash Take (Recovered)*"); }));
 
     EXPECT_EQ (program->signalAndWait (SIGTERM, Waits::patienceMs), 0) << log();
