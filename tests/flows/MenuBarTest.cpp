@@ -699,13 +699,17 @@ struct MenuKeysFixture : public MenuBarFixture
         MenuBarFixture::TearDown();
     }
 
-    /** Cancels the "Open Reel" chooser; the chooser deletes its window once told. */
+    /** Cancels an open chooser ("Open Reel" or "Import Audio"); the chooser deletes its window
+        once told, so it must never be deleted here as a stray window. */
     static void closeChooser()
     {
-        if (auto* chooser = openChooser ("Open Reel"))
+        for (const auto* title : {"Open Reel", "Import Audio"})
         {
-            chooser->exitModalState (0);
-            runMessagesUntil ([] { return openChooser ("Open Reel") == nullptr; });
+            if (auto* chooser = openChooser (title))
+            {
+                chooser->exitModalState (0);
+                runMessagesUntil ([title] { return openChooser (title) == nullptr; });
+            }
         }
     }
 
@@ -954,6 +958,27 @@ bool typeKeys (juce::Component& field, const juce::String& text)
     return true;
 }
 
+/** Set once the listing of a folder has ended and its listeners (told in one round, this one
+    among them) have heard so. */
+struct ListingHeard : private juce::ChangeListener
+{
+    ListingHeard (juce::DirectoryContentsList& listToHear, const juce::File& folderToList)
+        : list (listToHear), folder (folderToList)
+    {
+        list.addChangeListener (this);
+    }
+    ~ListingHeard() override { list.removeChangeListener (this); }
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override
+    {
+        finished = list.getDirectory() == folder && ! list.isStillLoading();
+    }
+
+    juce::DirectoryContentsList& list;
+    const juce::File folder;
+    bool finished = false;
+};
+
 } // namespace
 
 TEST_F (MenuKeysFixture, TheImportChooserTakesATypedPathAndSeveralPickedFiles)
@@ -996,12 +1021,14 @@ TEST_F (MenuKeysFixture, TheImportChooserTakesATypedPathAndSeveralPickedFiles)
     // A folder typed, then both its files picked in the list: the list's pick is what opens.
     field = openImportChooser();
     ASSERT_NE (field, nullptr);
-    ASSERT_TRUE (typeKeys (*field, folder.getFullPathName()));
-    EXPECT_TRUE (pressIn (*field, juce::KeyPress (juce::KeyPress::returnKey)));
     auto* list = findInside<juce::FileListComponent> (*openChooser ("Import Audio"));
     ASSERT_NE (list, nullptr);
-    ASSERT_TRUE (
-        runMessagesUntil ([list] { return static_cast<juce::ListBox*> (list)->getModel()->getNumRows() == 2; }));
+    // The list clears its selection when it hears of a new folder, which can be after the
+    // listing ends: pick only once it has heard of the typed one.
+    const ListingHeard heard (list->directoryContentsList, folder);
+    ASSERT_TRUE (typeKeys (*field, folder.getFullPathName()));
+    EXPECT_TRUE (pressIn (*field, juce::KeyPress (juce::KeyPress::returnKey)));
+    ASSERT_TRUE (runMessagesUntil ([&] { return heard.finished && list->directoryContentsList.getNumFiles() == 2; }));
     list->selectRangeOfRows (0, 1);
     EXPECT_TRUE (field->isReadOnly());
 
