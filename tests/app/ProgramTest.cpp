@@ -412,6 +412,16 @@ protected:
         return true;
     }
 
+    /** What a failure needs to be understood: the process's windows and which one has the keys. */
+    static juce::String windowReport (int pid, const juce::String& display)
+    {
+        juce::String report ("windows:");
+        for (const auto& window : windowsOf (pid, display))
+            report << " '" << window.title << "' (" << window.id << ")";
+        const auto focused = run ("xdotool getwindowfocus", display).trim().getLargeIntValue();
+        return report << "; keys with 0x" << juce::String::toHexString (focused) << "\n";
+    }
+
     /** Whether the process shows a window with exactly this title. */
     static bool showsWindow (int pid, const juce::String& title, const juce::String& display = {})
     {
@@ -640,7 +650,7 @@ TEST_F (ProgramTest, ASecondStartWhileTheQuitQuestionIsOpenWaitsForItsAnswer)
     ASSERT_TRUE (waitUntil ([&] { return showsWindow (pid, "Open Reel", screen) && ! showsWindow (pid, "Save Changes?", screen); }))
         << log();
     EXPECT_TRUE (pressIn (pid, "Open Reel", "Escape", screen)); // Cancel: the changed reel stays
-    ASSERT_TRUE (waitUntil ([&] { return ! showsWindow (pid, "Open Reel", screen); }));
+    ASSERT_TRUE (waitUntil ([&] { return ! showsWindow (pid, "Open Reel", screen); })) << windowReport (pid, screen) << log();
     EXPECT_EQ (mainWindow (pid, screen).title, titleWith ("First Take*"));
 
     // Save: nothing is opened or imported while the question is open, and nothing after it.
@@ -650,7 +660,7 @@ TEST_F (ProgramTest, ASecondStartWhileTheQuitQuestionIsOpenWaitsForItsAnswer)
     EXPECT_FALSE (showsWindow (pid, "Open Reel", screen));
     EXPECT_TRUE (backup.existsAsFile());
     EXPECT_TRUE (pressIn (pid, "Save Changes?", "Return", screen));
-    EXPECT_EQ (program->waitForExit (Waits::patienceMs), 0) << log();
+    EXPECT_EQ (program->waitForExit (Waits::patienceMs), 0) << windowReport (pid, screen) << log();
 
     const auto settings = juce::parseXML (reelsFolder().getChildFile ("First Take/settings.xml"));
     const auto* directMonitor = settings != nullptr ? settings->getChildByAttribute ("id", ParameterIds::DIRECT_MON) : nullptr;
