@@ -89,6 +89,8 @@ bool TavrelApp::initialiseApp()
 
 void TavrelApp::initialise (const juce::String& commandLine)
 {
+    xEventQueueWatch = std::make_unique<XEventQueueWatch>();
+
     auto& desktop = juce::Desktop::getInstance();
     const auto landscape = juce::Desktop::rotatedClockwise | juce::Desktop::rotatedAntiClockwise;
     if (desktop.getOrientationsEnabled() != landscape)

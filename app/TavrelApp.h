@@ -6,6 +6,7 @@
 #include "app/InstanceChannel.h"
 #include "app/MainAppMenuBar.h"
 #include "app/MainWindow.h"
+#include "app/XEventQueueWatch.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -160,6 +161,8 @@ private:
     QuitSaveThread* runningQuitSave = nullptr;
     bool quitWaitsForSave = false;
     bool recoveryCopyAtShutdown = false;
+
+    std::unique_ptr<XEventQueueWatch> xEventQueueWatch;
 
     // Last: it goes first, before anything its call reaches.
     std::unique_ptr<QuitSignals> quitSignals;

@@ -263,6 +263,7 @@ void TavrelApp::shutdown()
     processor.reset();
 
     deviceManager.closeAudioDevice();
+    xEventQueueWatch.reset();
 }
 
 void TavrelApp::writeRecoveryCopy()

@@ -21,6 +21,8 @@ option(DRAVIN8_UNITY_BUILD "Compile the user interface, the storage code and the
 # its own out of the batches with set_source_files_properties(... SKIP_UNITY_BUILD_INCLUSION ON).)
 set(DRAVIN8_COMPILED_ALONE
     app/SafeAlertWindow.cpp
+    # Not a twin: it must include the framework's user interface header first, with X in it.
+    app/XEventQueueWatch.cpp
     engine/ProcessorBlockSources.cpp
     engine/ProcessorMixdown.cpp
     instruments/PolySynthEngine.cpp
@@ -51,7 +53,8 @@ set(DRAVIN8_COMPILED_ALONE
     tests/instruments/TannerinEngineTest.cpp
     tests/instrumentui/MusicalTypingWindowTest.cpp
     tests/instrumentui/TannerinEditorTest.cpp
-    tests/mixdown/MixdownRenderTest.cpp)
+    tests/mixdown/MixdownRenderTest.cpp
+    tests/shell/XEventQueueWatchTest.cpp)
 
 function(dravin8_compile_in_batches target)
     if(NOT DRAVIN8_UNITY_BUILD)

@@ -596,7 +596,7 @@ TEST_F (ProgramTest, ASecondStartAsksBeforeReplacingAReelWithUnsavedChanges)
                 return ! showsWindow (pid, "Open Reel", screen) &&
                        mainWindow (pid, screen).title == titleWith (expected);
             }))
-            << key << ": " << mainWindow (pid, screen).title;
+            << key << ": " << mainWindow (pid, screen).title << "\n" << windowReport (pid, screen) << log();
     }
 
     // The change reached the reel's folder, and no recovery copy is left to offer as a crash.
@@ -920,7 +920,8 @@ TEST_F (ProgramTest, AJackServerThatGoesAwayIsToldAboutAndTheReelStaysOpenWithIt
 
     // Dismissed, the reel is still there to save, with the change.
     EXPECT_TRUE (pressIn (pid, "Audio Device Stopped", "Escape", screen));
-    ASSERT_TRUE (waitUntil ([&] { return ! showsWindow (pid, "Audio Device Stopped", screen); }));
+    ASSERT_TRUE (waitUntil ([&] { return ! showsWindow (pid, "Audio Device Stopped", screen); }))
+        << windowReport (pid, screen) << log();
     run ("xdotool mousemove --window " + mainWindow (pid, screen).id + " 60 600 click 1", screen);
     EXPECT_TRUE (pressIn (pid, mainWindow (pid, screen).title, "ctrl+s", screen));
 
