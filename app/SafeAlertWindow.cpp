@@ -128,8 +128,7 @@ void SafeAlertWindow::keepTheKeys()
     {
         if (auto* other = juce::ComponentPeer::getPeer (i); other != peer && other->isFocused())
         {
-            toFront (true);
-            peer->grabFocus();
+            toFront (true); // asks the window system for the keys too
             return;
         }
     }

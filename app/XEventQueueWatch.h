@@ -8,8 +8,7 @@
     The framework handles X events only when the connection has bytes to read. Its own round
     trips (a paint waiting for the server, a look at who holds the keys) read whatever the server
     sent into the library's queue, and such an event then waited there until a later one came.
-    On a busy machine that could be minutes: a question ignored Return and Escape, and a press
-    of a key did nothing until the mouse moved. */
+    On a busy machine that could be minutes, and a question ignored Return and Escape. */
 class XEventQueueWatch : private juce::Timer
 {
 public:
