@@ -2,7 +2,7 @@
 
 #include "platform/Platform.h"
 #include "storage/AudioFileScreen.h"
-#include "storage/FlacMeasure.h"
+#include "storage/FlacReader.h"
 #include "storage/HiddenChunkStream.h"
 #include "storage/Mp3Reader.h"
 
@@ -102,10 +102,21 @@ bool isMp3 (const juce::AudioFormat& format)
     return format.getFormatName() == juce::MP3AudioFormat().getFormatName();
 }
 
+bool isFlac (const juce::AudioFormat& format)
+{
+    return format.getFormatName() == juce::FlacAudioFormat().getFormatName();
+}
+
 /** The file's extension names MP3 alone. */
 bool namesMp3Only (const std::vector<juce::AudioFormat*>& candidates)
 {
     return candidates.size() == 1 && isMp3 (*candidates.front());
+}
+
+/** The file's extension names FLAC alone. */
+bool namesFlacOnly (const std::vector<juce::AudioFormat*>& candidates)
+{
+    return candidates.size() == 1 && isFlac (*candidates.front());
 }
 
 /** The formats the manager tries for the file: those named by its extension, or all of them. */
@@ -204,8 +215,10 @@ Opened openScreened (std::unique_ptr<juce::InputStream> in, const std::vector<ju
 /** Opens the bytes as the first of the formats that reads them. An MP3 is decoded by libmpg123,
     handed only the frames of its stream (storage/Mp3Reader), so its rate is the stream's: JUCE's
     MP3 reader never sees the bytes, not even to tell whether they are an MP3 (its decoder writes
-    past its arrays on a damaged frame). The other files are screened first. makeStream gives the
-    bytes afresh. */
+    past its arrays on a damaged frame). A FLAC is decoded by libFLAC (storage/FlacReader), whose
+    samples are checked frame by frame: JUCE's FLAC reader never sees the bytes either (it keeps
+    32 bits of a 36-bit count and gives silence wherever its decoder stops). The other files are
+    screened first. makeStream gives the bytes afresh. */
 std::unique_ptr<juce::AudioFormatReader> openAny (const std::function<std::unique_ptr<juce::InputStream>()>& makeStream,
                                                   const std::vector<juce::AudioFormat*>& candidates,
                                                   const juce::String& name, juce::String* problem)
@@ -213,14 +226,35 @@ std::unique_ptr<juce::AudioFormatReader> openAny (const std::function<std::uniqu
     if (namesMp3Only (candidates))
         return Mp3Reader::open (makeStream(), name, problem);
 
+    if (namesFlacOnly (candidates))
+        return FlacReader::open (makeStream(), name, problem);
+
     std::vector<juce::AudioFormat*> others;
     std::copy_if (candidates.begin(), candidates.end(), std::back_inserter (others),
-                  [] (const juce::AudioFormat* format) { return ! isMp3 (*format); });
+                  [] (const juce::AudioFormat* format) { return ! isMp3 (*format) && ! isFlac (*format); });
 
     auto opened = openScreened (makeStream(), others, name, problem);
 
-    // No other format reads the bytes: they may be an MP3, the last of the formats tried.
-    if (opened.reader == nullptr && ! opened.screen.refused() && others.size() < candidates.size())
+    if (opened.reader != nullptr || opened.screen.refused())
+        return std::move (opened.reader);
+
+    // No other format reads the bytes: they may be a FLAC or an MP3, tried last in that order.
+    const auto listed = [&candidates] (bool (*is) (const juce::AudioFormat&))
+    {
+        return std::any_of (candidates.begin(), candidates.end(),
+                            [is] (const juce::AudioFormat* format) { return is (*format); });
+    };
+
+    if (listed (isFlac))
+    {
+        if (problem != nullptr)
+            problem->clear();
+
+        if (auto reader = FlacReader::open (makeStream(), name, problem))
+            return reader;
+    }
+
+    if (listed (isMp3))
     {
         if (problem != nullptr)
             problem->clear();
@@ -228,7 +262,7 @@ std::unique_ptr<juce::AudioFormatReader> openAny (const std::function<std::uniqu
         return Mp3Reader::open (makeStream(), name, problem);
     }
 
-    return std::move (opened.reader);
+    return nullptr;
 }
 } // namespace
 
@@ -242,11 +276,20 @@ juce::Result GuardedAudioReader::measure (juce::AudioFormatManager& formats, con
     if (! isPlainFile (file, &problem))
         return juce::Result::fail (problem);
 
-    // libFLAC says where a stream breaks and counts what it decodes: no reader is needed.
+    // A FLAC is measured by the decoder its samples are read with: it says where the stream
+    // breaks and counts what it decodes.
     const auto candidates = formatsFor (formats, file, false);
 
-    if (! candidates.empty() && candidates.front()->getFormatName() == juce::FlacAudioFormat().getFormatName())
-        return FlacMeasure::measure (file, upTo, extent);
+    if (namesFlacOnly (candidates))
+    {
+        auto reader = FlacReader::open (file.createInputStream(), file.getFileName(), &problem);
+
+        if (reader == nullptr)
+            return juce::Result::fail (problem);
+
+        extent = reader->measure (upTo);
+        return juce::Result::ok();
+    }
 
     // An MP3 is measured by decoding the frames its own reader is handed.
     if (namesMp3Only (candidates))

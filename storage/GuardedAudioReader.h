@@ -16,7 +16,10 @@
     1 to maximumChannels channels, 8, 16, 24 or 32 bits, a rate from minimumSampleRate to
     maximumSampleRate, a length that is not negative. Only plain files are opened (a path naming
     a pipe or a device would block). A refused file gives nullptr and, when problem is given, a
-    message that names it. */
+    message that names it.
+
+    MP3 and FLAC files are decoded by readers of the program's own over libmpg123 and libFLAC
+    (Mp3Reader, FlacReader): JUCE's readers of those formats never see the bytes. */
 struct GuardedAudioReader
 {
     static constexpr int maximumChannels = 64;

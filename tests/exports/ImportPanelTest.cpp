@@ -1,4 +1,5 @@
 #include "tests/exports/ExportsTestSupport.h"
+#include "tests/support/FlacFiles.h"
 #include "tests/support/Mp3Files.h"
 
 using namespace ExportsTest;
@@ -397,4 +398,54 @@ TEST_F (ExportsFixture, AFlacCutOffIsPrintedAsFarAsItGoesOverTheTakeAndTheUserTo
     // The tone up to where the file ends; after it the earlier take plays on.
     EXPECT_NEAR (frequencyOn (0, 2.0), 441.0, 3.0);
     EXPECT_NEAR (frequencyOn (0, 7.0), 1000.0, 5.0);
+}
+
+TEST_F (ExportsFixture, AFlacWhoseHeaderCountsPast32BitsIsPrintedWholeAndTheUserTold)
+{
+    if (! displayAvailable())
+        GTEST_SKIP() << "needs a display";
+
+    // Two seconds of noise whose STREAMINFO count reads 2^32 + 1000: the stream holds all of its
+    // noise, its header a day of audio.
+    const auto noise = AudioTestUtils::makeNoise (1, (int)(2.0 * rate), 0.5f, 11);
+    const auto intact = temp / "intact.flac";
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (intact);
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::FlacAudioFormat().createWriterFor (stream.get(), rate, 1, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (noise, 0, noise.getNumSamples()));
+    }
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (intact.loadFileAsData (bytes));
+    const auto lying = temp / "noise.flac";
+    const auto patched = FlacFiles::withCount (bytes, (1ULL << 32) + 1000);
+    ASSERT_TRUE (lying.replaceWithData (patched.getData(), patched.getSize()));
+
+    // A take on the first two tracks; the intact file goes onto the second as the measure.
+    recordTone (0, 1000.0);
+    recordTone (1, 1000.0);
+    ASSERT_TRUE (processor->importAudioToTrack (intact, 1, 1.0, false, 1.0f, 1.0f, false).wasOk());
+
+    editor->filesDropped ({lying.getFullPathName()}, 10, 10);
+    auto* panel = importPanel();
+    ASSERT_NE (panel, nullptr);
+    ASSERT_EQ (panel->targetBox.getSelectedId(), 1);
+    typeInto (panel->insertSlider, "0:01");
+    click (panel->printButton);
+
+    auto* told = waitForDialog (ImportPanel::incompleteTitle);
+    ASSERT_NE (told, nullptr);
+    EXPECT_EQ (dialogText (*told), "\"noise.flac\" ends at 00:02, before the 1491:19 its header gives: the file may "
+                                   "have been cut off (a download that broke off). It was printed as far as it goes.");
+    answer (*told, "OK");
+    EXPECT_TRUE (runMessagesUntil ([&] { return importPanel() == nullptr; }));
+
+    // The noise, sample for sample as the intact file printed it, and the take before and after.
+    const auto length = processor->tracks[0].getAudio().getNumSamples();
+    EXPECT_TRUE (std::equal (tape (0), tape (0) + length, tape (1)));
+    EXPECT_GT (levelOn (0, 1.0, 2.0), 0.1);
+    EXPECT_GT (levelOn (0, 2.5, 0.5), 0.1);
+    EXPECT_NEAR (frequencyOn (0, 3.5), 1000.0, 5.0);
 }
