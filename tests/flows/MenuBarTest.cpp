@@ -293,7 +293,8 @@ TEST_F (MenuBarFixture, PlayingAutomationLeavesTheReelUnchangedAndWhatTheUserDoe
         p.clearUnsavedChanges(); // as a save does
         ASSERT_TRUE (audio.passSome());
         runMessages (300);
-        ASSERT_EQ (window->getName(), "Velmora Dravin 8 - Song");
+        ASSERT_TRUE (runMessagesUntil ([&] { return window->getName() == "Velmora Dravin 8 - Song"; })) // the title's timer
+            << window->getName();
 
         c.act();
         EXPECT_TRUE (runMessagesUntil ([&] { return window->getName() == "Velmora Dravin 8 - Song*"; }));

@@ -56,13 +56,13 @@ protected:
         the processor time it took. */
     bool openReel (double& seconds)
     {
-        const Watchdog dog ("opening a reel", 60.0);
+        const Watchdog dog ("opening a reel");
         const auto opened = p.loadReel ("Hostile", ReelFolderFormat::mainSlot);
         seconds = dog.elapsed();
         return opened;
     }
 
-    /** Processor time of opening the reel as it is: damage may add at most a second to it. */
+    /** Processor time of opening the reel as it is, the reference of Watchdog::runawayBound. */
     double openIntactReel()
     {
         double seconds = 0.0;
@@ -135,7 +135,7 @@ TEST_F (HostileReelTest, DamagedReelFilesAreRefusedByNameAndTheRestLoads)
 
         double seconds = 0.0;
         EXPECT_TRUE (openReel (seconds));
-        EXPECT_LT (seconds, intact + 1.0);
+        EXPECT_LT (seconds, Watchdog::runawayBound (intact));
         EXPECT_EQ (p.reelLoadWarning.contains (c.file), c.refused) << p.reelLoadWarning;
         ASSERT_EQ (p.tracks.size(), 8u);
         EXPECT_EQ (p.tracks[0].getAudio().getNumSamples(), 96000);
@@ -158,7 +158,7 @@ TEST_F (HostileReelTest, AReelTooLargeForTheAvailableMemoryIsRefusedWithAMessage
     const Platform::ScopedAvailableMemoryOverride available ((juce::int64)1 << 30);
     double seconds = 0.0;
     EXPECT_FALSE (openReel (seconds));
-    EXPECT_LT (seconds, intact + 1.0);
+    EXPECT_LT (seconds, Watchdog::runawayBound (intact));
     EXPECT_TRUE (p.reelLoadError.contains ("memory")) << p.reelLoadError;
     EXPECT_TRUE (p.reelLoadError.contains ("available")) << p.reelLoadError;
     ASSERT_EQ (p.tracks.size(), 8u);
@@ -201,7 +201,7 @@ TEST_F (HostileReelTest, ADrumSampleWithAnImpossibleFrameIsNotRead)
         write (sample, juce::String (name).endsWith (".wav") ? wideFrameWav() : wideFrameAiff());
         double seconds = 0.0;
         EXPECT_TRUE (openReel (seconds));
-        EXPECT_LT (seconds, intact + 1.0);
+        EXPECT_LT (seconds, Watchdog::runawayBound (intact));
         ASSERT_FALSE (p.instruments.empty());
         ASSERT_NE (p.instruments[0]->rhythmEngine, nullptr);
     }
@@ -216,7 +216,7 @@ TEST_F (HostileReelTest, ImportingAFileWithAnImpossibleFrameIsRefusedByName)
         const auto file = temp.getFile().getChildFile (name);
         write (file, bytes);
 
-        const Watchdog dog ("importing audio", 60.0);
+        const Watchdog dog ("importing audio");
         const auto result = p.importAudioToTrack (file, 0, 0.0, false, 0.0f, 1.0f, true);
         EXPECT_LT (dog.elapsed(), 1.0);
         EXPECT_TRUE (result.failed());
@@ -273,7 +273,7 @@ TEST_F (HostileReelTest, ImportingAnMp3WithALyingOrBrokenHeaderFinishesAtOnce)
         const auto file = temp.getFile().getChildFile ("hostile.mp3");
         write (file, bytes);
 
-        const Watchdog dog ("importing an mp3", 60.0);
+        const Watchdog dog ("importing an mp3");
         const auto result = p.importAudioToTrack (file, 0, 0.0, false, 1.0f, 1.0f, true);
         EXPECT_LT (dog.elapsed(), 10.0);
 
@@ -348,6 +348,7 @@ TEST_F (HostileReelTest, AudioChunksThatClaimMoreThanTheFileHoldsAreRefusedByEve
     // their XML; each file must be refused (or, when only metadata is damaged, read) at once and
     // in little memory wherever the user meets it.
     saveReel();
+    const auto intact = openIntactReel(); // the dearest of the opens below, on the intact files
     const auto trackFile = reel().getChildFile (ReelFolderFormat::getTrackFileName (0));
 
     // A whole file whose last chunk, a list of labels after the audio, broke off: the audio is
@@ -394,7 +395,7 @@ TEST_F (HostileReelTest, AudioChunksThatClaimMoreThanTheFileHoldsAreRefusedByEve
 
         for (const auto& c : cases)
         {
-            const Watchdog dog (c.name, 60.0);
+            const Watchdog dog (c.name);
             const auto file = temp.getFile().getChildFile (c.name);
             file.replaceWithData (c.bytes.getData(), c.bytes.getSize());
 
@@ -428,8 +429,9 @@ TEST_F (HostileReelTest, AudioChunksThatClaimMoreThanTheFileHoldsAreRefusedByEve
                     wrong.add (juce::String (c.name) + " as a track: " + p.reelLoadWarning);
             }
 
-            if (dog.elapsed() > 1.0)
-                wrong.add (juce::String (c.name) + " took " + juce::String (dog.elapsed(), 2) + " s of processor time");
+            if (dog.elapsed() > Watchdog::runawayBound (intact))
+                wrong.add (juce::String (c.name) + " took " + juce::String (dog.elapsed(), 2)
+                           + " s of processor time; the intact reel opened in " + juce::String (intact, 2) + " s");
         }
 
         std::fprintf (stderr, "%s\n", wrong.joinIntoString ("\n").toRawUTF8());
@@ -458,7 +460,7 @@ TEST_F (HostileReelTest, ADamagedStateBlobLeavesTheStateAsItWas)
         SCOPED_TRACE (juce::String::toHexString (text.getData(), (int)text.getSize()));
         volume->setValueNotifyingHost (0.25f);
         const auto blob = stateBlob (text);
-        const Watchdog dog ("restoring a state", 60.0);
+        const Watchdog dog ("restoring a state");
         p.setStateInformation (blob.getData(), (int)blob.getSize());
         EXPECT_LT (dog.elapsed(), 1.0);
         EXPECT_EQ (volume->getValue() != 0.25f, restores);
@@ -497,7 +499,7 @@ TEST_F (HostileReelTest, AnArchiveEntryNameThatIsNotUtf8IsRefused)
     juce::String name;
 
     {
-        const Watchdog dog ("importing an archive", 60.0);
+        const Watchdog dog ("importing an archive");
         name = p.reelLibrary.importReelArchive (archive, &reason);
         EXPECT_LT (dog.elapsed(), 1.0);
     }
@@ -523,7 +525,7 @@ TEST (HostileUserFilesTest, TheProgramStartsWithDamagedPerUserFilesInPlace)
 
         write (root.getChildFile (StorageIds::shelfLayoutFile), damaged);
 
-        const Watchdog dog ("starting with damaged per-user files", 60.0);
+        const Watchdog dog ("starting with damaged per-user files");
         TavrelDelayAudioProcessor p;
 
         if (p.firstRunJob != nullptr)

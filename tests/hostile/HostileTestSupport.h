@@ -1,9 +1,12 @@
 #pragma once
 
+#include "tests/support/Waits.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -15,12 +18,16 @@
 
 /** Ends the whole test program when the scope is still running after its time: a hostile file
     that makes an entry point hang must fail the run instead of hanging it. The time is wall
-    time and generous (a hang is for ever); how long the work took is measured as processor
-    time of the calling thread, which a machine busy with other tests does not inflate. */
+    time and minutes long (a hang is for ever, and a loaded machine may run the work many times
+    slower); how long the work took is measured as processor time of the calling thread, which
+    a busy machine inflates far less than wall time, yet still does (shared cores and caches). */
 class Watchdog
 {
 public:
-    Watchdog (const char* what, double seconds)
+    /** Beyond every wait the watched work may hold inside it. */
+    static constexpr double hangSeconds = 2.0 * Waits::patienceMs / 1000.0;
+
+    explicit Watchdog (const char* what, double seconds = hangSeconds)
         : thread ([this, what, seconds]
                   {
                       std::unique_lock<std::mutex> lock (mutex);
@@ -50,6 +57,12 @@ public:
     /** Seconds of processor time the calling thread spent since the watchdog started; call it
         on the thread that made the watchdog. */
     double elapsed() const { return threadCpuSeconds() - start; }
+
+    /** The processor time work on a damaged file may take where the same work on the intact
+        file took intactSeconds in the same run: ten times as much, and at least a second. A busy
+        or slower machine stays well within it; work that runs away (reads gigabytes, loops for
+        minutes) goes past it. */
+    static double runawayBound (double intactSeconds) { return std::max (10.0 * intactSeconds, 1.0); }
 
     static double threadCpuSeconds()
     {

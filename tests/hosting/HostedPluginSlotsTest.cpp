@@ -346,8 +346,7 @@ TEST_F (HostedPluginSlots, ARemovedSlotIsDestroyedLaterOnTheMessageThread)
         EXPECT_TRUE (p.unsavedChanges);
         EXPECT_FALSE (p.isSuspended());
 
-        runMessages (20);
-        EXPECT_TRUE (before[0].expired());
+        EXPECT_TRUE (Waits::runMessagesUntil ([&] { return before[0].expired(); }));
     }
 }
 

@@ -256,6 +256,5 @@ TEST_F (InsertWindows, RemovingAHostedSlotClosesItsEditorFirst)
     window.handleSlotMenuChoice (0, RackIds::removeId);
     EXPECT_EQ (countSlotEditors(), 0);
     EXPECT_TRUE (processor->trackInserts.empty());
-    runMessages (100);
-    EXPECT_TRUE (slot.expired());
+    EXPECT_TRUE (RackUiTest::pumpUntil ([&] { return slot.expired(); })); // released on the message thread's next poll
 }

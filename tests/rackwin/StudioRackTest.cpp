@@ -487,8 +487,7 @@ TEST_F (StudioRack, ReplacingAnAuxPluginWaitsForTheNewOneAndClosesTheOldWindowFi
     // Only the new plug-in's editor is open; the old plug-in went after its window.
     EXPECT_EQ (countSlotEditors(), 1);
     EXPECT_NE (SlotEditorWindows::find (SlotEditorWindows::windowId (replacement)), nullptr);
-    runMessages (100);
-    EXPECT_EQ (processor->releaseRetiredSlots(), 0);
+    EXPECT_TRUE (RackUiTest::pumpUntil ([&] { return processor->releaseRetiredSlots() == 0; }));
 
     // Remove Plugin on the aux unit: window closed, plug-in out, load button back.
     dynamic_cast<PluginRackUnit*> (r.units[r.units.size() - 2])->onRemove();

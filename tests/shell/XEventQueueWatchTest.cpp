@@ -69,7 +69,7 @@ TEST (XEventQueueWatch, AKeyLeftInTheQueueByARoundTripReachesTheWindow)
     ASSERT_GT (escapeWaitingInTheQueue (window), 0);
 
     const XEventQueueWatch watch;
-    ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return ! window.pressed.isEmpty(); }, 2000));
+    ASSERT_TRUE (ShellTest::runMessagesUntil ([&] { return ! window.pressed.isEmpty(); }));
     EXPECT_TRUE (window.pressed.getFirst().isKeyCode (juce::KeyPress::escapeKey));
 
     // Nothing waiting: the watch finds nothing to hand over.

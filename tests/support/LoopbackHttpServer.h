@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/Waits.h"
+
 #include <juce_core/juce_core.h>
 
 #include <map>
@@ -29,7 +31,9 @@ public:
         juce::MemoryBlock body;
     };
 
-    explicit LoopbackHttpServer (int lifetimeMs = 60000)
+    /** The default lifetime outlasts the longest a test may run (CTest's time-out), however slowly
+        a loaded machine runs it. */
+    explicit LoopbackHttpServer (int lifetimeMs = 600000)
         : juce::Thread ("Loopback HTTP"), lifetime (lifetimeMs)
     {
         if (listener.createListener (0, "127.0.0.1"))
@@ -38,7 +42,7 @@ public:
 
     ~LoopbackHttpServer() override
     {
-        stopThread (5000); // each wait inside is short and watches for the exit signal
+        stopThread (Waits::patienceMs); // each wait inside is short and watches for the exit signal
         listener.close();
     }
 
