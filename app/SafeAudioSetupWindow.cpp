@@ -77,7 +77,7 @@ void SafeAudioSetupWindow::closeButtonPressed()
         {
             const auto file = getSettingsFile();
             file.getParentDirectory().createDirectory();
-            state->writeTo (file); // a failed write leaves the previous file for the next start
+            Platform::replaceFileWithXml (file, *state); // a failed write leaves the previous file for the next start
         }
     }
 

@@ -1,6 +1,7 @@
 #include "engine/GlobalMidiMap.h"
 
 #include "instruments/BuiltInInstruments.h"
+#include "platform/Platform.h"
 #include "storage/GuardedXmlReader.h"
 
 #include <cstring>
@@ -293,7 +294,7 @@ bool GlobalMidiMap::writeFile (const Bindings& bindings, const juce::File& file)
     if (! folder.isDirectory() && folder.createDirectory().failed())
         return false;
 
-    return createXml (bindings)->writeTo (file);
+    return Platform::replaceFileWithXml (file, *createXml (bindings));
 }
 
 bool GlobalMidiMap::readFile (const juce::File& file, Bindings& bindings)

@@ -362,7 +362,7 @@ void TavrelDelayAudioProcessor::createSessionLock()
     else if (sessionLockFile.getSize() > 0 && sessionLockFile.getSize() < 64 * 1024)
     {
         previousSessionProblem = sessionLockFile.loadFileAsString().trim();
-        sessionLockFile.replaceWithText ({}); // this session's lock, told once
+        Platform::replaceFileWithText (sessionLockFile, {}); // this session's lock, told once
     }
 }
 
@@ -377,7 +377,7 @@ void TavrelDelayAudioProcessor::keepSessionLock (const juce::String& why)
     sessionLockKept = true;
 
     if (sessionLockFile != juce::File())
-        sessionLockFile.replaceWithText (why + "\n");
+        Platform::replaceFileWithText (sessionLockFile, why + "\n");
 }
 
 void TavrelDelayAudioProcessor::loadKnownPluginList()

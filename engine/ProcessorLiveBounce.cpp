@@ -1,15 +1,16 @@
 // Live bounce: the final output, as the user hears it, written to a WAV file while it plays.
 // The audio thread only hands each block to the writer's queue; the "Live Bounce Thread"
-// writes the file. Blocks the queue has no room for are counted, and reported afterwards.
+// writes the file. Blocks the queue has no room for are counted, and reported afterwards, and
+// so is a write the disk refused: the file then ends there, and its header says so.
 
 #include "engine/TavrelDelayAudioProcessor.h"
 
 namespace
 {
-constexpr int streamBufferBytes = 16384;
-constexpr int queueSamples = 32768;
-constexpr int bounceChannels = 2;
-constexpr int bounceBits = 24;
+juce::String seconds (juce::int64 samples, double rate)
+{
+    return juce::String (rate > 0.0 ? (double)samples / rate : 0.0, 1) + " s";
+}
 } // namespace
 
 void TavrelDelayAudioProcessor::startLiveBounce (const juce::File& file)
@@ -18,43 +19,20 @@ void TavrelDelayAudioProcessor::startLiveBounce (const juce::File& file)
     stopLiveBounce();
 
     const auto rate = getSampleRate();
-
-    if (file.getFullPathName().isEmpty() || file.isDirectory() || rate <= 0.0)
-        return;
-
-    auto* format = audioFormatManager.findFormatForFileExtension ("wav");
-
-    if (format == nullptr)
-        return;
-
-    auto stream = std::make_unique<juce::FileOutputStream> (file, streamBufferBytes);
-
-    if (! stream->openedOk())
-        return;
-
-    // An old file of that name is replaced, but only once the new one can be written.
-    if (! stream->setPosition (0) || stream->truncate().failed())
-        return;
-
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        format->createWriterFor (stream.get(), rate, (unsigned int)bounceChannels, bounceBits, {}, 0));
+    auto writer = LiveBounceWriter::open (file, rate, liveBounceThread);
 
     if (writer == nullptr)
         return;
 
-    stream.release(); // the writer owns it now
     liveBounceDroppedBlocks = 0;
     liveBounceDroppedSamples = 0;
+    liveBouncePlayedSamples = 0;
     liveBounceRate = rate;
-
-    auto threaded =
-        std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (writer.release(), liveBounceThread, queueSamples);
-    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> previous;
+    liveBounceOutcome = {};
 
     {
         const juce::ScopedLock lock (liveBounceLock);
-        previous = std::move (liveBounceWriter);
-        liveBounceWriter = std::move (threaded);
+        liveBounceWriter = std::move (writer);
         liveBounceActive = true;
     }
 }
@@ -64,31 +42,39 @@ void TavrelDelayAudioProcessor::stopLiveBounce()
     if (! liveBounceActive.exchange (false))
         return;
 
-    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> finished;
+    std::unique_ptr<LiveBounceWriter> finished;
 
     {
         const juce::ScopedLock lock (liveBounceLock);
         finished = std::move (liveBounceWriter);
     }
 
-    // Deleting the writer flushes what is left in its queue and closes the file.
-    finished.reset();
+    // Writes what is left in its queue, closes the file and sets its header to what it holds.
+    if (finished != nullptr)
+        liveBounceOutcome = finished->finish();
 }
 
 bool TavrelDelayAudioProcessor::pushLiveBounceBlock (const juce::AudioBuffer<float>& output, int numSamples) noexcept
 {
-    if (! liveBounceActive.load() || numSamples <= 0 || output.getNumChannels() < bounceChannels)
+    if (! liveBounceActive.load() || numSamples <= 0 || output.getNumChannels() < LiveBounceWriter::numChannels)
         return false;
 
     const juce::ScopedTryLock lock (liveBounceLock);
     const auto n = juce::jmin (numSamples, output.getNumSamples());
+    liveBouncePlayedSamples.fetch_add (n);
+
+    if (lock.isLocked() && liveBounceWriter != nullptr)
+    {
+        if (liveBounceWriter->push (output.getArrayOfReadPointers(), n))
+            return true;
+
+        // After a failed write the file ends where the disk stopped it: told as such, not as gaps.
+        if (liveBounceWriter->hasFailed())
+            return false;
+    }
 
     // A block the queue has no room for (the disk is too slow) is left out whole, and counted
     // so that the user learns the file has gaps.
-    if (lock.isLocked() && liveBounceWriter != nullptr
-        && liveBounceWriter->write (output.getArrayOfReadPointers(), n))
-        return true;
-
     if (liveBounceActive.load())
     {
         liveBounceDroppedBlocks.fetch_add (1);
@@ -100,14 +86,31 @@ bool TavrelDelayAudioProcessor::pushLiveBounceBlock (const juce::AudioBuffer<flo
 
 juce::String TavrelDelayAudioProcessor::getLiveBounceReport() const
 {
-    const auto blocks = liveBounceDroppedBlocks.load();
+    juce::StringArray told;
+    const auto& outcome = liveBounceOutcome;
 
-    if (blocks <= 0)
-        return {};
+    if (outcome.writeFailed)
+    {
+        const auto cause = outcome.diskFull ? juce::String ("The disk filled while the mix was being written")
+                                    : "Writing the mix failed"
+                                          + (outcome.problem.isNotEmpty() ? " (" + outcome.problem + ")" : juce::String());
+        const auto held = "the file holds " + seconds (outcome.framesInFile, liveBounceRate) + " of the "
+                          + seconds (liveBouncePlayedSamples.load(), liveBounceRate) + " played";
 
-    const auto seconds = liveBounceRate > 0.0 ? (double)liveBounceDroppedSamples.load() / liveBounceRate : 0.0;
+        if (outcome.framesInFile <= 0)
+            told.add (cause + " before any of it reached the file" + (outcome.fileRemoved ? ", so no file was kept." : "."));
+        else if (outcome.headerWrong)
+            told.add (cause + ": " + held + ", but its header could not be set to say so, and some programs will "
+                      "read past its end.");
+        else
+            told.add (cause + ": " + held + ".");
+    }
 
-    return "The bounce has gaps: the disk could not keep up, and " + juce::String (seconds, 2) + " seconds of audio ("
-           + juce::String (blocks) + (blocks == 1 ? " block" : " blocks")
-           + ") are missing from the file. Record it again, ideally to a faster disk.";
+    if (const auto blocks = liveBounceDroppedBlocks.load(); blocks > 0)
+        told.add ("The bounce has gaps: the disk could not keep up, and "
+                  + juce::String (liveBounceRate > 0.0 ? (double)liveBounceDroppedSamples.load() / liveBounceRate : 0.0, 2)
+                  + " seconds of audio (" + juce::String (blocks) + (blocks == 1 ? " block" : " blocks")
+                  + ") are missing from the file. Record it again, ideally to a faster disk.");
+
+    return told.joinIntoString ("\n\n");
 }

@@ -22,7 +22,10 @@ namespace
 {
 namespace Id = ParameterIds;
 
-constexpr int streamBufferBytes = 16384;
+// Unbuffered: each write of the renderer reaches the disk or fails where it is made. A buffered
+// stream writes its last bytes only as it closes, and a disk that takes part of them then says
+// nothing.
+constexpr int streamBufferBytes = 0;
 constexpr int progressInterval = 50;   // blocks between progress reports
 constexpr double prerollSeconds = 0.5; // tape played before the start and not written
 constexpr double blockLimitSlackSeconds = 10.0;
@@ -572,7 +575,7 @@ OfflineRenderResult TavrelDelayAudioProcessor::renderOfflineMixdown (const juce:
 
                 if (! writer->writeFromFloatArrays (keptOutput.getArrayOfReadPointers(), 2, kept))
                 {
-                    error = "Writing the file \"" + target.getFullPathName() + "\" failed.";
+                    error = "Writing the file \"" + target.getFullPathName() + "\" failed (is the disk full?).";
                     break;
                 }
 

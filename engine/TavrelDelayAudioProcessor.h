@@ -11,6 +11,7 @@
 #include "engine/HostedPluginWatcher.h"
 #include "engine/ImportResult.h"
 #include "engine/KeyboardNoteQueue.h"
+#include "engine/LiveBounceWriter.h"
 #include "engine/MidiInstrumentSettings.h"
 #include "engine/OfflineRenderResult.h"
 #include "engine/SharedSetting.h"
@@ -449,8 +450,15 @@ public:
         samples: the file has a gap for each. Reset by startLiveBounce. */
     int getLiveBounceDroppedBlocks() const noexcept { return liveBounceDroppedBlocks.load(); }
 
+    /** How the last bounce's file was left by its stop. */
+    const LiveBounceWriter::Outcome& getLiveBounceOutcome() const noexcept { return liveBounceOutcome; }
+
+    /** True while a running bounce's writing has failed (the disk is full): nothing more
+        reaches its file. Message thread. */
+    bool hasLiveBounceWriteFailed() const noexcept { return liveBounceWriter != nullptr && liveBounceWriter->hasFailed(); }
+
     /** What to tell the user after a bounce: empty when the file is whole, otherwise a
-        message saying how much is missing. */
+        message saying why it is not and how much of the mix it holds or lacks. */
     juce::String getLiveBounceReport() const;
     void swapTracks (int trackA, int trackB);
     ImportResult importAudioToTrack (const juce::File& file, int track, double startSeconds, bool splitStereo,
@@ -594,7 +602,7 @@ public:
     juce::String updateNotes;
     int deviceLatencySamples = 0;
     juce::TimeSliceThread liveBounceThread{"Live Bounce Thread"};
-    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> liveBounceWriter;
+    std::unique_ptr<LiveBounceWriter> liveBounceWriter;
     juce::CriticalSection liveBounceLock;
     juce::CriticalSection saveLock;
     /** User saves (SaveReelThread) made and not yet finished: quitting waits for them. */
@@ -602,7 +610,9 @@ public:
     std::atomic<bool> liveBounceActive{false};
     std::atomic<int> liveBounceDroppedBlocks{0};
     std::atomic<juce::int64> liveBounceDroppedSamples{0};
+    std::atomic<juce::int64> liveBouncePlayedSamples{0};
     double liveBounceRate = 0.0;
+    LiveBounceWriter::Outcome liveBounceOutcome;
     std::vector<juce::AudioBuffer<float>> trackOutputBuffers;
     std::vector<juce::AudioBuffer<float>> trackInputBuffers;
     std::unique_ptr<AutoSaveThread> autoSaveThread;

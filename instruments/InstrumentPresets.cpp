@@ -113,6 +113,8 @@ juce::Result InstrumentPresets::save (const juce::String& name, const juce::XmlE
     // Written beside the target and moved over it, so a full disk leaves the old preset whole.
     juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
 
+    juce::int64 bytes = 0;
+
     {
         juce::FileOutputStream out (temp.getFile());
 
@@ -120,11 +122,16 @@ juce::Result InstrumentPresets::save (const juce::String& name, const juce::XmlE
             return failure (out.getStatus().getErrorMessage());
 
         preset.writeTo (out); // declaration, CR LF line ends, wrapped at 60 columns
+        bytes = out.getPosition();
         out.flush();
 
         if (out.getStatus().failed())
             return failure (out.getStatus().getErrorMessage());
     }
+
+    // A disk that takes part of the last write says nothing: the size tells.
+    if (temp.getFile().getSize() != bytes)
+        return failure ("the disk is full.");
 
     if (! Platform::replaceFile (temp.getFile(), file))
         return failure ("the file could not be replaced.");

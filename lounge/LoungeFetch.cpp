@@ -121,7 +121,8 @@ LoungeFetch::Result LoungeFetch::fetchToFile (const juce::URL& url, const juce::
             result = LoungeFetch (url, false, limits).readInto (out);
             out.flush();
 
-            if (result.ok() && ! out.getStatus().wasOk())
+            // A disk that takes part of the last write says nothing: the size tells.
+            if (result.ok() && (! out.getStatus().wasOk() || file.getSize() != out.getPosition()))
                 result.outcome = Outcome::writeFailed;
         }
     }

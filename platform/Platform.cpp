@@ -135,6 +135,41 @@ bool replaceFile (const juce::File& source, const juce::File& target)
     return std::rename (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
 }
 
+bool replaceFileWithData (const juce::File& target, const void* data, size_t numBytes)
+{
+    if (target.isDirectory())
+        return false;
+
+    // Hidden, so that a listing of the folder meanwhile never shows the half-written file.
+    const juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (out.failedToOpen())
+            return false;
+
+        const auto wrote = numBytes == 0 || out.write (data, numBytes);
+        out.flush(); // also syncs the file to the disk
+
+        if (! wrote || out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.getFile().getSize() == (juce::int64)numBytes && replaceFile (temporary.getFile(), target);
+}
+
+bool replaceFileWithText (const juce::File& target, const juce::String& text)
+{
+    return replaceFileWithData (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+bool replaceFileWithXml (const juce::File& target, const juce::XmlElement& xml,
+                         const juce::XmlElement::TextFormat& format)
+{
+    return replaceFileWithText (target, xml.toString (format));
+}
+
 ScopedFolderOverride::ScopedFolderOverride (const juce::File& userDataFolder, const juce::File& musicFolder)
 {
     const juce::ScopedLock sl (overrideLock());

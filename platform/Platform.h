@@ -34,6 +34,20 @@ juce::File findMusicFolder (const juce::File& home, const juce::File& configFold
     the new file beside the target). Returns false, leaving both untouched, on failure. */
 bool replaceFile (const juce::File& source, const juce::File& target);
 
+/** Writes the bytes into a new file beside target and renames it over target (replaceFile):
+    target is either the old file or the whole new one. False, leaving target as it was and
+    nothing beside it, when any byte did not reach the disk. A disk that fills takes part of a
+    write without an error (the framework's text and XML writers then replace the target with
+    the part), so the new file's size is checked before it replaces anything. */
+bool replaceFileWithData (const juce::File& target, const void* data, size_t numBytes);
+
+/** The same with the text's UTF-8 bytes, as they are. */
+bool replaceFileWithText (const juce::File& target, const juce::String& text);
+
+/** The same with the document as the framework writes it to a file. */
+bool replaceFileWithXml (const juce::File& target, const juce::XmlElement& xml,
+                         const juce::XmlElement::TextFormat& format = {});
+
 /** True for a plain file: not a folder, device, pipe or socket (a path in a damaged reel or
     state naming "/dev/stdin" or a pipe would otherwise block the reader for ever). Links are
     followed. */

@@ -33,7 +33,7 @@ void PluginManagerResult::apply (TavrelDelayAudioProcessor& processor, const juc
     }
 
     if (auto xml = list.createXml())
-        xml->writeTo (Platform::getUserDataFolder().getChildFile (PluginScanIds::knownPluginsFileName));
+        Platform::replaceFileWithXml (Platform::getUserDataFolder().getChildFile (PluginScanIds::knownPluginsFileName), *xml);
 }
 
 void PluginManagerResult::openManager (TavrelDelayAudioProcessor& processor)

@@ -72,7 +72,7 @@ int PluginScanChild::scanOneFile (const juce::String& formatName, const juce::St
     // Written beside the result file and moved over it, so the parent never reads half of it.
     const auto partFile = resultFile.getSiblingFile (resultFile.getFileName() + ".part");
 
-    if (! result.writeTo (partFile) || ! Platform::replaceFile (partFile, resultFile))
+    if (! Platform::replaceFileWithXml (partFile, result) || ! Platform::replaceFile (partFile, resultFile))
     {
         partFile.deleteFile();
         return resultNotWritten;

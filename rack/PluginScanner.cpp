@@ -36,15 +36,13 @@ juce::Array<juce::File> sortedChildren (const juce::File& folder, int whatToLook
     return children;
 }
 
-// Writes text to file in one step: a temporary file beside it moved over it.
+// Writes text to file in one step, in CR LF lines: a temporary file beside it moved over it.
 bool replaceFileWithText (const juce::File& file, const juce::String& text)
 {
     if (! file.getParentDirectory().createDirectory())
         return false;
 
-    const juce::TemporaryFile temporary (file);
-    return temporary.getFile().appendText (text, false, false, "\r\n") &&
-           Platform::replaceFile (temporary.getFile(), file);
+    return Platform::replaceFileWithText (file, text.replace ("\r\n", "\n").replace ("\n", "\r\n"));
 }
 } // namespace
 
@@ -201,8 +199,7 @@ bool PluginScanner::saveKnownPluginList() const
     if (xml == nullptr || ! options.userFolder.createDirectory())
         return false;
 
-    const juce::TemporaryFile temporary (getKnownPluginsFile());
-    return xml->writeTo (temporary.getFile()) && Platform::replaceFile (temporary.getFile(), getKnownPluginsFile());
+    return Platform::replaceFileWithXml (getKnownPluginsFile(), *xml);
 }
 
 bool PluginScanner::loadKnownPluginList (juce::KnownPluginList& list, const juce::File& userFolder)

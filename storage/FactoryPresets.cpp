@@ -320,6 +320,8 @@ bool writePresetIfMissing (const juce::File& folder, const Instrument& instrumen
     // Hidden, so a preset menu listing the folder meanwhile never offers the half-written file.
     juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
 
+    juce::int64 bytes = 0;
+
     {
         juce::FileOutputStream out (temp.getFile());
 
@@ -327,14 +329,16 @@ bool writePresetIfMissing (const juce::File& folder, const Instrument& instrumen
             return false;
 
         xml->writeTo (out); // JUCE's default text: declaration, CR LF, wrapped at 60 columns
+        bytes = out.getPosition();
         out.flush();
 
         if (out.getStatus().failed())
             return false;
     }
 
-    // A plain rename: juce's overwrite would delete whatever appeared there meanwhile.
-    return ! file.exists() && Platform::replaceFile (temp.getFile(), file);
+    // A disk that takes part of the last write says nothing: the size tells. A plain rename:
+    // juce's overwrite would delete whatever appeared there meanwhile.
+    return temp.getFile().getSize() == bytes && ! file.exists() && Platform::replaceFile (temp.getFile(), file);
 }
 
 int installPresets (const Instrument& instrument, const juce::File& userDataFolder,

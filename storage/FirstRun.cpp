@@ -1,5 +1,6 @@
 #include "storage/FirstRun.h"
 
+#include "platform/Platform.h"
 #include "storage/FactoryPresets.h"
 #include "storage/ReelArchiveReader.h"
 #include "storage/ReelFolderFormat.h"
@@ -165,7 +166,7 @@ DemoOutcome installDemoReel (const juce::File& libraryRoot, const juce::String& 
     // outside the program too.
     if (const auto pointer = staging.getChildFile (pointerName);
         ! pointer.existsAsFile() &&
-        ! pointer.replaceWithText (ReelFolderFormat::getPointerFileText(), false, false, nullptr))
+        ! Platform::replaceFileWithText (pointer, ReelFolderFormat::getPointerFileText()))
         return giveUp();
 
     // Written last: its presence says every file before it was unpacked.

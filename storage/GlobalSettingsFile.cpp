@@ -25,7 +25,7 @@ bool writeSwitches (const juce::File& file, std::initializer_list<std::pair<cons
     if (! file.getParentDirectory().createDirectory())
         return false;
 
-    return settings->writeTo (file);
+    return Platform::replaceFileWithXml (file, *settings);
 }
 
 bool writeSwitches (std::initializer_list<std::pair<const char*, bool>> switches)

@@ -229,6 +229,10 @@ juce::Result ReelArchiveReader::unpackTo (const juce::File& folder, std::atomic<
                 return cannotWrite;
         }
 
+        // A disk that takes part of the last write says nothing: the size tells.
+        if (target.getSize() != written)
+            return cannotWrite;
+
         if (written != e.size)
             return juce::Result::fail ("The file \"" + e.path.joinIntoString ("/") + "\" in the archive is damaged.");
 

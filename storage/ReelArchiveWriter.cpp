@@ -307,9 +307,14 @@ juce::Result ReelArchiveWriter::write (const juce::Array<Item>& items, const juc
                writeInt (out, directoryStart) && writeShort (out, 0)))
             return writeFailed;
 
+        const auto archiveBytes = out.getPosition();
         out.flush();
 
         if (out.getStatus().failed())
+            return writeFailed;
+
+        // A disk that takes part of the last write says nothing: the size tells.
+        if (temporary.getFile().getSize() != archiveBytes)
             return writeFailed;
     }
 

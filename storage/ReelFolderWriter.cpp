@@ -191,16 +191,19 @@ bool writeJournal (const juce::File& folder, const std::vector<Replacement>& rep
     const auto temporary = ReelFolderFormat::getTemporaryFile (journal);
     bool ok = false;
 
+    const auto bytes = text.toUTF8();
+    const auto numBytes = bytes.sizeInBytes() - 1;
+
     {
         temporary.deleteFile();
         juce::FileOutputStream out (temporary);
-        const auto bytes = text.toUTF8();
-        ok = ! out.failedToOpen() && out.write (bytes.getAddress(), bytes.sizeInBytes() - 1);
+        ok = ! out.failedToOpen() && out.write (bytes.getAddress(), numBytes);
         out.flush(); // also syncs the file to the disk
         ok = ok && out.getStatus().wasOk();
     }
 
-    ok = ok && renameOver (temporary, journal);
+    // A disk that takes part of the last write says nothing: the size tells.
+    ok = ok && temporary.getSize() == (juce::int64)numBytes && renameOver (temporary, journal);
 
     if (! ok)
         temporary.deleteFile();

@@ -41,7 +41,7 @@ void writeShelfLayout (const juce::File& root, const juce::Array<ShelfEntry>& en
         reel->setAttribute (StorageIds::layoutSlotAttribute, entry.slot);
     }
 
-    layout.writeTo (root.getChildFile (StorageIds::shelfLayoutFile));
+    Platform::replaceFileWithXml (root.getChildFile (StorageIds::shelfLayoutFile), layout);
 }
 
 juce::int64 lastWriteTime (const juce::File& f)
@@ -172,7 +172,7 @@ ReelLibrary::ReelLibrary() : userDataFolder (Platform::getUserDataFolder())
     else if (! root.isAChildOf (Platform::getDefaultMusicFolder()))
     {
         // An earlier build's library: it stays the library even once a music folder appears.
-        pathFile.replaceWithText (root.getFullPathName(), false, false);
+        Platform::replaceFileWithText (pathFile, root.getFullPathName());
     }
 
     if (root == defaultRoot && ! root.exists())
@@ -232,7 +232,7 @@ juce::Result ReelLibrary::setLibraryFolder (const juce::File& folder)
     // Remembered first: a choice that would not survive the next start is no choice.
     const auto pathFile = userDataFolder.getChildFile (StorageIds::libraryPathFile);
 
-    if (! pathFile.replaceWithText (folder.getFullPathName(), false, false))
+    if (! Platform::replaceFileWithText (pathFile, folder.getFullPathName()))
         return juce::Result::fail ("The choice could not be remembered: \"" + pathFile.getFullPathName()
                                    + "\" could not be written. The library is still \""
                                    + getLibraryRoot().getFullPathName() + "\".");
@@ -442,7 +442,8 @@ juce::Result ReelLibrary::duplicateReel (const juce::File& sourceFolder, const j
 
         out.flush();
 
-        if (out.getStatus().failed() || ! in.isExhausted())
+        // A disk that takes part of the last write says nothing: the size tells.
+        if (out.getStatus().failed() || ! in.isExhausted() || destination.getSize() != out.getPosition())
             return fail (copyFailed + " The disk may be full.");
     }
 

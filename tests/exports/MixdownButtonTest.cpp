@@ -1,4 +1,5 @@
 #include "tests/exports/ExportsTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "ui/deck/MenuCommandIds.h"
 
 using namespace ExportsTest;
@@ -80,6 +81,87 @@ TEST_F (ExportsFixture, ALiveMixIsEndedByTheButtonAndReportedOnlyWhenTheFileRead
     EXPECT_EQ (FlowDialog::findOpenDialog ("Mixdown Complete"), nullptr);
     answer (*failed, "OK");
     EXPECT_FALSE (processor->liveBounceActive.load());
+}
+
+namespace
+{
+/** Holds the live bounce's writing thread until released, so that its queue is written only
+    when the mix stops. */
+struct StallingClient : juce::TimeSliceClient
+{
+    int useTimeSlice() override
+    {
+        entered.signal();
+        release.wait (Waits::patienceMs);
+        return 1000;
+    }
+
+    juce::WaitableEvent entered, release;
+};
+} // namespace
+
+TEST_F (ExportsFixture, ALiveMixWhoseDiskFillsIsToldAsIncompleteWithWhatTheFileHolds)
+{
+    if (! displayAvailable())
+        GTEST_SKIP() << "needs a display";
+
+    constexpr int blocks = 40; // all fit the writer's queue
+    constexpr juce::int64 room = 30000;
+    juce::File target;
+    juce::AudioBuffer<float> block (2, 512);
+    AudioTestUtils::fillSine (block, 441.0, rate, 0.5f);
+
+    const auto startMix = [&] (const juce::String& name)
+    {
+        target = temp / name;
+        auto* panel = openExportPanel();
+        ASSERT_NE (panel, nullptr);
+        panel->exportToFile (target, 0.0, 5.0, true);
+        ASSERT_TRUE (runMessagesUntil ([&] { return exportPanel() == nullptr; }));
+        ASSERT_TRUE (processor->liveBounceActive.load());
+    };
+    const auto expectIncomplete = [&] (const juce::String& title)
+    {
+        auto* told = waitForDialog (title);
+        ASSERT_NE (told, nullptr);
+        EXPECT_EQ (FlowDialog::findOpenDialog ("Mixdown Complete"), nullptr);
+        EXPECT_FALSE (processor->liveBounceActive.load());
+
+        const auto frames = processor->getLiveBounceOutcome().framesInFile;
+        EXPECT_EQ (readAudio (target).audio.getNumSamples(), frames);
+        const auto text = dialogText (*told);
+        EXPECT_TRUE (text.startsWith ("Only part of the live mixdown was saved.")) << text;
+        EXPECT_TRUE (text.contains ("the file holds " + juce::String ((double)frames / rate, 1) + " s of the "
+                                    + juce::String (blocks * 512 / rate, 1) + " s played"))
+            << text;
+        EXPECT_TRUE (text.endsWith (target.getFullPathName())) << text;
+        answer (*told, "OK");
+    };
+
+    // The disk fills while the writer writes: the mix ends at once and says so.
+    {
+        const FileSizeLimit disk (room);
+        ASSERT_TRUE (disk.isSet());
+        startMix ("filled while playing.wav");
+        for (int b = 0; b < blocks; ++b)
+            processor->pushLiveBounceBlock (block, 512);
+        expectIncomplete ("Mixdown Incomplete");
+    }
+
+    // It fills only as the button ends the mix and the rest of the queue is written.
+    {
+        const FileSizeLimit disk (room);
+        startMix ("filled at the stop.wav");
+        StallingClient stall;
+        processor->liveBounceThread.addTimeSliceClient (&stall);
+        ASSERT_TRUE (stall.entered.wait (Waits::patienceMs));
+        for (int b = 0; b < blocks; ++b)
+            processor->pushLiveBounceBlock (block, 512);
+        stall.release.signal();
+        processor->liveBounceThread.removeTimeSliceClient (&stall);
+        editor->mixdownClicked(); // before the editor's timer can see the failure
+        expectIncomplete ("Mixdown Incomplete");
+    }
 }
 
 TEST_F (ExportsFixture, ALiveMixIntoTheBouncesFolderSaysSo)

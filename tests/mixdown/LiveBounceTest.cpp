@@ -1,5 +1,7 @@
+#include "storage/GuardedAudioReader.h"
 #include "tests/mixdown/MixdownFixture.h"
 #include "tests/support/AudioTestUtils.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <thread>
 
@@ -155,4 +157,74 @@ TEST_F (LiveBounceTest, TheProcessorFinishesARunningBounceWhenItGoes)
     }
 
     expectSignal (readAudioFile (target), blockSize);
+}
+
+TEST_F (LiveBounceTest, ABounceWhoseDiskFillsKeepsWhatItHoldsAndSaysSo)
+{
+    // The bytes before the first frame, from a bounce with room.
+    const auto reference = temp / "reference.wav";
+    p.startLiveBounce (reference);
+    ASSERT_EQ (play (1), 1);
+    p.stopLiveBounce();
+    const auto headerBytes = reference.getSize() - blockSize * LiveBounceWriter::bytesPerFrame;
+    ASSERT_GT (headerBytes, 0);
+
+    constexpr int blocks = 40; // all fit the queue
+    const auto played = juce::String ((double)(blocks * blockSize) / rate, 1) + " s played";
+
+    const struct
+    {
+        juce::int64 room; // bytes of audio the disk takes after the header
+        int framesKept;
+    } cases[] = {{59900, 59900 / LiveBounceWriter::bytesPerFrame}, // ends within a frame: cut before it
+                 {4, 0}};                                        // not one frame: no file
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.room);
+        const auto target = temp / "full.wav";
+
+        {
+            const FileSizeLimit disk (headerBytes + c.room);
+            ASSERT_TRUE (disk.isSet());
+            p.startLiveBounce (target);
+            ASSERT_TRUE (p.liveBounceActive);
+            play (blocks);
+            p.stopLiveBounce();
+        }
+
+        const auto& outcome = p.getLiveBounceOutcome();
+        EXPECT_TRUE (outcome.writeFailed);
+        EXPECT_EQ (outcome.framesInFile, c.framesKept);
+        const auto report = p.getLiveBounceReport();
+        EXPECT_EQ (p.getLiveBounceDroppedBlocks(), 0) << report;
+
+        if (c.framesKept == 0)
+        {
+            EXPECT_FALSE (target.exists());
+            EXPECT_TRUE (report.contains ("before any of it reached the file, so no file was kept.")) << report;
+            continue;
+        }
+
+        EXPECT_TRUE (report.contains ("the file holds " + juce::String ((double)c.framesKept / rate, 1) + " s of the "
+                                      + played))
+            << report;
+
+        // The header tells the frames on the disk, to every reader, and they are the mix's first.
+        EXPECT_EQ (target.getSize(), headerBytes + (juce::int64)c.framesKept * LiveBounceWriter::bytesPerFrame);
+        juce::String problem;
+        const auto guarded = GuardedAudioReader::openWav (target, &problem);
+        ASSERT_NE (guarded, nullptr) << problem;
+        EXPECT_EQ (guarded->lengthInSamples, c.framesKept);
+        expectSignal (readAudioFile (target), c.framesKept);
+    }
+
+    // A disk without room for the header starts no bounce, and leaves no file.
+    const auto target = temp / "no room.wav";
+    {
+        const FileSizeLimit disk (headerBytes / 2);
+        p.startLiveBounce (target);
+    }
+    EXPECT_FALSE (p.liveBounceActive);
+    EXPECT_FALSE (target.exists());
 }

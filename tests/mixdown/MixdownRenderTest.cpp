@@ -2,6 +2,7 @@
 
 #include "effects/BuiltInEffects.h"
 #include "tests/support/AudioTestUtils.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/Waits.h"
 
 namespace
@@ -164,6 +165,37 @@ TEST_F (MixdownRenderTest, ImpossibleRendersAreRefusedWithoutTouchingTheTarget)
     EXPECT_TRUE (result.failed());
     EXPECT_FALSE ((temp / "missing").exists());
     EXPECT_FALSE (p.isSuspended());
+}
+
+TEST_F (MixdownRenderTest, ARenderTheDiskCannotHoldFailsAndLeavesTheOldFile)
+{
+    recordTone (0, 1000.0, 0.0);
+    const auto reference = temp / "reference.wav";
+    ASSERT_TRUE (render (reference, 0.0, 1.0).wasFinished());
+    const auto wholeFile = reference.getSize();
+    ASSERT_TRUE (reference.deleteFile());
+
+    const auto target = temp / "mix.wav";
+    ASSERT_TRUE (target.replaceWithText ("an earlier mixdown"));
+    const auto before = filesInFolder();
+
+    // The disk fills half way, or with the last bytes of the audio, which a buffered stream
+    // would only write as it closed.
+    for (const auto room : {wholeFile / 2, wholeFile - 100})
+    {
+        SCOPED_TRACE (room);
+        OfflineRenderResult result;
+        {
+            const FileSizeLimit disk (room);
+            ASSERT_TRUE (disk.isSet());
+            result = render (target, 0.0, 1.0);
+        }
+
+        EXPECT_TRUE (result.failed());
+        EXPECT_TRUE (result.error.contains ("is the disk full?")) << result.error;
+        EXPECT_EQ (target.loadFileAsString(), "an earlier mixdown");
+        EXPECT_EQ (filesInFolder(), before);
+    }
 }
 
 TEST_F (MixdownRenderTest, TheExtensionChoosesTheFormat)

@@ -1,7 +1,12 @@
+#include "engine/GlobalMidiMap.h"
+#include "instruments/InstrumentPresets.h"
 #include "platform/Platform.h"
 #include "storage/FirstRun.h"
+#include "storage/GlobalSettingsFile.h"
 #include "storage/ReelLibrary.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
+#include "ui/looks/ThemeFile.h"
 
 #include <gtest/gtest.h>
 
@@ -235,4 +240,64 @@ TEST (PlatformReplaceFile, FailureLeavesBothFilesAlone)
     EXPECT_FALSE (Platform::replaceFile (temp / "src", folder));
     EXPECT_TRUE (folder.isDirectory());
     EXPECT_EQ ((temp / "src").loadFileAsString(), "data");
+}
+
+TEST (PlatformReplaceFile, AWholeFileWriterOnAFullDiskKeepsTheOldFileAndSaysSo)
+{
+    // Every writer of a whole file: what it writes is larger than the disk has room for.
+    const auto longText = juce::String::repeatedString ("a setting ", 100);
+    juce::XmlElement document ("DOCUMENT");
+    document.setAttribute ("text", longText);
+
+    const struct
+    {
+        const char* name;
+        std::function<bool (const juce::File&)> write;
+    } writers[] = {
+        {"text", [&] (const juce::File& f) { return Platform::replaceFileWithText (f, longText); }},
+        {"data", [&] (const juce::File& f) { return Platform::replaceFileWithData (f, longText.toRawUTF8(), 1000); }},
+        {"XML", [&] (const juce::File& f) { return Platform::replaceFileWithXml (f, document); }},
+        {"global settings", [] (const juce::File& f) { return GlobalSettingsFile::writeSwitches (f, {{"newSwitch", true}}); }},
+        {"MIDI map",
+         [&] (const juce::File& f)
+         {
+             GlobalMidiMap::Bindings bindings;
+             for (int key = 0; key < 20; ++key)
+                 bindings.insert ({key, "MASTER_VOL"});
+             return GlobalMidiMap::writeFile (bindings, f);
+         }},
+        {"theme", [&] (const juce::File& f) { return ThemeFile::write (document, f, false); }},
+        {"instrument preset",
+         [&] (const juce::File& f)
+         {
+             const InstrumentPresets presets ("Tests", f.getParentDirectory().getParentDirectory().getParentDirectory());
+             return presets.save (f.getFileNameWithoutExtension(), document).wasOk();
+         }},
+    };
+
+    for (const auto& writer : writers)
+    {
+        SCOPED_TRACE (writer.name);
+        const TempDir temp;
+        const auto target = temp.getFile().getChildFile ("Presets/Tests/kept.xml");
+        const auto old = "<SETTINGS earlier=\"" + longText + "\"/>";
+        ASSERT_TRUE (target.getParentDirectory().createDirectory());
+        ASSERT_TRUE (Platform::replaceFileWithText (target, old));
+
+        bool wrote = true;
+        {
+            const FileSizeLimit disk (100);
+            ASSERT_TRUE (disk.isSet());
+            wrote = writer.write (target);
+        }
+
+        EXPECT_FALSE (wrote);
+        EXPECT_EQ (target.loadFileAsString(), old);
+        EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
+            << "nothing is left beside it";
+
+        // With room, the same writer writes its file whole.
+        EXPECT_TRUE (writer.write (target));
+        EXPECT_NE (target.loadFileAsString(), old);
+    }
 }

@@ -1,5 +1,6 @@
 #include "engine/SaveReelThread.h"
 #include "tests/reel/ReelTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <functional>
 
@@ -152,6 +153,30 @@ TEST_F (ReelTest, AFileThatCannotBeWrittenIsNamedWithTheHint)
 
         EXPECT_TRUE (full.findChildFiles (juce::File::findFiles, true).isEmpty()); // nothing left half written
     }
+}
+
+// The commit's journal is what finishes or undoes a save cut off by a crash: a save whose journal
+// the disk takes only part of is not started.
+TEST_F (ReelTest, ASaveWhoseJournalTheDiskCannotHoldChangesNothing)
+{
+    const auto folder = reel ("Song");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("settings.xml").replaceWithText ("<PARAMETERS old=\"1\"/>"));
+    juce::Result committed = juce::Result::ok();
+
+    {
+        ReelFolderWriter writer (folder);
+        ASSERT_TRUE (writer.addText ("settings.xml", "<PARAMETERS new=\"1\"/>").wasOk());
+        const FileSizeLimit disk (20); // the journal names two files: far more than that
+        ASSERT_TRUE (disk.isSet());
+        committed = writer.commit();
+    }
+
+    EXPECT_TRUE (committed.failed());
+    EXPECT_TRUE (committed.getErrorMessage().contains (ReelFolderWriter::diskProblemHint))
+        << committed.getErrorMessage();
+    EXPECT_EQ (folder.getChildFile ("settings.xml").loadFileAsString(), "<PARAMETERS old=\"1\"/>");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "nothing left beside it";
 }
 
 TEST_F (ReelTest, ReelNamesThatAreNotAFolderOfTheLibraryAreRefused)

@@ -3,6 +3,7 @@
 #include "storage/ReelLibrary.h"
 #include "tests/storage/StorageTestSupport.h"
 #include "tests/storage/ZipBytes.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace
 {
@@ -189,6 +190,52 @@ TEST_F (ArchiveTest, CancelledBackupLeavesNoPartialArchiveAndKeepsTheOldOne)
         EXPECT_EQ (childNames (outside), juce::StringArray ({"older.reel"})) << "no temporary file left";
         older.deleteFile();
     }
+}
+
+TEST_F (ArchiveTest, AFullDiskFailsTheBackupItsImportAndADuplicateAndLeavesNothingHalfWritten)
+{
+    // Every file is smaller than the streams' buffers, which write their last bytes only as
+    // they close: one track of 5000 bytes, the rest smaller.
+    const auto reel = writeReel (root, "Song");
+    writeRandomBytes (reel.getChildFile ("track_1.wav"), 5000, 42);
+    const auto archive = outside.getChildFile ("Song.reel");
+    ASSERT_TRUE (library->zipReel ("Song", archive).wasOk());
+    const auto archiveBytes = archive.getSize();
+    const auto tree = readTree (root);
+    constexpr juce::int64 lessThanTheTrack = 4990;
+
+    // The backup: the disk takes all but the archive's last bytes.
+    const auto again = outside.getChildFile ("Again.reel");
+    juce::Result backup = juce::Result::ok();
+    {
+        const FileSizeLimit disk (archiveBytes - 10);
+        ASSERT_TRUE (disk.isSet());
+        backup = library->zipReel ("Song", again);
+    }
+    EXPECT_TRUE (backup.failed());
+    EXPECT_FALSE (again.exists());
+
+    // Its import: the track does not fit.
+    const auto otherLibrary = temp / "other library";
+    ASSERT_TRUE (otherLibrary.createDirectory());
+    ASSERT_TRUE (library->setLibraryFolder (otherLibrary));
+    juce::String imported, reason;
+    {
+        const FileSizeLimit disk (lessThanTheTrack);
+        imported = library->importReelArchive (archive, &reason);
+    }
+    EXPECT_TRUE (imported.isEmpty()) << imported;
+    EXPECT_EQ (otherLibrary.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+    // A duplicate.
+    ASSERT_TRUE (library->setLibraryFolder (root));
+    juce::Result duplicate = juce::Result::ok();
+    {
+        const FileSizeLimit disk (lessThanTheTrack);
+        duplicate = library->duplicateReel (root.getChildFile ("Song"), "Song Copy");
+    }
+    EXPECT_TRUE (duplicate.failed());
+    EXPECT_EQ (readTree (root), tree);
 }
 
 TEST_F (ArchiveTest, ArchivesTheFormatCannotHoldAreRefusedUpFront)

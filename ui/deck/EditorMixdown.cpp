@@ -43,6 +43,10 @@ juce::Result checkLiveMixdown (const juce::File& file)
     if (file == juce::File())
         return juce::Result::fail ("No file was being written.");
 
+    // The bounce leaves no file when nothing reached it.
+    if (! file.exists())
+        return juce::Result::fail ("Nothing was recorded into \"" + file.getFullPathName() + "\".");
+
     juce::String problem;
     const auto reader = GuardedAudioReader::openWav (file, &problem);
 
@@ -110,6 +114,23 @@ void TavrelDelayAudioProcessorEditor::finishLiveMixdown()
     liveMixdownFile = juce::File();
     mixdownButton.setVisible (false);
 
+    const auto& outcome = audioProcessor.getLiveBounceOutcome();
+    const auto report = audioProcessor.getLiveBounceReport();
+
+    // A write the disk refused: the file holds part of the mix, or nothing, and says which.
+    if (outcome.writeFailed)
+    {
+        if (outcome.framesInFile > 0)
+            FlowDialog::notify ("Mixdown Incomplete",
+                                "Only part of the live mixdown was saved.\n\n" + report + "\n\n" + file.getFullPathName(),
+                                2, &getEditorLook());
+        else
+            FlowDialog::notify ("Mixdown Failed",
+                                "The live mixdown was not saved to \"" + file.getFullPathName() + "\".\n" + report, 2,
+                                &getEditorLook());
+        return;
+    }
+
     // Success is told only for a file that reads back.
     const auto check = checkLiveMixdown (file);
 
@@ -124,10 +145,9 @@ void TavrelDelayAudioProcessorEditor::finishLiveMixdown()
                        ? juce::String ("Live mixdown saved!\n\nYou can access this inside your project's 'Bounces' "
                                        "folder.")
                        : "Live mixdown saved!\n\n" + file.getFullPathName();
-    const auto gaps = audioProcessor.getLiveBounceReport();
 
-    if (gaps.isNotEmpty())
-        message << "\n\n" << gaps;
+    if (report.isNotEmpty())
+        message << "\n\n" << report;
 
-    FlowDialog::notify ("Mixdown Complete", message, gaps.isEmpty() ? 3 : 2, &getEditorLook());
+    FlowDialog::notify ("Mixdown Complete", message, report.isEmpty() ? 3 : 2, &getEditorLook());
 }

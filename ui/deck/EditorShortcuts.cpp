@@ -283,7 +283,7 @@ void TavrelDelayAudioProcessorEditor::saveShortcuts()
 
     const auto file = getShortcutsFile();
     file.getParentDirectory().createDirectory();
-    root.writeTo (file); // a failed write keeps the bindings for this run
+    Platform::replaceFileWithXml (file, root); // a failed write keeps the bindings for this run
 }
 
 void TavrelDelayAudioProcessorEditor::resetShortcutsToDefaults()

@@ -216,7 +216,11 @@ void TavrelDelayAudioProcessorEditor::timerCallback()
             setFillIfDifferent (masterFxButton, juce::Colour (0xffd0c0b0), juce::Colour (0xffb0a090), juce::Colours::black);
     }
 
-    // 16. Live mixdown: the button blinks STOP REC while the bounce runs.
+    // 16. Live mixdown: the button blinks STOP REC while the bounce runs. A bounce whose disk
+    // is full ends at once and says so: playing on would record nothing.
+    if (p.liveBounceActive.load() && p.hasLiveBounceWriteFailed())
+        finishLiveMixdown();
+
     if (p.liveBounceActive.load())
     {
         if (! mixdownButton.isVisible())

@@ -24,7 +24,7 @@ bool write (const juce::XmlElement& theme, const juce::File& file, bool createFo
     if (createFolder && ! file.getParentDirectory().createDirectory())
         return false;
 
-    return theme.writeTo (file, {});
+    return Platform::replaceFileWithXml (file, theme);
 }
 
 bool readSwitch (const juce::String& attribute, bool defaultValue, const juce::File& file)

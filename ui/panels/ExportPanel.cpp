@@ -345,8 +345,8 @@ void ExportPanel::runExport (const juce::File& file, double start, double end, b
         {
             FlowDialog::notify ("Live Mix Failed",
                                 "The live mixdown cannot be written to \"" + file.getFullPathName() +
-                                    "\".\nCheck that the folder exists and can be written to, and that the audio "
-                                    "device is running.",
+                                    "\".\nCheck that the folder exists, can be written to and has room, and that the "
+                                    "audio device is running.",
                                 2);
             return;
         }
