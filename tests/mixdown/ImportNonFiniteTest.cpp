@@ -11,7 +11,7 @@ namespace NonFiniteImport
 {
 using namespace AudioTestUtils;
 
-constexpr double reelRate = 48000.0;
+constexpr double tapeRate = 48000.0;
 constexpr int badCount = 100;
 constexpr float toneLevel = 0.3f;
 
@@ -48,7 +48,7 @@ float valueIn (Stretch kind, int i)
 class ImportNonFiniteTest : public MixdownProcessorTest
 {
 protected:
-    void SetUp() override { makeReel (8, 6.0, reelRate); }
+    void SetUp() override { makeReel (8, 6.0, tapeRate); }
 
     /** Two seconds of 500 Hz at 0.3 as a 32-bit float WAV, with the stretch given in place of
         badCount samples from one second on in every channel. */
@@ -70,7 +70,7 @@ protected:
     {
         for (auto& track : p.tracks)
         {
-            fillSine (track.getAudio(), 220.0, reelRate, 0.2f);
+            fillSine (track.getAudio(), 220.0, tapeRate, 0.2f);
             track.recordedLength = track.getAudio().getNumSamples();
         }
     }
@@ -89,17 +89,17 @@ TEST_F (ImportNonFiniteTest, SamplesThatAreNotNumbersArePrintedAsSilenceAndTold)
     };
 
     // A stereo file splits onto two tracks; a file at 44.1 kHz is resampled to the reel's rate.
-    const Case cases[] = {{"plus infinity", Stretch::plusInfinity, 1, reelRate},
-                          {"minus infinity", Stretch::minusInfinity, 1, reelRate},
-                          {"nan", Stretch::nan, 1, reelRate},
-                          {"mixed", Stretch::mixed, 1, reelRate},
-                          {"stereo split", Stretch::plusInfinity, 2, reelRate},
+    const Case cases[] = {{"plus infinity", Stretch::plusInfinity, 1, tapeRate},
+                          {"minus infinity", Stretch::minusInfinity, 1, tapeRate},
+                          {"nan", Stretch::nan, 1, tapeRate},
+                          {"mixed", Stretch::mixed, 1, tapeRate},
+                          {"stereo split", Stretch::plusInfinity, 2, tapeRate},
                           {"resampled", Stretch::plusInfinity, 1, 44100.0},
                           {"resampled stereo", Stretch::mixed, 2, 44100.0}};
 
     constexpr double insertSeconds = 1.0;
-    const auto start = (int)(insertSeconds * reelRate);
-    const auto printed = (int)(2.0 * reelRate);
+    const auto start = (int)(insertSeconds * tapeRate);
+    const auto printed = (int)(2.0 * tapeRate);
 
     for (const auto& c : cases)
     {
@@ -129,9 +129,9 @@ TEST_F (ImportNonFiniteTest, SamplesThatAreNotNumbersArePrintedAsSilenceAndTold)
 
         // Where the bad samples land on the tape, and a stretch after them for the filters to
         // settle from the step into silence and back.
-        const auto badStart = start + (int)reelRate;
-        const auto badEnd = badStart + (int)std::ceil ((double)badCount * reelRate / c.rate) + 1;
-        const auto settled = badEnd + (int)(0.02 * reelRate);
+        const auto badStart = start + (int)tapeRate;
+        const auto badEnd = badStart + (int)std::ceil ((double)badCount * tapeRate / c.rate) + 1;
+        const auto settled = badEnd + (int)(0.02 * tapeRate);
 
         for (int t = 0; t < c.channels; ++t)
         {
@@ -167,7 +167,7 @@ TEST_F (ImportNonFiniteTest, SamplesThatAreNotNumbersArePrintedAsSilenceAndTold)
             EXPECT_EQ (before, 0.0f);
             EXPECT_LT (after, 0.005f * loudest);
             EXPECT_NEAR (zeroCrossingFrequency (got.getReadPointer (0) + settled, start + printed - settled - 2000,
-                                                reelRate),
+                                                tapeRate),
                          500.0, 5.0);
         }
     }
