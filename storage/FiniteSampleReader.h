@@ -28,10 +28,7 @@ public:
     /** What to tell the user of a file that held such samples: "\"x.wav\" holds 100 samples
         that are not numbers (infinite or undefined): they were printed as silence.", with done
         ("printed", "loaded") saying what became of them. */
-    static juce::String describeReplaced (const juce::String& name, juce::int64 replaced, const juce::String& done);
-
-    /** Replaces the samples that are not finite by 0 in one pass; returns how many there were. */
-    static int silenceNonFinite (float* samples, int numSamples) noexcept;
+    static juce::String describeReplaced (const juce::String& name, juce::int64 count, const juce::String& done);
 
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
@@ -40,6 +37,9 @@ public:
 
 private:
     explicit FiniteSampleReader (std::unique_ptr<juce::AudioFormatReader> wrapped);
+
+    /** Replaces the samples that are not finite by 0 in one pass; returns how many there were. */
+    static int silenceNonFinite (float* samples, int numSamples) noexcept;
 
     std::unique_ptr<juce::AudioFormatReader> source;
     std::atomic<juce::int64> replaced{0};
