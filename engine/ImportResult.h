@@ -5,9 +5,9 @@
 /** What importing a file onto the tape did. A failure wrote nothing and says why. A print can
     still leave something the user must hear of: a file longer than the tape from its start on is
     cut at the tape's end, a file placed to start before the tape (a bounce lined up across the
-    head gap) loses its beginning, and a file whose audio ends before its header says (cut off in
-    a download) is printed as far as it goes. Reads like a juce::Result for callers that only ask
-    whether it worked. */
+    head gap) loses its beginning, a file whose audio ends before its header says (cut off in a
+    download) is printed as far as it goes, and samples that are not numbers are printed as
+    silence. Reads like a juce::Result for callers that only ask whether it worked. */
 struct ImportResult
 {
     juce::Result result = juce::Result::ok();
@@ -25,6 +25,9 @@ struct ImportResult
         length has only the first. */
     double endsAtSeconds = -1.0;
     double declaredSeconds = -1.0;
+    /** Samples of the file that were not numbers (infinities, NaN), each channel's counted:
+        printed as silence. */
+    juce::int64 silencedSamples = 0;
 
     ImportResult() = default;
     ImportResult (juce::Result outcome) : result (std::move (outcome)) {}
@@ -39,10 +42,11 @@ struct ImportResult
     bool wasCut() const noexcept { return leftOutSeconds > 0.0; }
     bool startsOffTape() const noexcept { return offTapeAtStartSeconds > 0.0; }
     bool endsEarly() const noexcept { return endsAtSeconds >= 0.0; }
+    bool silencedAny() const noexcept { return silencedSamples > 0; }
 
     /** What to tell the user after a print that did not take the whole file as its header
-        gives it, naming the file as given (for example "\"song.mp3\"" or "The mixdown");
-        empty when the print was whole. */
+        gives it, or printed part of it as silence, naming the file as given (for example
+        "\"song.mp3\"" or "The mixdown"); empty when the print was whole. */
     juce::String describeShortfall (const juce::String& name) const;
 
     /** A length as the user reads it: "mm:ss" (to the nearest second), or "less than a second". */

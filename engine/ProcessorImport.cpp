@@ -5,6 +5,7 @@
 #include "engine/ParameterIds.h"
 #include "engine/ReelEditGuard.h"
 #include "engine/TavrelDelayAudioProcessor.h"
+#include "storage/FiniteSampleReader.h"
 #include "storage/GuardedAudioReader.h"
 
 #include <cmath>
@@ -67,6 +68,9 @@ juce::String ImportResult::describeShortfall (const juce::String& name) const
         told.add (name + " breaks off at " + duration (endsAtSeconds) +
                   ": the file may have been cut off (a download that broke off) or be damaged there. It was "
                   "printed as far as it goes.");
+
+    if (silencedAny())
+        told.add (FiniteSampleReader::describeReplaced (name, silencedSamples, "printed"));
 
     return told.joinIntoString ("\n\n");
 }
@@ -199,6 +203,8 @@ ImportResult TavrelDelayAudioProcessor::importAudioToTrack (const juce::File& fi
         skipped += n;
     }
 
+    // The reader gives silence for samples that are not numbers; those of the file's audio are told.
+    const auto silencedInLead = FiniteSampleReader::replacedBy (*reader);
     const auto lead = extent.lead;
     juce::int64 filePosition = 0;
     int held = 0;
@@ -279,6 +285,8 @@ ImportResult TavrelDelayAudioProcessor::importAudioToTrack (const juce::File& fi
         if (auto* monitor = parameters.getParameter (ParameterIds::forTrack (ParameterIds::MON_, track + t + 1)))
             monitor->setValueNotifyingHost (monitor->convertTo0to1 (1.0f));
     }
+
+    outcome.silencedSamples = FiniteSampleReader::replacedBy (*reader) - silencedInLead;
 
     // Only when the file changed on disk after it was read through.
     if (readFailed)

@@ -110,6 +110,7 @@ void TavrelDelayAudioProcessor::setStateInformation (const void* data, int sizeI
 
     if (xml->getTagName().equalsIgnoreCase (ParameterIds::PARAMETERS))
     {
+        StateXmlValues::dropNonFiniteParameterValues (*xml);
         auto tree = juce::ValueTree::fromXml (*xml);
 
         if (tree.getType() != juce::Identifier (ParameterIds::PARAMETERS))

@@ -1,5 +1,6 @@
 #include "instruments/RhythmEngine.h"
 
+#include "storage/FiniteSampleReader.h"
 #include "storage/GuardedAudioReader.h"
 
 using namespace VoiceHelpers;
@@ -192,13 +193,8 @@ std::unique_ptr<RhythmEngine::CustomSample> RhythmEngine::readCustomSample (cons
     if (! reader->read (&sample->audio, 0, length, 0, true, false))
         return nullptr;
 
-    // A damaged float file must not feed NaN or infinity into the mix.
-    auto* data = sample->audio.getWritePointer (0);
-
-    for (int i = 0; i < length; ++i)
-        if (! std::isfinite (data[i]))
-            data[i] = 0.0f;
-
+    // The reader gave silence for samples that are not numbers.
+    sample->silencedSamples = FiniteSampleReader::replacedBy (*reader);
     return sample;
 }
 

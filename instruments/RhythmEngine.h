@@ -78,10 +78,13 @@ public:
     {
         juce::AudioBuffer<float> audio; // one channel
         double sourceRate = 44100.0;
+        /** Samples of the file that were not numbers (NaN, infinities): read as silence. */
+        juce::int64 silencedSamples = 0;
     };
 
     /** Reads and decodes a file (first channel, at most maxSampleSeconds; NaN and infinity
-        become 0). Null when the file cannot be read as audio. Any thread; touches no engine. */
+        become 0, counted). Null when the file cannot be read as audio. Any thread; touches no
+        engine. */
     static std::unique_ptr<CustomSample> readCustomSample (const juce::File& file, juce::AudioFormatManager& formats);
 
     /** Gives a sample read by readCustomSample to the voice: a pointer exchange, cheap enough to

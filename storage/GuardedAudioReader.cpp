@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "storage/AudioFileScreen.h"
+#include "storage/FiniteSampleReader.h"
 #include "storage/FlacReader.h"
 #include "storage/HiddenChunkStream.h"
 #include "storage/Mp3Reader.h"
@@ -320,8 +321,8 @@ std::unique_ptr<juce::AudioFormatReader> GuardedAudioReader::open (juce::AudioFo
     if (! isPlainFile (file, problem))
         return nullptr;
 
-    return openAny ([&file] { return file.createInputStream(); }, formatsFor (formats, file, byContent), file.getFileName(),
-                    problem);
+    return FiniteSampleReader::wrap (openAny ([&file] { return file.createInputStream(); },
+                                              formatsFor (formats, file, byContent), file.getFileName(), problem));
 }
 
 std::unique_ptr<juce::AudioFormatReader> GuardedAudioReader::openWav (const juce::File& file, juce::String* problem)
@@ -330,12 +331,13 @@ std::unique_ptr<juce::AudioFormatReader> GuardedAudioReader::openWav (const juce
         return nullptr;
 
     juce::WavAudioFormat wav;
-    return openScreened (file.createInputStream(), {&wav}, file.getFileName(), problem).reader;
+    return FiniteSampleReader::wrap (openScreened (file.createInputStream(), {&wav}, file.getFileName(), problem).reader);
 }
 
 std::unique_ptr<juce::AudioFormatReader> GuardedAudioReader::openMemory (juce::AudioFormatManager& formats,
                                                                          const void* data, size_t numBytes)
 {
-    return openAny ([data, numBytes] { return std::make_unique<juce::MemoryInputStream> (data, numBytes, false); },
-                    formatsFor (formats, {}, true), {}, nullptr);
+    return FiniteSampleReader::wrap (
+        openAny ([data, numBytes] { return std::make_unique<juce::MemoryInputStream> (data, numBytes, false); },
+                 formatsFor (formats, {}, true), {}, nullptr));
 }

@@ -19,7 +19,10 @@
     message that names it.
 
     MP3 and FLAC files are decoded by readers of the program's own over libmpg123 and libFLAC
-    (Mp3Reader, FlacReader): JUCE's readers of those formats never see the bytes. */
+    (Mp3Reader, FlacReader): JUCE's readers of those formats never see the bytes.
+
+    Every reader handed out gives silence for a sample that is not a finite number, and counts
+    them (FiniteSampleReader::replacedBy). */
 struct GuardedAudioReader
 {
     static constexpr int maximumChannels = 64;

@@ -1,6 +1,7 @@
 #include "storage/ReelFolderReader.h"
 
 #include "engine/tape/TapeReelSize.h"
+#include "storage/FiniteSampleReader.h"
 #include "storage/GuardedAudioReader.h"
 #include "storage/GuardedXmlReader.h"
 #include "storage/ReelFolderFormat.h"
@@ -71,7 +72,8 @@ double ReelFolderReader::readStoredSampleRate (const juce::File& settingsFile)
     return ReelFolderFormat::isUsableSampleRate (rate) ? rate : 0.0;
 }
 
-bool ReelFolderReader::readTrackFile (const juce::File& file, TapeTrack& track, juce::String* problem)
+bool ReelFolderReader::readTrackFile (const juce::File& file, TapeTrack& track, juce::String* problem,
+                                      juce::String* silenced)
 {
     if (! file.existsAsFile())
         return false;
@@ -87,6 +89,9 @@ bool ReelFolderReader::readTrackFile (const juce::File& file, TapeTrack& track, 
 
     if (count > 0 && audio.getNumChannels() > 0)
         reader->read (&audio, 0, count, 0, true, false);
+
+    if (const auto replaced = FiniteSampleReader::replacedBy (*reader); replaced > 0 && silenced != nullptr)
+        *silenced = FiniteSampleReader::describeReplaced ("\"" + file.getFileName() + "\"", replaced, "loaded");
 
     track.recordedLength = (int)ReelFolderFormat::getRecordedSamples (frames, audio.getNumSamples(), reader->sampleRate);
     return true;

@@ -56,8 +56,11 @@ struct ReelFolderReader
         tape's length, no rate conversion) and sets recordedLength to the recorded part of it
         (ReelFolderFormat::getRecordedSamples). False,
         leaving the track as it was, when the file is missing or cannot be opened as WAV; for
-        a file that is there but refused, problem receives a message naming it. */
-    static bool readTrackFile (const juce::File& file, TapeTrack& track, juce::String* problem = nullptr);
+        a file that is there but refused, problem receives a message naming it. Samples that are
+        not numbers are loaded as silence; when there were any, silenced receives a message
+        naming the file and their count. */
+    static bool readTrackFile (const juce::File& file, TapeTrack& track, juce::String* problem = nullptr,
+                               juce::String* silenced = nullptr);
 
     /** Reads "defects.gz" into the tracks' maps, one record per track in order. A record that
         is cut short or whose count is absurd marks the file as damaged: that map and the maps

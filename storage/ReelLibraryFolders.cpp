@@ -12,6 +12,7 @@
 #include "storage/ReelLibrary.h"
 #include "storage/ReelNames.h"
 #include "storage/StateXmlIds.h"
+#include "storage/StateXmlValues.h"
 #include "storage/StorageIds.h"
 
 #include <iterator>
@@ -313,6 +314,7 @@ bool ReelLibrary::readReel (const juce::String& reelName, std::vector<TapeTrack>
             if (! sizeTracks (attributes.numTracks, attributes.sampleRate, attributes.reelLength))
                 return false;
 
+            StateXmlValues::dropNonFiniteParameterValues (*xml);
             state.replaceState (juce::ValueTree::fromXml (*xml));
 
             // The map about to be read must not be painted over by the age defects.
@@ -391,10 +393,15 @@ bool ReelLibrary::readReel (const juce::String& reelName, std::vector<TapeTrack>
         // was deleted since. That, and a file that is there but cannot be read, is a recording
         // the user must hear about, by track and file.
         const auto file = folder.getChildFile (ReelFolderFormat::getTrackFileName ((int)i));
-        juce::String refusedTrack;
+        juce::String refusedTrack, silencedTrack;
 
-        if (ReelFolderReader::readTrackFile (file, tracks[i], &refusedTrack))
+        if (ReelFolderReader::readTrackFile (file, tracks[i], &refusedTrack, &silencedTrack))
+        {
+            if (silencedTrack.isNotEmpty())
+                problems.add ("Track " + juce::String (i + 1) + ": " + silencedTrack);
+
             continue;
+        }
 
         if (file.exists())
             problems.add ("Track " + juce::String (i + 1) + " was loaded silent: " +

@@ -1,5 +1,7 @@
 #include "storage/StateXmlValues.h"
 
+#include "engine/ParameterIds.h"
+
 #include <cmath>
 
 namespace StateXmlValues
@@ -42,6 +44,23 @@ float readReal (const juce::XmlElement& xml, const juce::String& name, float fal
         std::isfinite (wide) && std::abs (wide) <= (double)std::numeric_limits<float>::max() ? (float)wide : fallback;
 
     return juce::jlimit (low, high, value);
+}
+
+int dropNonFiniteParameterValues (juce::XmlElement& state)
+{
+    int dropped = 0;
+
+    for (auto* parameter : state.getChildWithTagNameIterator (ParameterIds::PARAM))
+    {
+        if (parameter->hasAttribute (ParameterIds::paramValue) &&
+            ! std::isfinite (parameter->getDoubleAttribute (ParameterIds::paramValue)))
+        {
+            parameter->removeAttribute (ParameterIds::paramValue);
+            ++dropped;
+        }
+    }
+
+    return dropped;
 }
 
 int readClampedInt (const juce::XmlElement& xml, const juce::String& name, int fallback, int low, int high)

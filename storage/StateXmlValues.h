@@ -34,6 +34,11 @@ int readClampedInt (const juce::XmlElement& xml, const juce::String& name, int f
     where a nearby value would mean something else. */
 int readCodeOrFallback (const juce::XmlElement& xml, const juce::String& name, int fallback, int low, int high);
 
+/** Removes the value of every parameter child of a stored parameter state whose value is not a
+    finite number (text such as "nan" or "inf" reads as one): restored, such a parameter takes its
+    default instead of feeding NaN to the audio. Returns how many were removed. */
+int dropNonFiniteParameterValues (juce::XmlElement& state);
+
 /** Sets a real attribute from a single-precision value. */
 void writeReal (juce::XmlElement& xml, const juce::String& name, float value);
 

@@ -1,5 +1,6 @@
 #include "tests/exports/ExportsTestSupport.h"
 #include "tests/support/FlacFiles.h"
+#include "tests/support/FloatWav.h"
 #include "tests/support/Mp3Files.h"
 
 using namespace ExportsTest;
@@ -448,4 +449,40 @@ TEST_F (ExportsFixture, AFlacWhoseHeaderCountsPast32BitsIsPrintedWholeAndTheUser
     EXPECT_GT (levelOn (0, 1.0, 2.0), 0.1);
     EXPECT_GT (levelOn (0, 2.5, 0.5), 0.1);
     EXPECT_NEAR (frequencyOn (0, 3.5), 1000.0, 5.0);
+}
+
+// The user's report: a float WAV with a hundred infinite samples at one second left a full-scale
+// tone on the tape from there to its end, and nothing was said.
+TEST_F (ExportsFixture, SamplesThatAreNotNumbersArePrintedAsSilenceAndTheUserIsTold)
+{
+    if (! displayAvailable())
+        GTEST_SKIP() << "needs a display";
+
+    auto audio = AudioTestUtils::makeSine (1, (int)(2.0 * rate), 500.0, rate, 0.3f);
+
+    for (int i = 0; i < 100; ++i)
+        audio.setSample (0, (int)rate + i, std::numeric_limits<float>::infinity());
+
+    const auto file = temp / "x.wav";
+    ASSERT_TRUE (FloatWav::write (file, audio, rate));
+    recordTone (0, 1000.0);
+
+    editor->filesDropped ({file.getFullPathName()}, 10, 10);
+    auto* panel = importPanel();
+    ASSERT_NE (panel, nullptr);
+    panel->targetBox.setSelectedId (1);
+    typeInto (panel->insertSlider, "0:01");
+    click (panel->printButton);
+
+    auto* told = waitForDialog (ImportPanel::incompleteTitle);
+    ASSERT_NE (told, nullptr);
+    EXPECT_EQ (dialogText (*told),
+               "\"x.wav\" holds 100 samples that are not numbers (infinite or undefined): they were printed as silence.");
+    answer (*told, "OK");
+
+    // The tone goes on after them, at its level; after the file the take plays on.
+    EXPECT_NEAR (AudioTestUtils::zeroCrossingFrequency (tape (0) + (int)(2.1 * rate), (int)(0.8 * rate), rate), 500.0,
+                 3.0);
+    EXPECT_LT (AudioTestUtils::peak (processor->tracks[0].getAudio(), 0, (int)(2.1 * rate), (int)(0.8 * rate)), 0.45f);
+    EXPECT_NEAR (frequencyOn (0, 3.1), 1000.0, 5.0);
 }

@@ -1,5 +1,6 @@
 #include "instruments/RhythmEngine.h"
 #include "tests/instruments/InstrumentTestUtils.h"
+#include "tests/support/FloatWav.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -391,6 +392,28 @@ TEST_F (RhythmSamples, LongFilesAreCutToTenSecondsAndOneFrameNeverSounds)
     const auto tiny = writeWav (folder / "tiny.wav", fs, 1, 1, [] (int, int) { return 0.9f; });
     ASSERT_TRUE (engine->loadCustomSample (RhythmEngine::highTom, tiny, formats));
     EXPECT_EQ (AudioTestUtils::peak (renderRhythm (*engine, 2000, noteOn (50)), 0), 0.0f);
+}
+
+TEST_F (RhythmSamples, SamplesThatAreNotNumbersPlayAsSilence)
+{
+    // A float file damaged in its middle: there it is silent, the rest of it plays.
+    juce::AudioBuffer<float> audio (1, 2000);
+    for (int i = 0; i < 2000; ++i)
+        audio.setSample (0, i, i >= 1000 && i < 1100 ? FloatWav::notANumber (i) : 0.5f);
+    const auto file = folder / "damaged.wav";
+    ASSERT_TRUE (FloatWav::write (file, audio, fs));
+
+    const auto sample = RhythmEngine::readCustomSample (file, formats);
+    ASSERT_NE (sample, nullptr);
+    EXPECT_EQ (sample->silencedSamples, 100);
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_EQ (sample->audio.getSample (0, i), i >= 1000 && i < 1100 ? 0.0f : 0.5f) << i;
+
+    ASSERT_TRUE (engine->loadCustomSample (RhythmEngine::kick, file, formats));
+    const auto out = renderRhythm (*engine, 6000, noteOn (36));
+    ASSERT_TRUE (AudioTestUtils::allFinite (out));
+    EXPECT_GT (AudioTestUtils::peak (out, 0, 1100, 800), 0.01f);
+    EXPECT_EQ (AudioTestUtils::peak (out, 0, 3000, 3000), 0.0f);
 }
 
 TEST_F (RhythmSamples, FilesThatCannotBeReadLeaveTheBuiltInSound)

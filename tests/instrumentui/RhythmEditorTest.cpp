@@ -1,5 +1,6 @@
 #include "instruments/RhythmEngine.h"
 #include "tests/instrumentui/RhythmUiTestSupport.h"
+#include "tests/support/FloatWav.h"
 #include "tests/support/TempDir.h"
 #include "ui/deck/FlowDialog.h"
 #include "ui/instruments/BuiltInRhythmEditor.h"
@@ -465,4 +466,28 @@ TEST_F (RhythmEditorTest, ThemeFollowsTheDefaultLook)
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     editor->sendLookAndFeelChange();
     EXPECT_EQ (&editor->getLookAndFeel(), &editor->customLook);
+}
+
+TEST_F (RhythmEditorTest, ASampleHoldingValuesThatAreNotNumbersLoadsWithThemSilentAndSaysSo)
+{
+    TempDir dir ("rhythm-damaged");
+    const auto good = dir.getFile().getChildFile ("rim.wav");
+    writeWav (good, 500);
+    ASSERT_TRUE (editor->loadSample (3, good));
+    EXPECT_EQ (FlowDialog::findOpenDialog (RhythmEditorIds::sampleSilencedTitle), nullptr);
+
+    juce::AudioBuffer<float> audio (1, 500);
+    audio.clear();
+    audio.setSample (0, 200, std::numeric_limits<float>::infinity());
+    const auto damaged = dir.getFile().getChildFile ("kick.wav");
+    ASSERT_TRUE (FloatWav::write (damaged, audio, 44100.0));
+    ASSERT_TRUE (editor->loadSample (0, damaged));
+    EXPECT_EQ (engine.getCustomSampleLength (0), 500);
+
+    auto* notice = FlowDialog::findOpenDialog (RhythmEditorIds::sampleSilencedTitle);
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (notice->getProperties()["bodyText"].toString(),
+               "\"kick.wav\" holds 1 sample that is not a number (infinite or undefined): it was loaded as silence.");
+    notice->exitModalState (1);
+    pump (20);
 }

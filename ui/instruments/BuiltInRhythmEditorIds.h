@@ -38,6 +38,8 @@ inline constexpr const char* sampleFilePatterns = "*.wav;*.aiff";
 
 /** The notice shown when a chosen or dropped file is not audio the program can read. */
 inline constexpr const char* sampleNotLoadedTitle = "Sample Not Loaded";
+/** The notice shown when a loaded file held samples that are not numbers (they play as silence). */
+inline constexpr const char* sampleSilencedTitle = "Sample Loaded With Silence";
 
 inline constexpr const char* sequencerTitle = "Pulsaro Sequencer";
 inline constexpr const char* padsTitle = "Pulsaro Drum Pads";

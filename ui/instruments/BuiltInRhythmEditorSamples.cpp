@@ -4,6 +4,7 @@
 
 #include "engine/ProcessingHold.h"
 #include "instruments/RhythmEngine.h"
+#include "storage/FiniteSampleReader.h"
 #include "ui/deck/FlowDialog.h"
 #include "ui/instruments/BuiltInRhythmEditorIds.h"
 #include "ui/looks/ChooserNameField.h"
@@ -59,6 +60,7 @@ bool BuiltInRhythmEditor::loadSample (int voice, const juce::File& file)
     // Decode before taking the audio lock: while it is held the block callback plays silence,
     // so only the pointer swap happens under it.
     std::unique_ptr<RhythmEngine::CustomSample> sample;
+    juce::int64 silenced = 0;
     if (file.existsAsFile())
     {
         sample = RhythmEngine::readCustomSample (file, processor.audioFormatManager);
@@ -67,6 +69,7 @@ bool BuiltInRhythmEditor::loadSample (int voice, const juce::File& file)
             reportUnreadableSample (file);
             return false;
         }
+        silenced = sample->silencedSamples;
     }
 
     {
@@ -87,6 +90,11 @@ bool BuiltInRhythmEditor::loadSample (int voice, const juce::File& file)
     applyEngineValue (voiceLengthKnobs[voice], 1.0);
     voiceLengthKnobs[voice].setValue (1.0, juce::dontSendNotification);
     markUnsaved();
+
+    if (silenced > 0)
+        FlowDialog::notify (RhythmEditorIds::sampleSilencedTitle,
+                            FiniteSampleReader::describeReplaced ("\"" + file.getFileName() + "\"", silenced, "loaded"), 2);
+
     return true;
 }
 
