@@ -1,6 +1,10 @@
 #include "storage/AudioFileScreen.h"
 
+#include "storage/GuardedAudioReader.h"
+
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -56,6 +60,21 @@ bool adtlFits (juce::InputStream& in, juce::int64 position, juce::int64 end)
     return true;
 }
 
+/** An AIFF rate, an 80-bit float, as the reader takes it: the whole part, from the top 32 bits
+    of the mantissa. 0 for a negative rate or one under 1 Hz; a huge one may be infinite. */
+double aiffRate (const juce::uint8* bytes)
+{
+    const auto exponent = ((int)bytes[0] << 8) | (int)bytes[1]; // its sign bit too
+    const auto high = ((juce::uint32)bytes[2] << 24) | ((juce::uint32)bytes[3] << 16) | ((juce::uint32)bytes[4] << 8) |
+                      (juce::uint32)bytes[5];
+    constexpr int one = 16383, whole = 16414; // the exponents of 1 and of 2^31
+
+    if (exponent < one || exponent > 0x7fff)
+        return 0.0;
+
+    return exponent <= whole ? (double)(high >> (whole - exponent)) : std::ldexp ((double)high, exponent - whole);
+}
+
 /** Whether the count of entries an AIFF "MARK" (markers) or "COMT" (comments) chunk starts with
     fits its bytes: the reader believes the count and reads on past the chunk, and the file, for
     as many as it gives. */
@@ -108,6 +127,22 @@ void AudioFileScreen::refuseChunk (const char* id, const juce::String& why)
     viewLength = -1;
 }
 
+bool AudioFileScreen::acceptFormat (int channels, int bits, double rate)
+{
+    // The rate first: the reader divides by it.
+    auto checked = GuardedAudioReader::checkSampleRate (rate);
+
+    if (checked.wasOk())
+        checked = GuardedAudioReader::checkFormat (channels, bits, rate);
+
+    if (checked.wasOk())
+        return true;
+
+    problem = checked.getErrorMessage();
+    viewLength = -1;
+    return false;
+}
+
 void AudioFileScreen::countFrames (juce::int64 dataEnd)
 {
     heldFrames = dataStart >= 0 && frameBytes > 0
@@ -120,8 +155,9 @@ void AudioFileScreen::screenWav (juce::InputStream& in, bool rf64)
     container = Container::wav;
 
     // The reader walks the chunks up to the end the RIFF header gives (an RF64 file's ds64
-    // chunk), and takes the last format and sample data it meets.
-    auto end = rf64 ? (juce::uint64)0 : (juce::uint64) (juce::uint32)in.readInt() + 8;
+    // chunk), and takes the last format and sample data it meets. No walk goes past the file's
+    // end: a larger size counts as far as it.
+    auto end = rf64 ? (juce::int64)0 : juce::jmin (fileSize, (juce::int64) (juce::uint32)in.readInt()) + 8;
     char id[4] = {};
 
     if (! in.setPosition (8) || in.read (id, 4) != 4 || ! is (id, "WAVE"))
@@ -139,17 +175,24 @@ void AudioFileScreen::screenWav (juce::InputStream& in, bool rf64)
         if (length < 28)
             return;
 
-        if (20 + length > fileSize)
+        if (length > fileSize - 20)
             return refuseChunk (id, "claims more bytes than the file holds");
 
-        end = (juce::uint64)in.readInt64() + 8;
+        // Sizes of 64 bits: the reader adds the data's to a position in the file as a signed
+        // number, so one that overflows it, or reads as negative, is refused.
+        const auto riffSize = (juce::uint64)in.readInt64();
         rf64DataLength = in.readInt64();
+
+        if (rf64DataLength < 0 || rf64DataLength > std::numeric_limits<juce::int64>::max() - fileSize)
+            return refuseChunk (id, "gives a size no file can have");
+
+        end = (juce::int64)juce::jmin (riffSize, (juce::uint64)fileSize) + 8;
         position = 20 + length + (length & 1);
     }
 
     bool haveFormat = false;
 
-    while ((juce::uint64)position < end && position + 8 <= fileSize && in.setPosition (position))
+    while (position < end && position + 8 <= fileSize && in.setPosition (position))
     {
         in.read (id, 4);
         const auto length = (juce::int64) (juce::uint32)in.readInt();
@@ -158,7 +201,7 @@ void AudioFileScreen::screenWav (juce::InputStream& in, bool rf64)
 
         if (is (id, "data"))
         {
-            // An RF64 file gives the data's size in its ds64 chunk.
+            // An RF64 file gives the data's size in its ds64 chunk (bounded above).
             const auto dataLength = rf64 ? rf64DataLength : length;
 
             if (rf64 && rf64DataLength > 0)
@@ -169,24 +212,33 @@ void AudioFileScreen::screenWav (juce::InputStream& in, bool rf64)
             sizeUnstated = ! rf64 && (length == 0 || length == 0xffffffff);
 
             // Cut off: the file ends in its sample data.
-            if (dataEnd > fileSize)
+            if (dataLength > fileSize - body)
                 break;
         }
         else
         {
-            if (body + length > fileSize)
+            if (length > fileSize - body)
                 return refuseChunk (id, "claims more bytes than the file holds");
 
             if (is (id, "fmt "))
             {
-                // The reader's frame is its channels' samples, whatever the block align says.
+                // The reader takes its fields from whatever follows a shorter chunk.
+                if (length < 16)
+                    return refuseChunk (id, "is too short to hold a format");
+
+                // The reader divides and multiplies with these as ints before it checks any of
+                // them. Its frame is its channels' samples: the bytes per second (which it
+                // divides by the rate for samples over 64 bits) and the block align are left.
                 in.skipNextBytes (2);
-                const auto channels = (juce::int64) (juce::uint16)in.readShort();
-                const auto rate = in.readInt();
-                const auto bytesPerSecond = in.readInt();
-                in.skipNextBytes (2);
-                const auto bits = (juce::int64) (juce::uint16)in.readShort();
-                frameBytes = bits > 64 && rate != 0 ? (juce::int64) (bytesPerSecond / rate) : channels * bits / 8;
+                const auto channels = (int) (juce::uint16)in.readShort();
+                const auto rate = (double) (juce::uint32)in.readInt();
+                in.skipNextBytes (6);
+                const auto bits = (int) (juce::uint16)in.readShort();
+
+                if (! acceptFormat (channels, bits, rate))
+                    return;
+
+                frameBytes = (juce::int64)channels * bits / 8;
                 haveFormat = true;
             }
             else if (is (id, "LIST") && length >= 4)
@@ -261,18 +313,21 @@ void AudioFileScreen::screenAiff (juce::InputStream& in)
 
             if (is (id, "COMM"))
             {
-                const auto channels = (juce::int64) (juce::uint16)in.readShortBigEndian();
+                // The reader takes its fields from whatever follows a shorter chunk.
+                if (length < 18)
+                    return refuseChunk (id, "is too short to hold a format");
+
+                const auto channels = (int) (juce::uint16)in.readShortBigEndian();
                 in.skipNextBytes (4);
-                const auto bits = (juce::int64) (juce::uint16)in.readShortBigEndian();
-                frameBytes = (channels * bits) >> 3;
+                const auto bits = (int) (juce::uint16)in.readShortBigEndian();
+                juce::uint8 rate[10] = {};
+                in.read (rate, 10);
+
+                if (! acceptFormat (channels, bits, aiffRate (rate)))
+                    return;
+
+                frameBytes = ((juce::int64)channels * bits) >> 3;
                 haveFormat = true;
-
-                // A rate the reader cannot take ends its walk here.
-                unsigned char rate[2] = {};
-                in.read (rate, 2);
-
-                if ((rate[0] & 0x80) != 0 || rate[0] <= 0x3f || rate[0] > 0x40 || (rate[0] == 0x40 && rate[1] > 0x1c))
-                    break;
             }
             else if ((is (id, "MARK") || is (id, "COMT")) && ! aiffEntriesFit (in, is (id, "MARK"), body, chunkEnd))
                 return refuseChunk (id, "counts more entries than it holds");

@@ -60,6 +60,9 @@ private:
     void screenWav (juce::InputStream& in, bool rf64);
     void screenAiff (juce::InputStream& in);
     void refuseChunk (const char* id, const juce::String& why);
+    /** Whether the reader may be handed a format with these fields: those GuardedAudioReader
+        takes; problem says why not. */
+    bool acceptFormat (int channels, int bits, double rate);
     void countFrames (juce::int64 dataEnd);
 
     juce::int64 fileSize = 0;

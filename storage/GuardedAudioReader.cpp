@@ -38,6 +38,15 @@ std::unique_ptr<juce::AudioFormatReader> accept (std::unique_ptr<juce::AudioForm
     return reader;
 }
 
+/** A rate as a message gives it: whole, as headers give it (in powers of ten from 10^15 on). */
+juce::String hertzText (double rate)
+{
+    if (rate >= 1.0e15)
+        return juce::String (rate, 0);
+
+    return rate == std::floor (rate) ? juce::String ((juce::int64)rate) : juce::String (rate, 2);
+}
+
 bool isPlainFile (const juce::File& file, juce::String* problem)
 {
     if (problem != nullptr)
@@ -73,12 +82,17 @@ juce::Result GuardedAudioReader::checkFormat (int channels, int bits, double sam
     if (bits != 0 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return juce::Result::fail ("it declares samples of " + juce::String (bits) + " bits.");
 
+    return checkSampleRate (sampleRate);
+}
+
+juce::Result GuardedAudioReader::checkSampleRate (double sampleRate)
+{
     if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
         return juce::Result::fail ("it declares no usable sample rate.");
 
     // Buffers are sized from the rate: one no audio file is made at is refused first.
     if (sampleRate < minimumSampleRate || sampleRate > maximumSampleRate)
-        return juce::Result::fail ("it declares a sample rate of " + juce::String (sampleRate, 0) +
+        return juce::Result::fail ("it declares a sample rate of " + hertzText (sampleRate) +
                                    " Hz (audio files are made at 1 kHz to 768 kHz).");
 
     return juce::Result::ok();

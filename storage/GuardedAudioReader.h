@@ -78,4 +78,7 @@ struct GuardedAudioReader
 
     /** The checks of channels, bits and rate alone, for a header read before any reader. */
     static juce::Result checkFormat (int channels, int bits, double sampleRate);
+
+    /** The check of the rate alone, for a header whose rate the reader would divide by. */
+    static juce::Result checkSampleRate (double sampleRate);
 };

@@ -119,9 +119,13 @@ ReelFolderReader::TrackFileLayout ReelFolderReader::readTrackFileLayout (const j
 
         // A file that cannot be read still held a track: it counts, and opens silent.
         highest = i + 1;
+        ++layout.filesFound;
+        juce::String problem;
 
-        if (const auto reader = GuardedAudioReader::openWav (file))
+        if (const auto reader = GuardedAudioReader::openWav (file, &problem))
             measured.push_back ({file.getFileName(), reader->sampleRate, countFrames (*reader, file)});
+        else
+            layout.unreadable.add (problem);
     }
 
     if (highest == 0)

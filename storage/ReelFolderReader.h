@@ -48,6 +48,13 @@ struct ReelFolderReader
         juce::StringArray otherRates;
         /** The files longer than the longest reel: they are cut at its end. */
         juce::StringArray tooLong;
+        /** The track files there, read or not. */
+        int filesFound = 0;
+        /** Why each track file there that could not be read was not, naming it. */
+        juce::StringArray unreadable;
+
+        /** There are track files, and not one of them could be read: there is no tape to open. */
+        bool noneReadable() const noexcept { return filesFound > 0 && unreadable.size() == filesFound; }
     };
 
     static TrackFileLayout readTrackFileLayout (const juce::File& folder);

@@ -13,6 +13,7 @@ struct ReelInfo
     juce::String sizeText;       // "3 MB", whole MiB on disk
     juce::String ramText;        // "3515.6 MB" of tape memory, or "Unknown RAM"
     juce::String damageText;     // what is wrong with the folder ("Settings Missing"); empty for a whole reel
+    juce::String noTapeText;     // why a damaged folder holds no tape to open ("no track files"); else empty
     juce::File folder;
     juce::int64 lastWriteTime = 0; // ms since 1970 UTC
 };

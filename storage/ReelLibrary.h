@@ -183,10 +183,10 @@ public:
         user; so does a track file that is there but cannot be read, and a copy whose files do
         not belong together. A copy without "settings.xml" is read onto the reel its track files
         give (ReelFolderReader::readTrackFileLayout) with every parameter at its default, and
-        problem says so first; one without any track file either is no reel: false, with
-        problem saying why. Saves of any copy of the reel that were cut off are finished or undone first
-        (ReelFolderWriter::recover). "Recovery" is left alone: only the user's choice or a main
-        save removes it. */
+        problem says so first; one without any track file either, or with none that can be
+        read, is no reel: false, with problem saying why. Saves of any copy of the reel that
+        were cut off are finished or undone first (ReelFolderWriter::recover). "Recovery" is
+        left alone: only the user's choice or a main save removes it. */
     bool readReel (const juce::String& reelName, std::vector<TapeTrack>& tracks,
                    juce::AudioProcessorValueTreeState& state, double deviceSampleRate, double& tapePosition,
                    double& zeroOffset, std::unique_ptr<juce::XmlElement>& rackState,

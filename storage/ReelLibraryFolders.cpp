@@ -356,6 +356,18 @@ bool ReelLibrary::readReel (const juce::String& reelName, std::vector<TapeTrack>
             return false;
         }
 
+        // Nor is there one in track files that cannot be read; opened empty, its next save
+        // would write silence over them.
+        if (settingless->layout.noneReadable())
+        {
+            if (problem != nullptr)
+                *problem = "The folder of '" + reelName +
+                           "' holds no settings, and none of its track files can be read. " +
+                           settingless->layout.unreadable.joinIntoString (" ");
+
+            return false;
+        }
+
         if (! sizeTracks (settingless->layout.numTracks, settingless->sampleRate, settingless->seconds))
             return false;
 
@@ -450,10 +462,11 @@ juce::Result ReelLibrary::checkReelFits (const juce::String& reelName, int slot,
 
     if (! settingsFile.existsAsFile())
     {
-        // A folder without track files is refused by readReel before anything is sized.
+        // A folder without track files that can be read is refused by readReel before anything
+        // is sized.
         const auto reel = sizeFromTrackFiles (folder, deviceRate, state);
 
-        if (reel.layout.numTracks == 0)
+        if (reel.layout.numTracks == 0 || reel.layout.noneReadable())
             return juce::Result::ok();
 
         return TapeReelSize::stageTapes (tracks, reel.layout.numTracks, reel.sampleRate, reel.seconds, staged);

@@ -81,10 +81,17 @@ ReelInfo makeRow (const ShelfEntry& entry)
         row.ramText = "Unknown RAM";
         const auto layout = ReelFolderReader::readTrackFileLayout (entry.folder);
 
-        if (layout.numTracks > 0 && layout.sampleRate > 0.0)
+        // No track file, or none that can be read: there is no tape to show (opening says why).
+        if (layout.numTracks == 0 || layout.noneReadable())
+        {
+            row.noTapeText = layout.numTracks == 0 ? noTrackFilesText : unreadableTrackFilesText;
+            return row;
+        }
+
+        if (layout.sampleRate > 0.0)
             setSizeTexts (row, layout.numTracks, layout.sampleRate, layout.reelLength);
-        else if (layout.numTracks > 0)
-            row.trackCountText = juce::String (layout.numTracks) + " Tracks"; // no file could be read
+        else
+            row.trackCountText = juce::String (layout.numTracks) + " Tracks"; // no rate a tape runs at
 
         return row;
     }

@@ -21,10 +21,15 @@ enum SortId
     finish leaves, or damage, or a sync tool. */
 inline constexpr const char* settingsMissingText = "Settings Missing";
 
+/** Why such a folder holds no tape: no track file, or none that can be read. */
+inline constexpr const char* noTrackFilesText = "no track files";
+inline constexpr const char* unreadableTrackFilesText = "its track files cannot be read";
+
 /** The row for one shelf entry. Without "settings.xml" the row is damaged (settingsMissingText)
     and shows the reel its track files give (ReelFolderReader::readTrackFileLayout), which is
-    what LOAD TAPE opens; with no track file either, those texts stay empty. A settings file
-    that does not parse leaves the tracks, rate, length and memory texts empty. */
+    what LOAD TAPE opens; with no track file either, or none that can be read, those texts stay
+    empty and noTapeText says which. A settings file that does not parse leaves the tracks, rate, length and memory texts
+    empty. */
 ReelInfo makeRow (const ShelfEntry& entry);
 
 /** Whether a reel name passes the search box's text: the text with surrounding white space

@@ -2,7 +2,9 @@
 // tool), opened as the user opens it: from the tape room's shelf with LOAD TAPE.
 
 #include "app/SafeAlertWindow.h"
+#include "storage/ReelList.h"
 #include "tests/flows/FlowsTestSupport.h"
+#include "tests/support/AudioFileBytes.h"
 #include "tests/support/TrackFileSample.h"
 #include "ui/deck/TapeRoomComponent.h"
 
@@ -130,4 +132,45 @@ TEST_F (SettingsLostFlows, AFolderWithNeitherSettingsNorTrackFilesIsNotOpened)
     EXPECT_EQ (processor->getReelName(), StorageIds::untitledReelName);
     EXPECT_TRUE (folder.getChildFile ("Bounces/Song - Mixdown.wav").existsAsFile());
     EXPECT_FALSE (folder.getChildFile (StorageIds::settingsFile).exists());
+}
+
+// A track file whose header no audio file has (a rate of all ones, over which JUCE's reader
+// traps), left alone in a folder without settings: the shelf lists it at the start as damage
+// whose track files cannot be read, with no sizes, and LOAD TAPE says which file and why and
+// opens nothing, since an empty tape in its place would be saved over the file.
+TEST_F (SettingsLostFlows, AFolderWhoseOnlyTrackFileIsRefusedIsListedAsDamagedAndNotOpened)
+{
+    const auto trackFile = root().getChildFile ("Song/track_1.wav");
+    const auto bytes = AudioFileBytes::rateOfAllOnes();
+    ASSERT_EQ (bytes.getSize(), 62u);
+    ASSERT_TRUE (trackFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (trackFile.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    // Started again: the tape room lists the shelf as it opens.
+    editor.reset();
+    editor.reset (static_cast<TavrelDelayAudioProcessorEditor*> (processor->createEditor()));
+    const auto& rows = editor->tapeRoom->rows;
+    ASSERT_EQ (rows.size(), 1);
+    const auto& row = rows.getReference (0);
+    EXPECT_EQ (row.damageText, ReelList::settingsMissingText);
+    EXPECT_EQ (row.trackCountText, "");
+    EXPECT_EQ (row.lengthText, "");
+    EXPECT_EQ (row.sampleRateText, "");
+    EXPECT_EQ (row.noTapeText, ReelList::unreadableTrackFilesText);
+
+    loadTape ("Song");
+    auto* notice = waitForDialog ("Reel Not Opened");
+    ASSERT_NE (notice, nullptr);
+
+    for (const auto* why : {"track_1.wav", "sample rate of 4294967295 Hz"})
+        EXPECT_TRUE (bodyOf (notice).contains (why)) << bodyOf (notice);
+
+    ASSERT_TRUE (answer ("Reel Not Opened", "OK"));
+    EXPECT_TRUE (editor->tapeRoomShowing);
+    EXPECT_EQ (processor->getReelName(), StorageIds::untitledReelName);
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (trackFile.loadFileAsData (after));
+    EXPECT_EQ (after, bytes);
+    EXPECT_FALSE (root().getChildFile ("Song").getChildFile (StorageIds::settingsFile).exists());
 }

@@ -340,6 +340,15 @@ juce::MemoryBlock aiffAround (Chunk extra)
     return aiff ({chunk ("COMM", comm (1, 24000, 16, 48000.0)), std::move (extra),
                   chunk ("SSND", ssnd (toneSamples (true)))});
 }
+
+/** An AIFF whose "COMM" chunk ends before its rate: the reader would take the rate from the
+    sound chunk's header. */
+juce::MemoryBlock rateBeyondComm()
+{
+    auto format = comm (1, 24000, 16, 48000.0);
+    format.setSize (8);
+    return aiff ({chunk ("COMM", std::move (format)), chunk ("SSND", ssnd (toneSamples (true)))});
+}
 } // namespace
 
 TEST_F (HostileReelTest, AudioChunksThatClaimMoreThanTheFileHoldsAreRefusedByEveryOpen)
@@ -356,11 +365,15 @@ TEST_F (HostileReelTest, AudioChunksThatClaimMoreThanTheFileHoldsAreRefusedByEve
     auto tailCut = wav ({chunk ("fmt ", fmt (1, 48000, 16)), chunk ("data", toneSamples (false)),
                          chunk ("LIST", emptyLabels (2), 1 << 20)});
 
+    // Sizes near 2^63 in an RF64 file's ds64 chunk: added to a position, they overflow.
+    const auto nearTop = (juce::uint64)0x7ffffffffffffff0LL;
+
     const struct
     {
         const char* name;
         juce::MemoryBlock bytes;
         bool refused;
+        const char* why = ""; // what a refusal says besides the file's name
     } cases[] = {
         {"bext.wav", wavAround (claimingFourGigabytes ("bext")), true},
         {"smpl.wav", wavAround (claimingFourGigabytes ("smpl")), true},
@@ -375,6 +388,14 @@ TEST_F (HostileReelTest, AudioChunksThatClaimMoreThanTheFileHoldsAreRefusedByEve
         {"INST.aiff", aiffAround (claimingFourGigabytes ("INST")), true},
         {"COMT.aiff", aiffAround (countingEntries ("COMT")), true},
         {"MARK.aiff", aiffAround (countingEntries ("MARK")), true},
+        // Headers whose arithmetic traps or overflows in the reader.
+        {"ones.wav", rateOfAllOnes(), true, "sample rate of 4294967295 Hz"},
+        {"short-fmt.wav", rateOfAllOnes (12), true, "too short"},
+        {"ds64.wav",
+         rf64 (nearTop, nearTop,
+               {chunk ("fmt ", fmt (1, 48000, 16)), chunk ("data", toneSamples (false), 0xffffffffLL)}),
+         true, "ds64"},
+        {"short-COMM.aiff", rateBeyondComm(), true, "too short"},
     };
 
     // The readers allocate what the chunks claim; a child process capped at a gigabyte more
@@ -402,8 +423,11 @@ TEST_F (HostileReelTest, AudioChunksThatClaimMoreThanTheFileHoldsAreRefusedByEve
             // Imported at the tape's start.
             const auto imported = p.importAudioToTrack (file, 1, 0.0, false, 1.0f, 1.0f, true);
 
-            if (imported.failed() != c.refused || (c.refused && ! imported.getErrorMessage().contains (c.name)))
-                wrong.add (juce::String (c.name) + " imported: " + imported.getErrorMessage());
+            const auto& message = imported.getErrorMessage();
+
+            if (imported.failed() != c.refused ||
+                (c.refused && ! (message.contains (c.name) && message.contains (c.why))))
+                wrong.add (juce::String (c.name) + " imported: " + message);
 
             if (! c.refused && p.tracks[1].recordedLength != 24000)
                 wrong.add (juce::String (c.name) + " printed " + juce::String (p.tracks[1].recordedLength.load()));

@@ -136,6 +136,10 @@ TEST_F (ImportOverATakeTest, ARateNoAudioFileIsMadeAtIsRefusedBeforeAnythingIsSi
     const auto atRate = [&frames] (juce::uint32 rate)
     { return wav ({chunk ("fmt ", fmt (1, rate, 16)), chunk ("data", frames)}); };
 
+    // 48 kHz with the sign bit of the 80-bit number set.
+    auto negative = comm (1, 4800, 16, 48000.0);
+    static_cast<juce::uint8*> (negative.getData())[8] |= 0x80;
+
     const struct
     {
         const char* name;
@@ -147,6 +151,7 @@ TEST_F (ImportOverATakeTest, ARateNoAudioFileIsMadeAtIsRefusedBeforeAnythingIsSi
         {"1GHz.aiff", aiff ({chunk ("COMM", comm (1, 4800, 16, 1.0e9)), chunk ("SSND", ssnd (pcm16 (tone (1, 0.1), true)))}),
          true},
         {"1MHz.flac", flacStreamInfo (1000000, 1, 16, 1 << 20), true},
+        {"negative.aiff", aiff ({chunk ("COMM", negative), chunk ("SSND", ssnd (pcm16 (tone (1, 0.1), true)))}), true},
         {"500Hz.wav", atRate (500), true},
         // The edges of what files are made at are read.
         {"768kHz.wav", atRate (768000), false},

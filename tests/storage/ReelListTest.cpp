@@ -69,6 +69,7 @@ TEST_F (ReelListTest, ReelWithoutOrWithBrokenSettings)
     EXPECT_EQ (bareRow.sampleRateText, "");
     EXPECT_EQ (bareRow.lengthText, "");
     EXPECT_EQ (bareRow.ramText, "Unknown RAM");
+    EXPECT_EQ (bareRow.noTapeText, ReelList::noTrackFilesText);
 
     const auto brokenRow = ReelList::makeRow (entryFor (broken));
     EXPECT_EQ (brokenRow.trackCountText, "");

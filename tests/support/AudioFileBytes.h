@@ -58,16 +58,66 @@ inline juce::MemoryBlock aiff (std::initializer_list<Chunk> chunks)
     return container ("FORM", "AIFF", chunks, true);
 }
 
+/** The body of a 16-byte "fmt " chunk, every field as given. */
+inline juce::MemoryBlock fmtFields (int format, int channels, juce::uint32 rate, juce::uint32 bytesPerSecond,
+                                    int blockAlign, int bits)
+{
+    juce::MemoryOutputStream out;
+    out.writeShort ((short)format);
+    out.writeShort ((short)channels);
+    out.writeInt ((int)rate);
+    out.writeInt ((int)bytesPerSecond);
+    out.writeShort ((short)blockAlign);
+    out.writeShort ((short)bits);
+    return out.getMemoryBlock();
+}
+
 /** The body of a PCM "fmt " chunk; blockAlign -1 is the true one. */
 inline juce::MemoryBlock fmt (int channels, juce::uint32 rate, int bits, int blockAlign = -1)
 {
+    return fmtFields (1, channels, rate, rate * (juce::uint32) (channels * bits / 8),
+                      blockAlign >= 0 ? blockAlign : channels * bits / 8, bits);
+}
+
+/** A mono WAV whose rate is all ones and whose samples are 72 bits, with 18 bytes of data: 62
+    bytes in all. JUCE's WAV reader divides the bytes per second (0x80000000) by such a rate as
+    ints, INT_MIN by -1, which traps. formatBytes: how much of its 16-byte "fmt " chunk there is;
+    in a shorter one the bits are the next chunk's name. */
+inline juce::MemoryBlock rateOfAllOnes (size_t formatBytes = 16)
+{
+    auto format = fmtFields (1, 1, 0xffffffffu, 0x80000000u, 9, 72);
+    format.setSize (formatBytes);
+    return wav ({chunk ("fmt ", std::move (format)), chunk ("data", juce::MemoryBlock (18, true))});
+}
+
+/** An RF64 file: its "ds64" chunk states the RIFF and data sizes given (the 32-bit sizes they
+    stand for are all ones), then the chunks. */
+inline juce::MemoryBlock rf64 (juce::uint64 riffSize, juce::uint64 dataSize, std::initializer_list<Chunk> chunks)
+{
+    juce::MemoryOutputStream ds64;
+    ds64.writeInt64 ((juce::int64)riffSize);
+    ds64.writeInt64 ((juce::int64)dataSize);
+    ds64.writeInt64 (0); // sample count
+    ds64.writeInt (0);   // no table of other sizes
+
     juce::MemoryOutputStream out;
-    out.writeShort (1);
-    out.writeShort ((short)channels);
-    out.writeInt ((int)rate);
-    out.writeInt ((int)(rate * (juce::uint32)(channels * bits / 8)));
-    out.writeShort ((short)(blockAlign >= 0 ? blockAlign : channels * bits / 8));
-    out.writeShort ((short)bits);
+    out.write ("RF64", 4);
+    out.writeInt (-1);
+    out.write ("WAVE", 4);
+    out.write ("ds64", 4);
+    out.writeInt ((int)ds64.getDataSize());
+    out << ds64.getMemoryBlock();
+
+    for (const auto& c : chunks)
+    {
+        out.write (c.id, 4);
+        out.writeInt ((int)(c.statedSize >= 0 ? c.statedSize : (juce::int64)c.body.getSize()));
+        out << c.body;
+
+        if ((c.body.getSize() & 1) != 0)
+            out.writeByte (0);
+    }
+
     return out.getMemoryBlock();
 }
 

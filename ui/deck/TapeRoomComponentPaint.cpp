@@ -145,8 +145,9 @@ void TapeRoomComponent::paintSelectedTape (juce::Graphics& g, const ReelInfo& ro
         detail ("FORMAT", format, 180);
     else
         detail ("FORMAT",
-                row.damageText + "   -   "
-                    + (format.isNotEmpty() ? "opens from its track files as " + format : "no track files: nothing to open"),
+                row.damageText + "   -   " +
+                    (format.isNotEmpty() ? "opens from its track files as " + format
+                                         : row.noTapeText + ": nothing to open"),
                 180, juce::Colour (damagedTextColour));
 
     detail ("MODIFIED", row.dateText, 225);
