@@ -27,6 +27,14 @@ juce::String FuzzAudioBytes::formatName (Kind kind)
     return {};
 }
 
+size_t FuzzAudioBytes::Cursor::take (void* dest, size_t wanted)
+{
+    const auto n = juce::jmin (wanted, size - at);
+    std::memcpy (dest, bytes + at, n);
+    at += n;
+    return n;
+}
+
 juce::int64 FuzzAudioBytes::readLittle (const uint8_t* p, int bytes)
 {
     juce::int64 v = 0;
@@ -148,7 +156,14 @@ FuzzAudioBytes::MpegStream FuzzAudioBytes::mpegStream (const uint8_t* bytes, juc
         }
 
         if (chained == 4)
-            return { rate, at, firstBytes };
+        {
+            const int version = (bytes[at + 1] >> 3) & 3, layer = 4 - ((bytes[at + 1] >> 1) & 3);
+            const bool mono = (bytes[at + 3] >> 6) == 3;
+            const auto tag = at + 4 + (version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+            const bool info = layer == 3 && tag + 4 <= at + firstBytes && tag + 4 <= size &&
+                              (std::memcmp (bytes + tag, "Xing", 4) == 0 || std::memcmp (bytes + tag, "Info", 4) == 0);
+            return { rate, at, firstBytes, info };
+        }
     }
 
     return {};
@@ -158,23 +173,14 @@ juce::int64 FuzzAudioBytes::countFlacSamples (const uint8_t* bytes, size_t size)
 {
     struct Source
     {
-        const uint8_t* bytes;
-        size_t size, at = 0;
+        Cursor cursor;
         juce::int64 samples = 0;
-    } source { bytes, size };
+    } source { { bytes, size } };
 
     const auto read = [] (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* wanted, void* data)
     {
-        auto& s = *static_cast<Source*> (data);
-        const auto n = juce::jmin (*wanted, s.size - s.at);
-        *wanted = n;
-
-        if (n == 0)
-            return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
-
-        std::memcpy (buffer, s.bytes + s.at, n);
-        s.at += n;
-        return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+        *wanted = static_cast<Source*> (data)->cursor.take (buffer, *wanted);
+        return *wanted > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
     };
 
     const auto write = [] (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const[], void* data)

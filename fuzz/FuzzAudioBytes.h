@@ -47,6 +47,9 @@ struct FuzzAudioBytes
         juce::int64 start = -1;
         /** The bytes of the first frame. */
         juce::int64 firstFrameBytes = 0;
+        /** The first frame is a layer III Xing/Info frame: "Xing" or "Info" right after its side
+            information. A decoder passes over it. */
+        bool infoFrame = false;
     };
 
     static MpegStream mpegStream (const uint8_t* bytes, juce::int64 size);
@@ -54,6 +57,16 @@ struct FuzzAudioBytes
     /** Samples per channel libFLAC decodes from the bytes, reading them strictly forwards and
         passing over damaged frames as it does: the most any reader built on it can give. */
     static juce::int64 countFlacSamples (const uint8_t* bytes, size_t size);
+
+    /** Bytes handed on from memory, strictly forwards, as a decoder's read callback asks. */
+    struct Cursor
+    {
+        const uint8_t* bytes;
+        size_t size, at = 0;
+
+        /** Copies up to wanted bytes on from where the last copy ended; the count copied. */
+        size_t take (void* dest, size_t wanted);
+    };
 
     static juce::int64 readLittle (const uint8_t* p, int bytes);
     static juce::int64 readBig (const uint8_t* p, int bytes);

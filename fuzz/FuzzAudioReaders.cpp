@@ -19,6 +19,8 @@
 //
 // The run aborts, saying what was wrong, when
 //   - a sample read is not finite, or one of a reader of integers lies outside -1..1;
+//   - the reader's channels, rate, bits or sample type change while it reads (callers size
+//     their buffers from them once);
 //   - a read past the reader's length gives anything but silence (an MP3's length is an
 //     estimate: its reader decodes on past it);
 //   - a WAV or AIFF reader's length is more than the file's bytes hold (the bytes from the first
@@ -165,6 +167,29 @@ struct Block
     float at (int channel, int sample) const { return audio.getSample (channel, sample); }
 };
 
+/** What a reader says of its samples when it is opened: the callers size their buffers and
+    resamplers from it once. */
+struct Format
+{
+    unsigned int channels;
+    double sampleRate;
+    unsigned int bits;
+    bool isFloat;
+
+    explicit Format (const juce::AudioFormatReader& reader)
+        : channels (reader.numChannels),
+          sampleRate (reader.sampleRate),
+          bits (reader.bitsPerSample),
+          isFloat (reader.usesFloatingPointData)
+    {
+    }
+
+    bool operator== (const Format& other) const
+    {
+        return channels == other.channels && sampleRate == other.sampleRate && bits == other.bits && isFloat == other.isFloat;
+    }
+};
+
 juce::String describeReader (const juce::AudioFormatReader& reader)
 {
     return reader.getFormatName() + ", " + juce::String (reader.numChannels) + " channel(s) at " +
@@ -172,12 +197,21 @@ juce::String describeReader (const juce::AudioFormatReader& reader)
            juce::String (reader.lengthInSamples) + " samples";
 }
 
+/** The reader's format is still what it was when it was opened. */
+void checkUnchanged (const Format& opened, const juce::AudioFormatReader& reader, const juce::String& what)
+{
+    if (! (Format (reader) == opened))
+        fail ("the reader's format changed " + what + ": it opened with " + juce::String (opened.channels) +
+              " channel(s) at " + juce::String (opened.sampleRate) + " Hz, " + juce::String (opened.bits) + " bits" +
+              (opened.isFloat ? " (floats)" : "") + ", and now gives " + describeReader (reader));
+}
+
 /** Every sample of the block is finite, and within -1..1 from a reader of integers. */
 void checkSamples (const juce::AudioFormatReader& reader, const Block& block, int samples, const juce::String& what)
 {
     const auto limit = reader.usesFloatingPointData ? std::numeric_limits<float>::max() : 1.0f;
 
-    for (int ch = 0; ch < (int)reader.numChannels; ++ch)
+    for (int ch = 0; ch < block.audio.getNumChannels(); ++ch)
     {
         const auto* x = block.audio.getReadPointer (ch);
 
@@ -197,7 +231,7 @@ void checkOverlap (const juce::AudioFormatReader& reader, const Block& a, juce::
     if (from >= to)
         return;
 
-    for (int ch = 0; ch < (int)reader.numChannels; ++ch)
+    for (int ch = 0; ch < juce::jmin (a.audio.getNumChannels(), b.audio.getNumChannels()); ++ch)
     {
         const auto* x = a.audio.getReadPointer (ch, (int)(from - aStart));
         const auto* y = b.audio.getReadPointer (ch, (int)(from - bStart));
@@ -267,7 +301,7 @@ void checkContent (const Mode& mode, const uint8_t* bytes, size_t size, const ju
     const auto got = reference.read (expected.getArrayOfWritePointers(), blockSize + 1);
     const auto compared = (int)juce::jmin ((juce::int64)juce::jmin (got, firstLength), reader.lengthInSamples);
 
-    for (int ch = 0; ch < (int)reader.numChannels; ++ch)
+    for (int ch = 0; ch < first.audio.getNumChannels(); ++ch)
     {
         const auto* x = first.audio.getReadPointer (ch);
         const auto* y = expected.getReadPointer (ch);
@@ -411,10 +445,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
         // The start, a position the input chooses, past the end, and the start again.
         firstLength = blockSize;
+        const Format opened (*reader);
         first.read (*reader, 0, firstLength);
+        checkUnchanged (opened, *reader, "on the first read");
         checkSamples (*reader, first, firstLength, "the first block");
 
         second.read (*reader, mode.secondBlock, secondBlockSize);
+        checkUnchanged (opened, *reader, "on a read at " + juce::String (mode.secondBlock));
         checkSamples (*reader, second, secondBlockSize, "the block at " + juce::String (mode.secondBlock));
         checkOverlap (*reader, first, 0, firstLength, second, mode.secondBlock, secondBlockSize,
                       "the block read at " + juce::String (mode.secondBlock));
@@ -422,16 +459,18 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const auto end = juce::jmax ((juce::int64)0, reader->lengthInSamples);
         static Block past (rereadSize);
         past.read (*reader, end + 7, rereadSize);
+        checkUnchanged (opened, *reader, "on a read past the end");
         checkSamples (*reader, past, rereadSize, "the block past the end");
 
         if (! isMp3)
-            for (int ch = 0; ch < (int)reader->numChannels; ++ch)
+            for (int ch = 0; ch < past.audio.getNumChannels(); ++ch)
                 for (int i = 0; i < rereadSize; ++i)
                     if (const auto x = past.audio.getSample (ch, i); x != 0.0f)
                         fail ("a read past the end gives " + juce::String (x) + " at " + juce::String (end + 7 + i) +
                               " (" + describeReader (*reader) + ")");
 
         again.read (*reader, 0, rereadSize);
+        checkUnchanged (opened, *reader, "on a read of the start again");
         checkOverlap (*reader, first, 0, firstLength, again, 0, rereadSize, "the start read again");
 
         checkContent (mode, bytes, numBytes, *reader, first, firstLength);

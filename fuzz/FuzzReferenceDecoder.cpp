@@ -84,7 +84,7 @@ public:
 class FuzzReferenceDecoder::FlacSource : public Source
 {
 public:
-    FlacSource (const uint8_t* b, size_t n) : bytes (b), size (n) {}
+    FlacSource (const uint8_t* b, size_t n) : cursor { b, n } {}
 
     ~FlacSource() override
     {
@@ -152,8 +152,7 @@ public:
     }
 
 private:
-    const uint8_t* bytes;
-    size_t size, at = 0;
+    FuzzAudioBytes::Cursor cursor;
     FLAC__StreamDecoder* decoder = nullptr;
     std::vector<float>* out = nullptr;
     juce::int64 decoded = 0;
@@ -164,16 +163,8 @@ private:
     static FLAC__StreamDecoderReadStatus readBytes (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* wanted,
                                                     void* data)
     {
-        auto& s = of (data);
-        const auto n = juce::jmin (*wanted, s.size - s.at);
-        *wanted = n;
-
-        if (n == 0)
-            return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
-
-        std::memcpy (buffer, s.bytes + s.at, n);
-        s.at += n;
-        return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+        *wanted = of (data).cursor.take (buffer, *wanted);
+        return *wanted > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
     }
 
     static FLAC__StreamDecoderWriteStatus takeFrame (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
@@ -222,7 +213,7 @@ private:
 class FuzzReferenceDecoder::Mp3Source : public Source
 {
 public:
-    Mp3Source (const uint8_t* b, size_t n) : bytes (b), size (n) {}
+    Mp3Source (const uint8_t* b, size_t n) : cursor { b, n } {}
 
     ~Mp3Source() override
     {
@@ -300,9 +291,8 @@ public:
     }
 
 private:
-    const uint8_t* bytes;
-    size_t size;
-    off_t at = 0, nextFrame = -1;
+    FuzzAudioBytes::Cursor cursor;
+    off_t nextFrame = -1;
     mpg123_handle* handle = nullptr;
     bool stopped = false, clean = false;
     juce::String note;
@@ -311,23 +301,19 @@ private:
 
     static mpg123_ssize_t readBytes (void* data, void* dest, size_t count)
     {
-        auto& s = of (data);
-        const auto n = (size_t)juce::jmin ((juce::int64)count, (juce::int64)s.size - (juce::int64)s.at);
-        std::memcpy (dest, s.bytes + s.at, n);
-        s.at += (off_t)n;
-        return (mpg123_ssize_t)n;
+        return (mpg123_ssize_t)of (data).cursor.take (dest, count);
     }
 
     static off_t seekBytes (void* data, off_t offset, int whence)
     {
-        auto& s = of (data);
-        const auto from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? s.at : (off_t)s.size;
+        auto& c = of (data).cursor;
+        const auto from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? (off_t)c.at : (off_t)c.size;
 
-        if (from + offset < 0 || from + offset > (off_t)s.size)
+        if (from + offset < 0 || from + offset > (off_t)c.size)
             return -1;
 
-        s.at = from + offset;
-        return s.at;
+        c.at = (size_t)(from + offset);
+        return (off_t)c.at;
     }
 
     bool decodeFrame (std::vector<float>& into)
@@ -342,11 +328,15 @@ private:
             if (result == MPG123_NEW_FORMAT && firstFrame < 0)
                 continue;
 
+            // The decoder ends its stream at bytes that are no frame too: only frames that reach
+            // the file's end are all there is.
             if (result == MPG123_DONE)
             {
                 stopped = true;
-                clean = true;
-                note = "the frames end at the end of the file";
+                clean = nextFrame == (off_t)cursor.size;
+                note = clean ? juce::String ("the frames end at the end of the file")
+                             : "libmpg123 ends at byte " + juce::String ((juce::int64)nextFrame) + " of " +
+                                   juce::String ((juce::int64)cursor.size);
                 return false;
             }
 
@@ -582,14 +572,17 @@ void FuzzReferenceDecoder::open (FuzzAudioBytes::Kind kind, const uint8_t* bytes
     if (! mp3Source->start (pending, note))
         return;
 
-    // The program starts at the file's first chain of frames: a decoder that locked on
-    // elsewhere decodes another stream.
+    // The program starts at the file's first chain of frames, past an Info frame: a decoder that
+    // starts elsewhere (it took other bytes for a tag, or took the Info frame for audio or the
+    // other way round) decodes other frames.
     const auto stream = FuzzAudioBytes::mpegStream (bytes, fileSize);
     const auto first = (juce::int64)mp3Source->firstFrame;
+    const auto expectedFirst = stream.start + (stream.infoFrame ? stream.firstFrameBytes : 0);
 
-    if (stream.start < 0 || (first != stream.start && first != stream.start + stream.firstFrameBytes))
+    if (stream.start < 0 || first != expectedFirst)
     {
-        note = "libmpg123 locks on at byte " + juce::String (first) + ", the chained frames start at " + juce::String (stream.start);
+        note = "libmpg123 starts at byte " + juce::String (first) + ", the chained frames' audio at " +
+               juce::String (expectedFirst);
         return;
     }
 

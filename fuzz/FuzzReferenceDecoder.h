@@ -20,9 +20,10 @@
       frame that does not go on from the one before in the stream's own format; its audio ends
       at the count STREAMINFO gives, when it gives one;
     - an MP3 is decoded while its frames follow one another without a byte between them, from
-      where the decoder locks on; only when that is where the file's first four chained frames
-      start (or just after the first of them, an Info frame), so that it and the program start
-      from the same frame. Its samples start with the decoder's delay and the encoder's (lead).
+      where the decoder starts; only when that is where the audio of the file's first four
+      chained frames starts (past the first of them when it is an Info frame), so that it and the
+      program start from the same frame. Its samples start with the decoder's delay and the
+      encoder's (lead).
     Non-finite samples are given as 0, as the program prints them. */
 class FuzzReferenceDecoder
 {
