@@ -46,7 +46,9 @@
 
 #include "storage/GuardedAudioReader.h"
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -112,7 +114,15 @@ juce::File folder()
     {
         const juce::File shm ("/dev/shm");
         const auto base = shm.isDirectory() ? shm : juce::File::getSpecialLocation (juce::File::tempDirectory);
-        const auto dir = base.getChildFile ("dravin8-fuzz-readers-" + juce::String ((int)getpid()));
+        const juce::String prefix ("dravin8-fuzz-readers-");
+
+        // A process that crashed (a finding, in fork mode) left its folder behind.
+        for (const auto& left : base.findChildFiles (juce::File::findDirectories, false, prefix + "*"))
+            if (const auto pid = left.getFileName().fromFirstOccurrenceOf (prefix, false, false).getIntValue();
+                pid > 0 && kill (pid, 0) != 0 && errno == ESRCH)
+                left.deleteRecursively();
+
+        const auto dir = base.getChildFile (prefix + juce::String ((int)getpid()));
         dir.createDirectory();
         dir.getFullPathName().copyToUTF8 (folderPath, sizeof (folderPath));
         std::atexit (removeFolder);

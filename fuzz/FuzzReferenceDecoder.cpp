@@ -382,7 +382,9 @@ private:
 //==============================================================================
 namespace
 {
-/** An AIFF rate: an 80-bit extended number; 0 for a negative or unnormalised one. */
+/** An AIFF rate: an 80-bit extended number, rounded towards zero where a double cannot hold it
+    (rounded up, 47999.9999... would be 48000, a hertz from the 47999 a reader that truncates
+    gives); 0 for a negative or unnormalised one. */
 double extendedRate (const uint8_t* p)
 {
     const auto exponent = ((p[0] & 0x7f) << 8) | p[1];
@@ -391,7 +393,9 @@ double extendedRate (const uint8_t* p)
     if ((p[0] & 0x80) != 0 || (mantissa >> 63) == 0)
         return 0.0;
 
-    return std::ldexp ((double)mantissa, exponent - 16383 - 63);
+    // The mantissa's top 53 bits, all a double holds: the rest is dropped, not rounded.
+    const auto rate = std::ldexp ((double)(mantissa >> 11), exponent - 16383 - 52);
+    return std::isfinite (rate) ? rate : 0.0;
 }
 } // namespace
 

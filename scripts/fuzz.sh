@@ -135,12 +135,14 @@ for i in "${!pids[@]}"; do
         result="FOUND A FAULT (see $build_dir/findings/${names[$i]})"
         status=1
     fi
-    # From libFuzzer's last status line: inputs run, their rate over the whole run, coverage
-    # (cov: edges, ft: features) and the corpus.
-    summary="$(grep -E '^#[0-9]+' "$build_dir/logs/${names[$i]}.log" | tail -1 | awk '
-        { for (i = 1; i < NF; ++i) { key[$i] = $(i + 1) } sub(/:$/, "", $1)
-          printf "%s inputs, %s inputs/s, cov %s, ft %s, corpus %s", substr($1, 2), (key["exec/s:"] != "" ? key["exec/s:"] : key["exec/s"]), key["cov:"],
-                 key["ft:"], key["corp:"] }' || true)"
+    # From libFuzzer's last status line: inputs run and their rate over the whole run (in fork
+    # mode over the time it gives, restarts after findings included; libFuzzer's own exec/s there
+    # is its last job's), coverage (cov: edges, ft: features) and the corpus.
+    summary="$(grep -E '^#[0-9]+' "$build_dir/logs/${names[$i]}.log" | tail -1 | awk -v seconds="$seconds" '
+        { for (i = 1; i < NF; ++i) { key[$i] = $(i + 1) } sub(/:$/, "", $1); runs = substr($1, 2)
+          rate = key["exec/s:"]; elapsed = key["time:"]; sub(/s$/, "", elapsed); job = ""
+          if (rate == "") { rate = int(runs / (elapsed > 0 ? elapsed : seconds)); job = " (" key["exec/s"] " in its last job)" }
+          printf "%s inputs, %s inputs/s%s, cov %s, ft %s, corpus %s", runs, rate, job, key["cov:"], key["ft:"], key["corp:"] }' || true)"
     found="$(find "$build_dir/findings/${names[$i]}" -type f | wc -l)"
     echo "${names[$i]}: $result: ${summary:-no status line}; $found file(s) in findings"
 done
