@@ -30,23 +30,31 @@
 //   - an MP3 was printed at another rate than its stream's (that of the first four frames that
 //     follow one another), which plays it at another speed;
 //   - the import reported success but printed nothing, or printed while reporting a failure
-//     (a failure leaves the tape as it was).
+//     (a failure leaves the tape as it was);
+//   - the print is not the file's audio: what the harness's own decoder makes of the bytes (the
+//     PCM of a plain WAV or AIFF decoded here, libFLAC, a libmpg123 decoder of its own; see
+//     FuzzReferenceDecoder), non-finite samples as silence, through the import's resampler and
+//     record chain, bit for bit, as far as that decoder vouches for the audio. A print may stop
+//     short of the audio, never differ from it, and never run past the end of a file the decoder
+//     read to its end (see checkPrint).
 // The take is periodic, so comparing a track costs one memcmp per block, and only the blocks the
 // import changed are put back.
 
+#include "fuzz/FuzzAudioBytes.h"
 #include "fuzz/FuzzEnvironment.h"
+#include "fuzz/FuzzReferenceDecoder.h"
 
 #include "engine/ParameterIds.h"
+#include "engine/tape/TapeHeadModel.h"
 #include "storage/GuardedAudioReader.h"
 #include "storage/ReelFolderFormat.h"
-
-#include <FLAC/stream_decoder.h>
 
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -58,15 +66,7 @@ constexpr const char* reelName = "Import Fuzz";
 /** The take repeats every takePeriod samples: a track is compared block by block with it. */
 constexpr int takePeriod = 4096;
 
-enum Extension
-{
-    wav,
-    aiff,
-    flac,
-    mp3
-};
-
-const char* const extensions[] = { ".wav", ".aiff", ".flac", ".mp3" };
+using Kind = FuzzAudioBytes::Kind;
 
 [[noreturn]] void fail (const juce::String& what)
 {
@@ -78,12 +78,12 @@ const char* const extensions[] = { ".wav", ".aiff", ".flac", ".mp3" };
 /** What the first byte of an input asks for. */
 struct Mode
 {
-    Extension extension;
+    Kind extension;
     int insert;
     bool split, reverse, lastTrack, hotDrive;
 
     explicit Mode (uint8_t b)
-        : extension ((Extension) (b & 3)),
+        : extension ((Kind) (b & 3)),
           insert ((b >> 2) & 3),
           split ((b & 0x10) != 0),
           reverse ((b & 0x20) != 0),
@@ -98,9 +98,11 @@ struct Mode
         return times[insert];
     }
 
+    float drive() const { return hotDrive ? (float)std::pow (10.0, 24.0 / 20.0) : 1.0f; }
+
     juce::String describe() const
     {
-        return juce::String (extensions[extension]) + " at " + juce::String (insertSeconds(), 1) + " s" +
+        return juce::String (FuzzAudioBytes::extension (extension)) + " at " + juce::String (insertSeconds(), 1) + " s" +
                (split ? ", split stereo" : "") + (reverse ? ", reversed" : "") + (lastTrack ? ", last track" : "") +
                (hotDrive ? ", +24 dB drive" : "");
     }
@@ -195,174 +197,6 @@ struct Reel
     }
 };
 
-juce::int64 readLittle (const uint8_t* p, int bytes)
-{
-    juce::int64 v = 0;
-
-    for (int i = bytes; --i >= 0;)
-        v = (v << 8) | p[i];
-
-    return v;
-}
-
-juce::int64 readBig (const uint8_t* p, int bytes)
-{
-    juce::int64 v = 0;
-
-    for (int i = 0; i < bytes; ++i)
-        v = (v << 8) | p[i];
-
-    return v;
-}
-
-/** Where the first sample frame of a RIFF or RF64 WAV, or an AIFF or AIFC file, can start by its
-    chunks' own sizes: the earliest start any "data" or "SSND" chunk gives (an SSND chunk's own
-    offset counted), 0 when that offset points before the file; -1 without such a chunk. */
-juce::int64 sampleDataStart (const uint8_t* bytes, juce::int64 size, bool isAiff)
-{
-    const auto is = [&] (juce::int64 at, const char* id) { return at + 4 <= size && std::memcmp (bytes + at, id, 4) == 0; };
-
-    if (isAiff ? ! is (0, "FORM") : ! (is (0, "RIFF") || is (0, "RF64")))
-        return -1;
-
-    juce::int64 start = -1;
-
-    for (juce::int64 at = 12; at + 8 <= size;)
-    {
-        const auto length = isAiff ? readBig (bytes + at + 4, 4) : readLittle (bytes + at + 4, 4);
-        const auto body = at + 8;
-        juce::int64 found = -1;
-
-        if (! isAiff && is (at, "data"))
-            found = body;
-        else if (isAiff && is (at, "SSND"))
-            found = juce::jmax ((juce::int64)0,
-                                body + 8 + (body + 4 <= size ? (juce::int64) (juce::int32)readBig (bytes + body, 4) : 0));
-
-        if (found >= 0)
-            start = start < 0 ? found : juce::jmin (start, found);
-
-        at = body + length + (length & 1);
-    }
-
-    return start;
-}
-
-/** The sample rate of an MPEG audio stream: of the first four frames in the file (an ID3v2 tag
-    passed over) whose headers each stand where the one before ends, as a decoder that checks what
-    it locks on to finds them; 0 when there are no such frames. A header-like pair of bytes on its
-    own (a stray one before the stream, or in a tag) makes no stream, and nor do three in a row:
-    a file that holds frames of several streams (rates, layers, channels) may have a short false
-    chain before its stream. */
-int mpegStreamRate (const uint8_t* bytes, juce::int64 size)
-{
-    // Bit rates in kbit/s by index: MPEG-1 layers I, II, III, then MPEG-2 and 2.5 layer I, II/III.
-    static const int mpeg1[3][15] = { { 0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448 },
-                                      { 0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384 },
-                                      { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 } };
-    static const int mpeg2[2][15] = { { 0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256 },
-                                      { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 } };
-
-    // The frame's length in bytes and its rate, or 0 for no usable header (free format included);
-    // kind tells the stream a frame belongs to: its version, layer and number of channels.
-    const auto frameAt = [&] (juce::int64 at, int& rate, int& kind) -> juce::int64
-    {
-        if (at < 0 || at + 4 > size || bytes[at] != 0xff || (bytes[at + 1] & 0xe0) != 0xe0)
-            return 0;
-
-        const int version = (bytes[at + 1] >> 3) & 3, layer = 4 - ((bytes[at + 1] >> 1) & 3);
-        const int index = bytes[at + 2] >> 4, rateIndex = (bytes[at + 2] >> 2) & 3, pad = (bytes[at + 2] >> 1) & 1;
-
-        // A reserved emphasis marks no header either.
-        if (version == 1 || layer == 4 || index == 0 || index == 15 || rateIndex == 3 || (bytes[at + 3] & 3) == 2)
-            return 0;
-
-        rate = (rateIndex == 0 ? 44100 : rateIndex == 1 ? 48000 : 32000) >> (version == 3 ? 0 : version == 2 ? 1 : 2);
-        kind = version * 16 + layer * 2 + ((bytes[at + 3] >> 6) == 3 ? 1 : 0);
-        const auto bitRate = 1000 * (version == 3 ? mpeg1[layer - 1][index] : mpeg2[layer == 1 ? 0 : 1][index]);
-
-        if (layer == 1)
-            return (12 * bitRate / rate + pad) * 4;
-
-        return (layer == 3 && version != 3 ? 72 : 144) * bitRate / rate + pad;
-    };
-
-    juce::int64 start = 0;
-
-    if (size >= 10 && std::memcmp (bytes, "ID3", 3) == 0)
-        start = 10 + (((juce::int64) (bytes[6] & 0x7f) << 21) | ((bytes[7] & 0x7f) << 14) | ((bytes[8] & 0x7f) << 7)
-                      | (bytes[9] & 0x7f));
-
-    for (auto at = start; at + 4 <= size; ++at)
-    {
-        int rate = 0, kind = 0, chained = 0;
-
-        for (auto frame = at; chained < 4; ++chained)
-        {
-            int frameRate = 0, frameKind = 0;
-            const auto length = frameAt (frame, frameRate, frameKind);
-
-            if (length <= 0 || (chained > 0 && (frameRate != rate || frameKind != kind)))
-                break;
-
-            rate = frameRate;
-            kind = frameKind;
-            frame += length;
-        }
-
-        if (chained == 4)
-            return rate;
-    }
-
-    return 0;
-}
-
-/** Samples per channel libFLAC decodes from the bytes, reading them strictly forwards and
-    passing over damaged frames as it does: the most any reader built on it can give. */
-juce::int64 countFlacSamples (const uint8_t* bytes, size_t size)
-{
-    struct Source
-    {
-        const uint8_t* bytes;
-        size_t size, at = 0;
-        juce::int64 samples = 0;
-    } source { bytes, size };
-
-    const auto read = [] (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* wanted, void* data)
-    {
-        auto& s = *static_cast<Source*> (data);
-        const auto n = juce::jmin (*wanted, s.size - s.at);
-        *wanted = n;
-
-        if (n == 0)
-            return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
-
-        std::memcpy (buffer, s.bytes + s.at, n);
-        s.at += n;
-        return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
-    };
-
-    const auto write = [] (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const[], void* data)
-    {
-        static_cast<Source*> (data)->samples += frame->header.blocksize;
-        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
-    };
-
-    const auto error = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {};
-
-    auto* decoder = FLAC__stream_decoder_new();
-
-    if (decoder == nullptr)
-        fail ("libFLAC made no decoder");
-
-    if (FLAC__stream_decoder_init_stream (decoder, read, nullptr, nullptr, nullptr, nullptr, write, nullptr, error,
-                                          &source) == FLAC__STREAM_DECODER_INIT_STATUS_OK)
-        FLAC__stream_decoder_process_until_end_of_stream (decoder);
-
-    FLAC__stream_decoder_delete (decoder);
-    return source.samples;
-}
-
 /** The most positions on the reel the file's bytes can fill, read at the rate the reader gives;
     see the top of this file. */
 double printableFromBytes (const Mode& mode, const uint8_t* bytes, size_t size, const juce::AudioFormatReader& reader)
@@ -374,27 +208,23 @@ double printableFromBytes (const Mode& mode, const uint8_t* bytes, size_t size, 
 
     switch (mode.extension)
     {
-        case wav:
-        case aiff:
+        case FuzzAudioBytes::wav:
+        case FuzzAudioBytes::aiff:
         {
             const auto frameBytes = (juce::int64)reader.numChannels * (juce::int64) (reader.bitsPerSample / 8);
-            const auto start = sampleDataStart (bytes, (juce::int64)size, mode.extension == aiff);
-
-            if (frameBytes <= 0 || start < 0)
-                return 0;
-
-            // A last frame cut short is still read (the reader fills it with silence).
-            return toReel ((double) ((juce::int64)size - juce::jmin ((juce::int64)size, start)) / (double)frameBytes + 2.0);
+            const auto held = FuzzAudioBytes::framesHeld (bytes, (juce::int64)size, mode.extension == FuzzAudioBytes::aiff,
+                                                          frameBytes);
+            return held > 0.0 ? toReel (held + 2.0) : 0.0;
         }
 
-        case flac:
-            return toReel ((double)countFlacSamples (bytes, size) + 2.0);
+        case FuzzAudioBytes::flac:
+            return toReel ((double)FuzzAudioBytes::countFlacSamples (bytes, size) + 2.0);
 
-        case mp3:
+        case FuzzAudioBytes::mp3:
         {
             // Read at another rate than its frames', a stream plays at another speed: its print
             // is a stretch of the tape it does not fill (or more than it fills), whatever its length.
-            const auto streamRate = mpegStreamRate (bytes, (juce::int64)size);
+            const auto streamRate = FuzzAudioBytes::mpegStream (bytes, (juce::int64)size).sampleRate;
 
             if (streamRate > 0 && std::abs (rate - streamRate) >= 1.0)
                 return -1.0;
@@ -405,6 +235,172 @@ double printableFromBytes (const Mode& mode, const uint8_t* bytes, size_t size, 
     }
 
     return 0;
+}
+
+/** Compares what the import printed with what it should have printed: the file's audio as the
+    harness's own decoder gives it (FuzzReferenceDecoder), taken from the import's first sample
+    (after the MP3 delays), mixed or split as the import does, resampled by the same interpolator
+    when the rates differ, and put through a fresh head's record chain as the import uses it.
+    Bit-exact: the interpolator's state carries over between the import's chunks, so chunking
+    changes nothing, and rates within 1 Hz of each other (the import's own rule) are both taken
+    as the reader's. Only the audio the decoder vouches for is compared: a print may stop short
+    of it (the program found damage or a break), but never differs from it, and never goes on
+    past the end of a file the decoder read to its end. Returns what was wrong, or nothing. */
+juce::String checkPrint (const Mode& mode, const uint8_t* bytes, size_t size, const juce::AudioFormatReader& reader,
+                         bool split, int track, juce::int64 printed, Reel& tape)
+{
+    static const bool verbose = juce::SystemStats::getEnvironmentVariable ("DRAVIN8_FUZZ_VERBOSE", {}) == "1";
+    FuzzReferenceDecoder reference (mode.extension, bytes, size);
+
+    if (! reference.isKnown())
+    {
+        if (verbose)
+            std::fprintf (stderr, "==audio_import== content not compared: %s\n", reference.getNote().toRawUTF8());
+
+        return {};
+    }
+
+    const auto channels = reference.getNumChannels();
+    const auto described = " (the harness's decoder: " + juce::String (channels) + " channel(s) at " +
+                           juce::String (reference.getSampleRate()) + " Hz)";
+
+    if (channels != (int)reader.numChannels)
+        return "the reader gives " + juce::String (reader.numChannels) + " channel(s)" + described;
+
+    if (std::abs (reference.getSampleRate() - reader.sampleRate) >= 1.0)
+        return "the reader gives " + juce::String (reader.sampleRate) + " Hz" + described;
+
+    const auto rate = reader.sampleRate;
+    const bool resample = std::abs (rate - reelRate) >= 1.0;
+    const auto ratio = resample ? rate / reelRate : 1.0;
+    const int targets = split ? 2 : 1;
+    const auto drive = mode.drive();
+    const auto start = (juce::int64) (reelRate * mode.insertSeconds());
+    constexpr int block = 4096;
+
+    juce::AudioBuffer<float> decoded (channels, block);
+    std::vector<float> input[2], converted (block);
+    size_t inputAt[2] = {};
+    juce::LagrangeInterpolator interpolators[2];
+    TapeHeadModel heads[2];
+
+    for (int t = 0; t < targets; ++t)
+    {
+        heads[t].prepare (reelRate);
+        heads[t].skipRecordSample();
+    }
+
+    // The delays before the audio are passed over, as the import passes over them.
+    juce::int64 frames = 0;
+    bool ended = false;
+
+    for (auto skipped = (juce::int64)0; skipped < reference.getLead() && ! ended;)
+    {
+        const auto n = (int)juce::jmin ((juce::int64)block, reference.getLead() - skipped);
+        const auto got = reference.read (decoded.getArrayOfWritePointers(), n);
+        ended = got < n;
+        skipped += got;
+    }
+
+    const auto pull = [&]
+    {
+        const auto got = reference.read (decoded.getArrayOfWritePointers(), block);
+        ended = got < block;
+        frames += got;
+
+        for (int i = 0; i < got; ++i)
+        {
+            if (split)
+            {
+                input[0].push_back (decoded.getSample (0, i));
+                input[1].push_back (decoded.getSample (1, i));
+                continue;
+            }
+
+            // Every channel mixed onto one, in the import's order.
+            auto mixed = decoded.getSample (0, i);
+
+            for (int ch = 1; ch < channels; ++ch)
+                mixed += decoded.getSample (ch, i);
+
+            input[0].push_back (channels > 1 ? mixed * (1.0f / (float)channels) : mixed);
+        }
+    };
+
+    auto limit = printed;
+
+    for (juce::int64 done = 0; done < limit;)
+    {
+        const auto n = (int)juce::jmin ((juce::int64)block, limit - done);
+        const auto need = (size_t) (resample ? (int)std::ceil (n * ratio) + 4 : n);
+
+        while (! ended && input[0].size() - inputAt[0] < need)
+            pull();
+
+        if (ended)
+        {
+            const auto audio = resample ? (juce::int64) ((double)frames / ratio) : frames;
+
+            if (reference.endedCleanly() && printed > audio)
+                return "the print covers " + juce::String (printed) + " positions, but the file's audio fills " +
+                       juce::String (audio) + ": " + reference.getNote() + described;
+
+            limit = juce::jmin (printed, audio);
+
+            if (done >= limit)
+                break;
+        }
+
+        for (int t = 0; t < targets; ++t)
+        {
+            // Past the end of the audio the resampler is fed silence.
+            if (input[t].size() - inputAt[t] < need)
+                input[t].resize (inputAt[t] + need, 0.0f);
+
+            const auto* from = input[t].data() + inputAt[t];
+            int consumed = n;
+
+            if (resample)
+                consumed = interpolators[t].process (ratio, from, converted.data(), n, (int)need, 0);
+            else
+                std::copy (from, from + n, converted.begin());
+
+            inputAt[t] += (size_t)consumed;
+
+            const auto* printedSamples = tape.processor.tracks[(size_t)(track + t)].getAudio().getReadPointer (0);
+
+            for (int i = 0; i < n && done + i < limit; ++i)
+            {
+                const auto offset = done + i;
+                const auto expected = heads[t].recordSample (converted[(size_t)i], drive, 1.0f);
+                const auto index = mode.reverse ? start - offset : start + offset;
+
+                if (index < 0 || index >= tape.length)
+                    continue;
+
+                const auto got = printedSamples[index];
+
+                if (! (got == expected || (std::isnan (got) && std::isnan (expected))))
+                    return "the print differs from the file's audio on track " + juce::String (track + t + 1) +
+                           " at its sample " + juce::String (offset) + " of " + juce::String (printed) +
+                           " (tape position " + juce::String (index) + "): printed " + juce::String (got, 9) +
+                           ", the file's audio through the record chain gives " + juce::String (expected, 9) + " (" +
+                           juce::String (converted[(size_t)i], 9) + " in); " + juce::String (frames) +
+                           " frames decoded" + (ended ? ", " + reference.getNote() : juce::String()) + described;
+            }
+
+            // Samples the resampler has used are dropped now and then.
+            if (inputAt[t] > (size_t)1 << 16)
+            {
+                input[t].erase (input[t].begin(), input[t].begin() + (std::ptrdiff_t)inputAt[t]);
+                inputAt[t] = 0;
+            }
+        }
+
+        done += n;
+    }
+
+    return {};
 }
 
 FuzzEnvironment& environment()
@@ -454,7 +450,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto* bytes = data + 1;
     const auto numBytes = size - 1;
 
-    const auto file = env.getFolder().getChildFile (juce::String ("import") + extensions[mode.extension]);
+    const auto file = env.getFolder().getChildFile (juce::String ("import") + FuzzAudioBytes::extension (mode.extension));
     FuzzEnvironment::write (file, juce::MemoryBlock (bytes, numBytes));
 
     // The panel counts the channels with a manager of its own; a refused file still lets it print.
@@ -474,7 +470,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     reverse->setValueNotifyingHost (mode.reverse ? 1.0f : 0.0f);
 
     const auto result = processor.importAudioToTrack (file, track, mode.insertSeconds(), split,
-                                                      mode.hotDrive ? (float)std::pow (10.0, 24.0 / 20.0) : 1.0f,
+                                                      mode.drive(),
                                                       1.0f, false);
     env.dispatchMessages();
 
@@ -502,6 +498,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto printed = result.wasOk() ? (juce::int64)std::llround (result.printedSeconds * reelRate) : 0;
     const auto printedFrom = mode.reverse ? start - printed + 1 : start;
     const auto printedTo = mode.reverse ? start : start + printed - 1;
+
+    // The print's content is compared before the take is put back, and told after the plainer
+    // checks below.
+    const auto contentProblem = result.wasOk() && panelReader != nullptr
+                                    ? checkPrint (mode, bytes, numBytes, *panelReader, split, track, printed, tape)
+                                    : juce::String();
     int touched = 0;
 
     for (int t = track; t < juce::jmin (reelTracks, track + 2); ++t)
@@ -543,7 +545,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
         if (most < 0.0)
             fail (what ("the file was printed at the reader's " + juce::String (panelReader->sampleRate) +
-                        " Hz, but its frames are at " + juce::String (mpegStreamRate (bytes, (juce::int64)numBytes)) +
+                        " Hz, but its frames are at " + juce::String (FuzzAudioBytes::mpegStream (bytes, (juce::int64)numBytes).sampleRate) +
                         " Hz"));
 
         if ((double)printed > most)
@@ -552,6 +554,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                         " at the reader's " + juce::String (panelReader->sampleRate) + " Hz, " +
                         juce::String (panelReader->numChannels) + " channel(s) of " +
                         juce::String (panelReader->bitsPerSample) + " bits"));
+
+        if (contentProblem.isNotEmpty())
+            fail (what (contentProblem));
     }
 
     return 0;

@@ -5,8 +5,8 @@
 // byte by byte, FLAC by JUCE's writer, MP3 by lame when it is installed, and MP3 frames of a kind
 // lame never writes (intensity stereo) made bit by bit.
 //
-// Usage: dravin8_fuzz_seeds <corpus folder>   (makes reel/, state/, archive/, userfiles/ and
-// import/ in it)
+// Usage: dravin8_fuzz_seeds <corpus folder>   (makes reel/, state/, archive/, userfiles/,
+// import/ and readers/ in it)
 
 #include "fuzz/FuzzEnvironment.h"
 
@@ -305,19 +305,19 @@ juce::MemoryBlock makeMp3 (const juce::File& scratch, int channels, int rate, in
     return load (out);
 }
 
-/** The import target's seeds: the first byte of each chooses the extension (0 .wav, 1 .aiff,
-    2 .flac, 3 .mp3), the insert time and the mode (see fuzz/FuzzAudioImport.cpp). Each file is
-    written twice: printed plainly from the tape's start, and in one of a few other modes. */
-void writeImportSeeds (const juce::File& folder, const juce::File& scratch)
+/** An audio file of the seeds, with the extension it is written under (0 .wav, 1 .aiff, 2 .flac,
+    3 .mp3). */
+struct AudioSeed
 {
-    struct Seed
-    {
-        const char* name;
-        int extension, channels;
-        juce::MemoryBlock bytes;
-    };
+    const char* name;
+    int extension, channels;
+    juce::MemoryBlock bytes;
+};
 
-    std::vector<Seed> seeds {
+/** The audio files the import and reader targets start from; empty ones where lame is missing. */
+std::vector<AudioSeed> makeAudioSeeds (const juce::File& scratch)
+{
+    return {
         { "wav16-mono-44k", 0, 1, makeWav (1, 16, false, 44100, 1200, false, false) },
         { "wav24-stereo-48k-bext-list", 0, 2, makeWav (2, 24, false, 48000, 400, true, true) },
         { "wav32-stereo-44k", 0, 2, makeWav (2, 32, false, 44100, 300, false, true) },
@@ -339,7 +339,22 @@ void writeImportSeeds (const juce::File& folder, const juce::File& scratch)
         { "mp3-cbr-22k", 3, 1, makeMp3 (scratch, 1, 22050, 11025, { "-b", "24", "--resample", "22.05" }) },
         { "mp3-intensity-stereo-44k", 3, 2, IntensityStereoMp3::frames (8) },
     };
+}
 
+void writeSeedWithMode (const juce::File& folder, const AudioSeed& seed, int mode)
+{
+    const auto first = (uint8_t)mode;
+    juce::MemoryBlock input;
+    input.append (&first, 1);
+    input.append (seed.bytes.getData(), seed.bytes.getSize());
+    writeSeed (folder, juce::String (seed.name) + "-" + juce::String::toHexString (mode), input);
+}
+
+/** The import target's seeds: the first byte of each chooses the extension, the insert time and
+    the mode (see fuzz/FuzzAudioImport.cpp). Each file is written twice: printed plainly from the
+    tape's start, and in one of a few other modes. */
+void writeImportSeeds (const juce::File& folder, const std::vector<AudioSeed>& seeds)
+{
     // Other modes: near the end reversed, the middle on the last track, just after the start
     // reversed and driven hard, the start reversed on the last track.
     const int otherModes[] = { (2 << 2) | 0x20, (1 << 2) | 0x40, (3 << 2) | 0x20 | 0x80, 0x20 | 0x40 };
@@ -357,13 +372,24 @@ void writeImportSeeds (const juce::File& folder, const juce::File& scratch)
         const int modes[] = { seed.extension | split, seed.extension | split | otherModes[index++ % 4] };
 
         for (const auto mode : modes)
-        {
-            const auto first = (uint8_t)mode;
-            juce::MemoryBlock input;
-            input.append (&first, 1);
-            input.append (seed.bytes.getData(), seed.bytes.getSize());
-            writeSeed (folder, juce::String (seed.name) + "-" + juce::String::toHexString (mode), input);
-        }
+            writeSeedWithMode (folder, seed, mode);
+    }
+}
+
+/** The reader target's seeds: the same files, each opened and measured by its extension with the
+    second block read at the start, and opened by content and from memory with it read further in
+    (see fuzz/FuzzAudioReaders.cpp). */
+void writeReaderSeeds (const juce::File& folder, const std::vector<AudioSeed>& seeds)
+{
+    int index = 0;
+
+    for (const auto& seed : seeds)
+    {
+        if (seed.bytes.isEmpty())
+            continue;
+
+        writeSeedWithMode (folder, seed, seed.extension | 0x08);
+        writeSeedWithMode (folder, seed, seed.extension | 0x04 | 0x08 | ((1 + index++ % 15) << 4));
     }
 }
 
@@ -477,6 +503,8 @@ int main (int argc, char** argv)
     writeSeed (corpus.getChildFile ("userfiles"), "all",
                FuzzEnvironment::join ({asBytes (settings), load (midiMap), asBytes (*plugins.createXml()), layout}));
 
-    writeImportSeeds (corpus.getChildFile ("import"), env.getFolder());
+    const auto audioSeeds = makeAudioSeeds (env.getFolder());
+    writeImportSeeds (corpus.getChildFile ("import"), audioSeeds);
+    writeReaderSeeds (corpus.getChildFile ("readers"), audioSeeds);
     return 0;
 }

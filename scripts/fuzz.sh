@@ -5,11 +5,13 @@
 #
 #   bash scripts/fuzz.sh [seconds per target (600)] [target ...]
 #
-# Targets: reel_folder state_blob archive_import user_files audio_import (all by default).
+# Targets: reel_folder state_blob archive_import user_files audio_import audio_readers (all by
+# default). The inputs in fuzz/regressions/<target> (faults found before) join each corpus.
 # FUZZ_JOBS (2) targets run at once, one process each. Corpora grow in build-fuzz/corpus/<target>;
 # crashes, hangs (no result within FUZZ_TIMEOUT seconds, 10 by default), allocations over
 # 1024 MB and leaks are written to build-fuzz/findings/<target>, each run's log to
-# build-fuzz/logs/<target>.log. A target stops at its first finding; with FUZZ_KEEP_GOING=1 it
+# build-fuzz/logs/<target>.log; the last lines give each target's inputs per second, coverage and
+# findings. A target stops at its first finding; with FUZZ_KEEP_GOING=1 it
 # runs in a child process that is started again after each finding (libFuzzer's fork mode, one
 # worker), so that one run collects several. The script fails when any target found something.
 set -euo pipefail
@@ -20,7 +22,7 @@ seconds="${1:-600}"
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(reel_folder state_blob archive_import user_files audio_import)
+    targets=(reel_folder state_blob archive_import user_files audio_import audio_readers)
 fi
 jobs="${FUZZ_JOBS:-2}"
 timeout_seconds="${FUZZ_TIMEOUT:-10}"
@@ -77,6 +79,7 @@ corpus_of() {
         archive_import) echo archive ;;
         user_files) echo userfiles ;;
         audio_import) echo import ;;
+        audio_readers) echo readers ;;
     esac
 }
 
@@ -87,10 +90,12 @@ run_target() {
     local findings="$build_dir/findings/$target"
     mkdir -p "$corpus" "$findings"
     cp -n "$seeds/$(corpus_of "$target")"/* "$corpus/" 2>/dev/null || true
+    cp -n "$root/fuzz/regressions/$target"/* "$corpus/" 2>/dev/null || true
     local options=()
     # The import's reel (5 minutes of 8 tracks, 440 MiB) is made once per process; a single
-    # allocation over 1024 MB is a finding there (a size taken from a file's header).
-    if [ "$target" = audio_import ]; then
+    # allocation over 1024 MB is a finding there and in the readers (a size taken from a file's
+    # header).
+    if [ "$target" = audio_import ] || [ "$target" = audio_readers ]; then
         options+=(-malloc_limit_mb=1024)
     fi
     if [ "${FUZZ_KEEP_GOING:-0}" = 1 ]; then
@@ -130,9 +135,16 @@ for i in "${!pids[@]}"; do
         result="FOUND A FAULT (see $build_dir/findings/${names[$i]})"
         status=1
     fi
-    # libFuzzer's last status line: executions, coverage (cov) and features (ft).
-    summary="$(grep -E '^#[0-9]+' "$build_dir/logs/${names[$i]}.log" | tail -1 || true)"
-    echo "${names[$i]}: $result: $summary"
+    # From libFuzzer's last status line: inputs run and their rate over the whole run (in fork
+    # mode over the time it gives, restarts after findings included; libFuzzer's own exec/s there
+    # is its last job's), coverage (cov: edges, ft: features) and the corpus.
+    summary="$(grep -E '^#[0-9]+' "$build_dir/logs/${names[$i]}.log" | tail -1 | awk -v seconds="$seconds" '
+        { for (i = 1; i < NF; ++i) { key[$i] = $(i + 1) } sub(/:$/, "", $1); runs = substr($1, 2)
+          rate = key["exec/s:"]; elapsed = key["time:"]; sub(/s$/, "", elapsed); job = ""
+          if (rate == "") { rate = int(runs / (elapsed > 0 ? elapsed : seconds)); job = " (" key["exec/s"] " in its last job)" }
+          printf "%s inputs, %s inputs/s%s, cov %s, ft %s, corpus %s", runs, rate, job, key["cov:"], key["ft:"], key["corp:"] }' || true)"
+    found="$(find "$build_dir/findings/${names[$i]}" -type f | wc -l)"
+    echo "${names[$i]}: $result: ${summary:-no status line}; $found file(s) in findings"
 done
 
 exit $status
