@@ -332,7 +332,9 @@ void AudioFileScreen::screenAiff (juce::InputStream& in)
             else if ((is (id, "MARK") || is (id, "COMT")) && ! aiffEntriesFit (in, is (id, "MARK"), body, chunkEnd))
                 return refuseChunk (id, "counts more entries than it holds");
 
-            if (! is (id, "COMM") && ! is (id, "FVER"))
+            // The version chunk too: the reader stops its walk at a version it does not know,
+            // and would then read sound it never found from a start it never set.
+            if (! is (id, "COMM"))
                 hiddenChunks.push_back (position);
         }
 

@@ -107,6 +107,12 @@ juce::Result GuardedAudioReader::checkHeader (const juce::AudioFormatReader& rea
     if (reader.lengthInSamples < 0)
         return juce::Result::fail ("its length is damaged.");
 
+    // JUCE's WAV and AIFF readers read floating-point samples of 32 bits only: narrower ones
+    // they hand out as integers the caller takes for floats' bit patterns.
+    if (reader.usesFloatingPointData && reader.bitsPerSample != 32)
+        return juce::Result::fail ("it declares floating-point samples of " + juce::String (reader.bitsPerSample) +
+                                   " bits.");
+
     return juce::Result::ok();
 }
 
