@@ -24,7 +24,7 @@ constexpr juce::int64 minimumWavHeaderBytes = 44;
     its bytes can hold; a header may claim an hour in a file of a few bytes. */
 juce::int64 countFrames (const juce::AudioFormatReader& reader, const juce::File& file)
 {
-    const auto bytesPerFrame = (juce::int64)reader.numChannels * (juce::int64)(reader.bitsPerSample / 8);
+    const auto bytesPerFrame = (juce::int64)reader.numChannels * (juce::int64) (reader.bitsPerSample / 8);
 
     if (bytesPerFrame <= 0)
         return 0;
@@ -93,7 +93,8 @@ bool ReelFolderReader::readTrackFile (const juce::File& file, TapeTrack& track, 
     if (const auto replaced = FiniteSampleReader::replacedBy (*reader); replaced > 0 && silenced != nullptr)
         *silenced = FiniteSampleReader::describeReplaced ("\"" + file.getFileName() + "\"", replaced, "loaded");
 
-    track.recordedLength = (int)ReelFolderFormat::getRecordedSamples (frames, audio.getNumSamples(), reader->sampleRate);
+    track.recordedLength =
+        (int)ReelFolderFormat::getRecordedSamples (frames, audio.getNumSamples(), reader->sampleRate);
     return true;
 }
 
@@ -227,6 +228,10 @@ juce::Result ReelFolderReader::readDefects (const juce::File& file, std::vector<
             std::fill (cells.begin(), cells.end(), TapeDefectCell{});
             return damaged();
         }
+
+        for (auto cell = cells.begin(); cell != cells.begin() + kept; ++cell)
+            for (auto& lane : cell->lanes)
+                lane = TapeDefectCell::bounded (lane);
 
         // Cells beyond the map's own length are read past.
         for (auto skip = (stored - kept) * ReelFolderFormat::defectCellBytes; skip > 0;)

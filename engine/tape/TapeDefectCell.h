@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 /** One 1/400 s slice of the defect map of a track: one value per lane, lane k tied to band
     filter k of the head (lane 0 the lowest band).
 
@@ -14,6 +17,11 @@ struct alignas (16) TapeDefectCell
     static constexpr int numLanes = 8;
 
     float lanes[numLanes] = {};
+
+    /** A value as a map may hold it: no number is nothing, and a value beyond the strongest
+        drag or below a splice mark is that (a map read from a file may hold anything, and the
+        values move the tape's read position). */
+    static float bounded (float v) noexcept { return std::isfinite (v) ? std::clamp (v, -1.0f, 35.0f) : 0.0f; }
 };
 
 /** What the lanes of one cell add up to per kind: these move the read position. */

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <limits>
 
 TEST_F (ReelTest, ANewReelHasThePointerFileAndABareSettingsFile)
 {
@@ -296,6 +298,38 @@ TEST_F (ReelTest, ADamagedDefectMapLeavesTheMapsEmptyAndTheReelLoads)
     EXPECT_EQ (p.tracks[2].getHead().defects[0].lanes[1], 0.0f);
 }
 
+TEST_F (ReelTest, DefectValuesThatAreNoNumberOrBeyondEveryKindLoadBounded)
+{
+    // The values move the tape's read position: one that is no number, or far beyond the
+    // strongest drag, would move it out of every range the model works in.
+    p.reelName = "Song";
+    ASSERT_TRUE (p.saveReel (0).wasOk());
+    const auto inf = std::numeric_limits<float>::infinity();
+    const float stored[TapeDefectCell::numLanes] = {
+        std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1.0e30f, -1.0e30f, 7.0f, 25.0f, 15.0f};
+    const float loaded[TapeDefectCell::numLanes] = {0.0f, 0.0f, 0.0f, 35.0f, -1.0f, 7.0f, 25.0f, 15.0f};
+
+    {
+        const auto defects = reel ("Song").getChildFile ("defects.gz");
+        defects.deleteFile();
+        juce::FileOutputStream file (defects);
+        juce::GZIPCompressorOutputStream zlib (file, -1, 0);
+        TapeDefectCell cell;
+        std::copy (std::begin (stored), std::end (stored), cell.lanes);
+        zlib.writeInt (2);
+        zlib.write (&cell, sizeof (cell));
+        zlib.write (&cell, sizeof (cell));
+    }
+
+    ASSERT_TRUE (p.loadReel ("Song", 0));
+
+    for (int lane = 0; lane < TapeDefectCell::numLanes; ++lane)
+    {
+        EXPECT_EQ (p.tracks[0].getHead().defects[1].lanes[lane], loaded[lane]) << "lane " << lane;
+        EXPECT_EQ (p.tracks[0].getHead().defects[2].lanes[lane], 0.0f) << "lane " << lane;
+    }
+}
+
 namespace
 {
 /** A mono 16-bit WAV of that many silent samples; a declared length other than -1 is written
@@ -348,11 +382,23 @@ TEST_F (ReelTest, TheTrackFilesOfAFolderWithoutSettingsGiveItsSizes)
         {"past 5:00", {{1, 8000.0, 300.5}}, 8, 600.0, 8000.0, {}},
         {"exactly 10:00", {{1, 8000.0, 600.0}}, 8, 600.0, 8000.0, {}},
         {"past 45:00", {{2, 8000.0, 2701.0}}, 8, 3600.0, 8000.0, {}},
-        {"a file at another rate keeps its length", {{1, 16000.0, 1.0}, {2, 16000.0, 1.0}, {3, 8000.0, 400.0}}, 8,
-         600.0, 16000.0, {"track_3.wav"}},
-        {"and every frame of it", {{1, 8000.0, 1.0}, {2, 8000.0, 1.0}, {3, 16000.0, 400.0}}, 8, 1200.0, 8000.0,
+        {"a file at another rate keeps its length",
+         {{1, 16000.0, 1.0}, {2, 16000.0, 1.0}, {3, 8000.0, 400.0}},
+         8,
+         600.0,
+         16000.0,
          {"track_3.wav"}},
-        {"most common rate", {{1, 44100.0, 1.0}, {2, 48000.0, 1.0}, {4, 48000.0, 1.0}}, 8, 300.0, 48000.0,
+        {"and every frame of it",
+         {{1, 8000.0, 1.0}, {2, 8000.0, 1.0}, {3, 16000.0, 400.0}},
+         8,
+         1200.0,
+         8000.0,
+         {"track_3.wav"}},
+        {"most common rate",
+         {{1, 44100.0, 1.0}, {2, 48000.0, 1.0}, {4, 48000.0, 1.0}},
+         8,
+         300.0,
+         48000.0,
          {"track_1.wav"}},
         {"a header longer than its bytes", {{1, 8000.0, 1.0}, {2, 8000.0, 1.0, 1800.0}}, 8, 300.0, 8000.0, {}},
     };
@@ -366,7 +412,7 @@ TEST_F (ReelTest, TheTrackFilesOfAFolderWithoutSettingsGiveItsSizes)
 
         for (const auto& f : c.files)
             writeWav (folder.getChildFile (ReelFolderFormat::getTrackFileName (f.number - 1)), f.rate,
-                      (int) (f.seconds * f.rate),
+                      (int)(f.seconds * f.rate),
                       f.declaredSeconds < 0.0 ? -1 : (juce::int64) (f.declaredSeconds * f.rate));
 
         const auto layout = ReelFolderReader::readTrackFileLayout (folder);
