@@ -108,8 +108,12 @@ juce::Result GuardedAudioReader::checkHeader (const juce::AudioFormatReader& rea
         return juce::Result::fail ("its length is damaged.");
 
     // JUCE's WAV and AIFF readers read floating-point samples of 32 bits only: narrower ones
-    // they hand out as integers the caller takes for floats' bit patterns.
-    if (reader.usesFloatingPointData && reader.bitsPerSample != 32)
+    // they hand out as integers the caller takes for floats' bit patterns. (Its Ogg reader gives
+    // floats and names the width it decodes from.)
+    const auto pcmContainer = reader.getFormatName() == juce::WavAudioFormat().getFormatName() ||
+                              reader.getFormatName() == juce::AiffAudioFormat().getFormatName();
+
+    if (pcmContainer && reader.usesFloatingPointData && reader.bitsPerSample != 32)
         return juce::Result::fail ("it declares floating-point samples of " + juce::String (reader.bitsPerSample) +
                                    " bits.");
 

@@ -57,6 +57,12 @@ float level (juce::int64 generation, int track)
     return (float)((generation * 7 + track) % 20000) / 32768.0f;
 }
 
+/** The defect a generation paints on every track: a drag, as a map may hold it. */
+float defectMark (juce::int64 generation)
+{
+    return 30.0f + (float)(generation % 5000) / 1000.0f;
+}
+
 /** A reel in a library whose every file a generation fills with its own values. */
 struct GenerationReel
 {
@@ -78,7 +84,7 @@ struct GenerationReel
                                                track.getAudio().getNumSamples());
             track.recordedLength = 4000 + (int)(generation % 50);
             track.dirty = true;
-            track.getHead().defects[7].lanes[2] = (float)generation;
+            track.getHead().defects[7].lanes[2] = defectMark (generation);
         }
 
         processor.state.state.setProperty (generationProperty, (juce::int64)generation, nullptr);
@@ -112,7 +118,7 @@ struct GenerationReel
             const auto& track = tracks[(size_t)i];
             EXPECT_EQ (track.recordedLength, 4000 + (int)(generation % 50)) << "track " << i + 1;
             EXPECT_NEAR (track.getAudio().getSample (0, 1000), level (generation, i), 1.0e-4f) << "track " << i + 1;
-            EXPECT_EQ (track.getHead().defects[7].lanes[2], (float)generation) << "track " << i + 1;
+            EXPECT_EQ (track.getHead().defects[7].lanes[2], defectMark (generation)) << "track " << i + 1;
         }
 
         return ::testing::Test::HasFailure() ? -1 : generation;
