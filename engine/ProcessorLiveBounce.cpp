@@ -94,8 +94,12 @@ juce::String TavrelDelayAudioProcessor::getLiveBounceReport() const
         const auto cause = outcome.diskFull ? juce::String ("The disk filled while the mix was being written")
                                     : "Writing the mix failed"
                                           + (outcome.problem.isNotEmpty() ? " (" + outcome.problem + ")" : juce::String());
-        const auto held = "the file holds " + seconds (outcome.framesInFile, liveBounceRate) + " of the "
-                          + seconds (liveBouncePlayedSamples.load(), liveBounceRate) + " played";
+        // The deck ends the mixdown at a failed write: then the file holds all that was played.
+        const auto heldText = seconds (outcome.framesInFile, liveBounceRate);
+        const auto playedText = seconds (liveBouncePlayedSamples.load(), liveBounceRate);
+        const auto held = heldText == playedText
+                              ? "the file holds the " + heldText + " played until then, and the mixdown stopped there"
+                              : "the file holds " + heldText + " of the " + playedText + " played";
 
         if (outcome.framesInFile <= 0)
             told.add (cause + " before any of it reached the file" + (outcome.fileRemoved ? ", so no file was kept." : "."));
