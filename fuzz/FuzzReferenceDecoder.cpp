@@ -116,6 +116,18 @@ public:
             const bool went = FLAC__stream_decoder_process_single (decoder);
             out = nullptr;
 
+            // Damage is told before the frame it lies in or ahead of (lost sync, a bad checksum:
+            // libFLAC then hands on the frame anyway, or silence for it), so that frame is not
+            // vouched for, even where it completes the count.
+            if (damaged || broken || ! went)
+            {
+                stopped = true;
+                owner.note = "libFLAC " + juce::String (damaged ? "found damage" : broken ? "decoded a frame that does not go on from the one before" : "stopped") +
+                             " after " + juce::String (decoded - (juce::int64)((into.size() - before) / info.channels)) + " samples";
+                into.resize (before);
+                return false;
+            }
+
             if (declared > 0 && decoded >= declared)
             {
                 // What the frames hold past the count STREAMINFO gives is no part of the audio.
@@ -124,15 +136,6 @@ public:
                 owner.clean = true;
                 owner.note = "the stream ends at the " + juce::String (declared) + " samples STREAMINFO counts";
                 return into.size() > before;
-            }
-
-            if (damaged || broken || ! went)
-            {
-                stopped = true;
-                owner.note = "libFLAC " + juce::String (damaged ? "found damage" : broken ? "decoded a frame that does not go on from the one before" : "stopped") +
-                             " after " + juce::String (decoded - (juce::int64)((into.size() - before) / info.channels)) + " samples";
-                into.resize (before);
-                return false;
             }
 
             if (FLAC__stream_decoder_get_state (decoder) == FLAC__STREAM_DECODER_END_OF_STREAM)
@@ -173,17 +176,27 @@ private:
         auto& s = of (data);
         const auto& header = frame->header;
 
-        // A frame of another format, or one that does not start where the last one ended (frames
-        // lost between them), is no continuation the decoder can vouch for.
+        // A frame of another format (channels, bits, rate), or one that does not start where the
+        // last one ended (frames lost between them), is no continuation the decoder can vouch for.
         if (s.out == nullptr || header.channels != s.info.channels || header.bits_per_sample != s.info.bits_per_sample ||
-            header.number_type != FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER ||
+            header.sample_rate != s.info.sample_rate || header.number_type != FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER ||
             header.number.sample_number != (FLAC__uint64)s.decoded)
         {
             s.broken = true;
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
         }
 
-        const auto scale = 1.0 / (double)(1LL << (header.bits_per_sample - 1));
+        const auto half = 1LL << (header.bits_per_sample - 1);
+        const auto scale = 1.0 / (double)half;
+
+        // Nor is a sample wider than the frame's bits: damage the checksums let through.
+        for (unsigned ch = 0; ch < header.channels; ++ch)
+            for (unsigned i = 0; i < header.blocksize; ++i)
+                if (samples[ch][i] < -half || samples[ch][i] >= half)
+                {
+                    s.broken = true;
+                    return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+                }
 
         for (unsigned i = 0; i < header.blocksize; ++i)
             for (unsigned ch = 0; ch < header.channels; ++ch)
@@ -195,7 +208,9 @@ private:
 
     static void takeMetadata (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* data)
     {
-        if (metadata->type == FLAC__METADATA_TYPE_STREAMINFO)
+        // The stream's STREAMINFO is its first metadata block; libFLAC hands on any later one
+        // too, but the frames' own headers still give their format.
+        if (metadata->type == FLAC__METADATA_TYPE_STREAMINFO && ! of (data).haveInfo)
         {
             of (data).info = metadata->data.stream_info;
             of (data).haveInfo = true;

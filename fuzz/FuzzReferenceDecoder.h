@@ -16,9 +16,10 @@
       chunk, every other chunk within the file, a sample format the header states without
       contradiction (block align and frame size agree; integers of 8 to 32 bits, 32-bit floats);
       its audio is the whole frames the sample data holds (for an AIFF, no more than COMM counts);
-    - a FLAC stream is decoded up to its first damage (lost sync, a bad header or checksum) or a
-      frame that does not go on from the one before in the stream's own format; its audio ends
-      at the count STREAMINFO gives, when it gives one;
+    - a FLAC stream is decoded up to its first damage (lost sync, a bad header or checksum, a
+      sample wider than its bits) or a frame that does not go on from the one before in the
+      stream's own format; its format and its count are its first STREAMINFO's, and its audio
+      ends at that count, when it gives one;
     - an MP3 is decoded while its frames follow one another without a byte between them, from
       where the decoder starts; only when that is where the audio of the file's first four
       chained frames starts (past the first of them when it is an Info frame), so that it and the

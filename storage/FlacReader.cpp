@@ -294,17 +294,22 @@ bool FlacReader::readSamples (int* const* destChannels, int numDestChannels, int
                               juce::int64 startSampleInFile, int numSamples)
 {
     const auto channels = juce::jmin (numDestChannels, (int)numChannels);
+    const auto firstOffset = startOffsetInDestBuffer;
 
     while (numSamples > 0)
     {
         if (! moveTo (startSampleInFile))
         {
-            // Past the end of the audio, or where it broke off: silence, and the read fails.
             for (int ch = 0; ch < numDestChannels; ++ch)
                 if (destChannels[ch] != nullptr)
                     juce::zeromem (destChannels[ch] + startOffsetInDestBuffer, sizeof (int) * (size_t)numSamples);
 
-            return false;
+            // Past the end of the audio: silence. A read that gave audio before it succeeds, as
+            // does one past a stream that ends where it should: JUCE hands a failed read of
+            // integers on unconverted, so the caller would lose the audio or take the integers
+            // for floats. Only a read that finds nothing but the stream broken before it fails.
+            const bool pastEnd = end >= 0 && startSampleInFile >= end;
+            return pastEnd && (! brokeOff || startOffsetInDestBuffer > firstOffset);
         }
 
         const auto from = (int)(startSampleInFile - heldStart);

@@ -9,9 +9,11 @@
     breaks (lost sync, a damaged header, a checksum that does not match, bytes that end inside
     it), or that does not go on from the last one in the stream's own format (channels, bits,
     rate, the number of its first sample), ends the audio there; so does STREAMINFO's count.
-    What it gives is only what it decoded: a read past the end of the audio gives silence and
-    fails. Its length and its samples come from the same decoding, so what measure counts is what
-    reads give.
+    What it gives is only what it decoded: past the end of the audio a read gives silence. It
+    fails only where it gives none of the audio because the stream broke off before it; a read
+    that gives audio, or that runs past a stream that ends where it should, succeeds (JUCE leaves
+    a failed read of integers unconverted). Its length and its samples come from the same
+    decoding, so what measure counts is what reads give.
 
     The samples are 32-bit integers, left-justified as JUCE's integer readers give them: every
     width FLAC holds (4 to 32 bits) is exact there, where floats would round 32-bit samples.

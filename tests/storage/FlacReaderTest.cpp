@@ -37,6 +37,23 @@ Read readInts (juce::AudioFormatReader& reader, juce::int64 start, int count)
     return read;
 }
 
+/** What a read through JUCE's float interface gives, as the program's callers read, and whether
+    it succeeded. */
+struct FloatRead
+{
+    juce::AudioBuffer<float> audio;
+    bool ok = false;
+};
+
+FloatRead readFloats (juce::AudioFormatReader& reader, juce::int64 start, int count)
+{
+    FloatRead read;
+    read.audio.setSize ((int)reader.numChannels, count);
+    read.audio.clear();
+    read.ok = reader.read (&read.audio, 0, count, start, true, true);
+    return read;
+}
+
 /** The source's samples from start, as the reader gives them; silence past the source's end
     (or past end, when it is given). */
 Samples expected (const Samples& source, int bits, juce::int64 start, int count, juce::int64 end = -1)
@@ -61,6 +78,25 @@ int mismatches (const Samples& got, const Samples& wanted)
     for (size_t ch = 0; ch < wanted.size(); ++ch)
         for (size_t i = 0; i < wanted[ch].size(); ++i)
             differing += got[ch][i] != wanted[ch][i] ? 1 : 0;
+
+    return differing;
+}
+
+/** The same for a float read: the samples as JUCE converts integers to floats. */
+int mismatches (const juce::AudioBuffer<float>& got, const Samples& wanted)
+{
+    int differing = 0;
+    std::vector<float> converted;
+
+    for (size_t ch = 0; ch < wanted.size(); ++ch)
+    {
+        converted.resize (wanted[ch].size());
+        juce::FloatVectorOperations::convertFixedToFloat (converted.data(), wanted[ch].data(), 1.0f / (float)0x7fffffff,
+                                                          (int)converted.size());
+
+        for (size_t i = 0; i < converted.size(); ++i)
+            differing += got.getSample ((int)ch, (int)i) != converted[i] ? 1 : 0;
+    }
 
     return differing;
 }
@@ -97,12 +133,17 @@ TEST (FlacReader, GivesTheSamplesOfEveryWidthBitForBitAndNothingPastThem)
         EXPECT_TRUE (all.ok);
         EXPECT_EQ (mismatches (all.samples, expected (source, c.bits, 0, length)), 0);
 
-        // Across the end: the last samples, then silence, and the read fails; beyond it too.
+        // Across the end: the last samples, then silence; beyond it silence. Neither is an error,
+        // and a caller reading floats gets the last samples too.
         for (const auto start : {(juce::int64)length - 10, (juce::int64)length, (juce::int64)length + 5000})
         {
             const auto past = readInts (*reader, start, 20);
-            EXPECT_FALSE (past.ok) << start;
+            EXPECT_TRUE (past.ok) << start;
             EXPECT_EQ (mismatches (past.samples, expected (source, c.bits, start, 20)), 0) << start;
+
+            const auto floats = readFloats (*reader, start, 20);
+            EXPECT_TRUE (floats.ok) << start;
+            EXPECT_EQ (mismatches (floats.audio, expected (source, c.bits, start, 20)), 0) << start;
         }
     }
 }
@@ -235,7 +276,7 @@ TEST (FlacReader, TheAudioEndsWhereTheStreamBreaksAndNothingAfterTheBreakIsGiven
         SCOPED_TRACE (what);
         constexpr auto end = (juce::int64)at * block;
 
-        // A first read beyond the break, before anything else was read, gives nothing.
+        // A first read beyond the break, before anything else was read, gives nothing, and fails.
         const auto reader = openBytes (bytes);
         ASSERT_NE (reader, nullptr);
         const auto beyond = readInts (*reader, end + 3 * block, 100);
@@ -254,9 +295,14 @@ TEST (FlacReader, TheAudioEndsWhereTheStreamBreaksAndNothingAfterTheBreakIsGiven
         EXPECT_TRUE (before.ok);
         EXPECT_EQ (mismatches (before.samples, expected (source, 16, 0, (int)end)), 0);
 
+        // A read across the break gives the audio before it: a caller reading floats too.
         const auto across = readInts (*reader, end - 50, 100);
-        EXPECT_FALSE (across.ok);
+        EXPECT_TRUE (across.ok);
         EXPECT_EQ (mismatches (across.samples, expected (source, 16, end - 50, 100, end)), 0);
+
+        const auto floats = readFloats (*reader, end - 50, 100);
+        EXPECT_TRUE (floats.ok);
+        EXPECT_EQ (mismatches (floats.audio, expected (source, 16, end - 50, 100, end)), 0);
     }
 }
 
@@ -318,7 +364,7 @@ TEST (FlacReader, AStreamInfoCountFromNoneToPast32BitsGivesTheAudioTheStreamHold
         EXPECT_EQ (mismatches (all.samples, expected (source, 16, 0, (int)c.total)), 0);
 
         const auto past = readInts (*reader, c.total - 10, 1000);
-        EXPECT_FALSE (past.ok);
+        EXPECT_TRUE (past.ok);
         EXPECT_EQ (mismatches (past.samples, expected (source, 16, c.total - 10, 1000, c.total)), 0);
     }
 }
