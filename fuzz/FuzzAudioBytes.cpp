@@ -114,8 +114,8 @@ FuzzAudioBytes::MpegStream FuzzAudioBytes::mpegStream (const uint8_t* bytes, juc
         const int version = (bytes[at + 1] >> 3) & 3, layer = 4 - ((bytes[at + 1] >> 1) & 3);
         const int index = bytes[at + 2] >> 4, rateIndex = (bytes[at + 2] >> 2) & 3, pad = (bytes[at + 2] >> 1) & 1;
 
-        // A reserved emphasis marks no header either.
-        if (version == 1 || layer == 4 || index == 0 || index == 15 || rateIndex == 3 || (bytes[at + 3] & 3) == 2)
+        // A reserved emphasis still makes a header: libmpg123 decodes its frame.
+        if (version == 1 || layer == 4 || index == 0 || index == 15 || rateIndex == 3)
             return 0;
 
         rate = (rateIndex == 0 ? 44100 : rateIndex == 1 ? 48000 : 32000) >> (version == 3 ? 0 : version == 2 ? 1 : 2);

@@ -224,9 +224,9 @@ bool Mp3Layout::Header::parse (const juce::uint8* h) noexcept
     const int bitrateIndex = (h[2] >> 4) & 15;
     const int rateIndex = (h[2] >> 2) & 3;
 
-    // Reserved values (an emphasis of 2 too, which the decoder refuses), and free format.
-    if (versionBits == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3 ||
-        (h[3] & 3) == 2)
+    // Reserved values, and free format. The emphasis is no part of it: libmpg123 decodes a frame
+    // of the reserved one as any other.
+    if (versionBits == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
         return false;
 
     static constexpr int rates[4][3] = {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
@@ -295,7 +295,8 @@ juce::int64 Mp3Layout::findChain (juce::InputStream& in, juce::int64 from, juce:
         {
             Header header;
 
-            if (block[i] != 0xff || ! header.parse (block + i) || (stream != nullptr && ! header.sameStreamAs (*stream)))
+            if (block[i] != 0xff || ! header.parse (block + i) ||
+                (stream != nullptr && ! header.sameStreamAs (*stream)))
                 continue;
 
             const auto chain = chainAt (in, blockStart + i, end, stream);

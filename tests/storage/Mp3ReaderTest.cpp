@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 /** A file's bytes, counted as they are read. */
@@ -156,9 +159,10 @@ TEST (Mp3Reader, AReadAnywhereGivesWhatAReadFromTheStartGives)
 }
 
 /** The header of a mono layer III frame without CRC at its version's first rate, written field
-    by field: MPEG-2 at 22.05 kHz or MPEG-2.5 at 11.025 kHz, the bit rate by its index. A file of
-    such headers and zeros holds silent frames (no side information, no data). */
-juce::MemoryBlock monoHeader (bool mpeg25, int bitRateIndex)
+    by field: MPEG-2 at 22.05 kHz or MPEG-2.5 at 11.025 kHz, the bit rate by its index, and the
+    emphasis. A file of such headers and zeros holds silent frames (no side information, no
+    data). */
+juce::MemoryBlock monoHeader (bool mpeg25, int bitRateIndex, int emphasis = 0)
 {
     IntensityStereoMp3::BitWriter bits;
     bits.write (0x7ff, 11); // sync
@@ -169,7 +173,8 @@ juce::MemoryBlock monoHeader (bool mpeg25, int bitRateIndex)
     bits.write (0, 2); // the version's first rate
     bits.write (0, 2); // no padding, no private bit
     bits.write (3, 2); // mono
-    bits.write (0, 6); // mode extension, copyright, original, emphasis
+    bits.write (0, 4); // mode extension, copyright, original
+    bits.write ((juce::uint32)emphasis, 2);
     return juce::MemoryBlock (bits.getBytes().data(), bits.getBytes().size());
 }
 
@@ -220,6 +225,44 @@ TEST (Mp3Reader, TheStreamIsTheWholeChainOfFramesNotTwoHeadersThatMeetTheEndByCh
         GuardedAudioReader::Extent extent;
         ASSERT_TRUE (Mp3Reader::measure (*reader, "chance.mp3", 65536, extent).wasOk());
         EXPECT_EQ (extent.total, c.frames * frameLength - Mp3Layout::decoderDelay);
+    }
+}
+
+TEST (Mp3Reader, FramesOfTheReservedEmphasisAreDecodedAsLibmpg123DecodesThem)
+{
+    // Eight 22.05 kHz frames of 104 bytes. libmpg123 decodes a frame whatever its emphasis: one
+    // passed over would leave the audio after it a frame early.
+    constexpr int frames = 8, frameBytes = 104, frameLength = 576;
+    const auto plain = monoHeader (false, 4), reserved = monoHeader (false, 4, 2);
+
+    const struct
+    {
+        const char* what;
+        std::vector<int> reservedFrames;
+    } cases[] = {
+        {"the fourth frame", {3}},
+        {"the first frame", {0}},
+        {"every frame", {0, 1, 2, 3, 4, 5, 6, 7}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::MemoryBlock bytes (frames * frameBytes, true);
+
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            const bool isReserved = std::find (c.reservedFrames.begin(), c.reservedFrames.end(), frame) !=
+                                    c.reservedFrames.end();
+            bytes.copyFrom ((isReserved ? reserved : plain).getData(), frame * frameBytes, 4);
+        }
+
+        const auto reader = openBytes (bytes, "emphasis.mp3");
+        ASSERT_NE (reader, nullptr);
+
+        GuardedAudioReader::Extent extent;
+        ASSERT_TRUE (Mp3Reader::measure (*reader, "emphasis.mp3", 65536, extent).wasOk());
+        EXPECT_EQ (extent.total, frames * frameLength - Mp3Layout::decoderDelay);
     }
 }
 
