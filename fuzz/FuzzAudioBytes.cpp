@@ -114,8 +114,8 @@ FuzzAudioBytes::MpegStream FuzzAudioBytes::mpegStream (const uint8_t* bytes, juc
         const int version = (bytes[at + 1] >> 3) & 3, layer = 4 - ((bytes[at + 1] >> 1) & 3);
         const int index = bytes[at + 2] >> 4, rateIndex = (bytes[at + 2] >> 2) & 3, pad = (bytes[at + 2] >> 1) & 1;
 
-        // A reserved emphasis marks no header either.
-        if (version == 1 || layer == 4 || index == 0 || index == 15 || rateIndex == 3 || (bytes[at + 3] & 3) == 2)
+        // A reserved emphasis still makes a header: libmpg123 decodes its frame.
+        if (version == 1 || layer == 4 || index == 0 || index == 15 || rateIndex == 3)
             return 0;
 
         rate = (rateIndex == 0 ? 44100 : rateIndex == 1 ? 48000 : 32000) >> (version == 3 ? 0 : version == 2 ? 1 : 2);
@@ -167,6 +167,60 @@ FuzzAudioBytes::MpegStream FuzzAudioBytes::mpegStream (const uint8_t* bytes, juc
     }
 
     return {};
+}
+
+juce::int64 FuzzAudioBytes::mpegAudioEnd (const uint8_t* bytes, juce::int64 size)
+{
+    auto end = size;
+    const auto holds = [&] (juce::int64 at, const char* id)
+    {
+        const auto length = (juce::int64)std::strlen (id);
+        return at >= 0 && at + length <= end && std::memcmp (bytes + at, id, (size_t)length) == 0;
+    };
+
+    for (;;)
+    {
+        juce::int64 tag = -1;
+
+        if (holds (end - 128, "TAG"))
+        {
+            tag = holds (end - 128 - 227, "TAG+") ? end - 128 - 227 : end - 128;
+        }
+        else if (holds (end - 32, "APETAGEX"))
+        {
+            // The footer's size counts the items and itself; a header of 32 bytes may stand before.
+            const bool header = (readLittle (bytes + end - 12, 4) & 0x80000000) != 0;
+            tag = end - readLittle (bytes + end - 20, 4) - (header ? 32 : 0);
+        }
+        else if (holds (end - 9, "LYRICS200"))
+        {
+            // Six digits before it give the size from LYRICSBEGIN on.
+            juce::int64 length = 0;
+
+            for (auto at = end - 15; at < end - 9 && length >= 0; ++at)
+                length = bytes[at] >= '0' && bytes[at] <= '9' ? length * 10 + (bytes[at] - '0') : -1;
+
+            if (length >= 0 && holds (end - 15 - length, "LYRICSBEGIN"))
+                tag = end - 15 - length;
+        }
+        else if (holds (end - 9, "LYRICSEND"))
+        {
+            // The first version states no size: LYRICSBEGIN stands at most 5100 bytes of lyrics before.
+            for (auto at = end - 9 - 11; at >= juce::jmax ((juce::int64)0, end - 9 - 5100 - 11) && tag < 0; --at)
+                if (holds (at, "LYRICSBEGIN"))
+                    tag = at;
+        }
+        else if (holds (end - 10, "3DI") && ((bytes[end - 4] | bytes[end - 3] | bytes[end - 2] | bytes[end - 1]) & 0x80) == 0)
+        {
+            // An ID3v2 footer: the size, seven bits a byte, leaves out its header and itself.
+            tag = end - 20 - ((bytes[end - 4] << 21) | (bytes[end - 3] << 14) | (bytes[end - 2] << 7) | bytes[end - 1]);
+        }
+
+        if (tag < 0 || tag >= end)
+            return end;
+
+        end = tag;
+    }
 }
 
 juce::int64 FuzzAudioBytes::countFlacSamples (const uint8_t* bytes, size_t size)

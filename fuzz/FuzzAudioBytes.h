@@ -54,6 +54,12 @@ struct FuzzAudioBytes
 
     static MpegStream mpegStream (const uint8_t* bytes, juce::int64 size);
 
+    /** Where an MP3's audio ends at the latest: where the tags the file ends with start (an ID3v1
+        tag last, an extended one before it, and before those, in any order, APE, Lyrics3 and ID3v2
+        tags with a footer), each taken off the end by the size it states. A frame that runs into
+        them is cut there: their bytes are no audio. */
+    static juce::int64 mpegAudioEnd (const uint8_t* bytes, juce::int64 size);
+
     /** Samples per channel libFLAC decodes from the bytes, reading them strictly forwards and
         passing over damaged frames as it does: the most any reader built on it can give. */
     static juce::int64 countFlacSamples (const uint8_t* bytes, size_t size);

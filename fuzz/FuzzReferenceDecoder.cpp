@@ -224,11 +224,13 @@ private:
 };
 
 //==============================================================================
-/** An MP3 through a libmpg123 decoder of the harness's own, handed the whole file. */
+/** An MP3 through a libmpg123 decoder of the harness's own, handed the file up to the
+    tags at its end. */
 class FuzzReferenceDecoder::Mp3Source : public Source
 {
 public:
-    Mp3Source (const uint8_t* b, size_t n) : cursor { b, n } {}
+    /** The audio's bytes; untagged when they are all of the file's. */
+    Mp3Source (const uint8_t* b, size_t n, bool untagged) : cursor { b, n }, reachesFileEnd (untagged) {}
 
     ~Mp3Source() override
     {
@@ -310,6 +312,8 @@ private:
     off_t nextFrame = -1;
     mpg123_handle* handle = nullptr;
     bool stopped = false, clean = false;
+    /** The audio's end is the file's: no tags follow it. */
+    const bool reachesFileEnd;
     juce::String note;
 
     static Mp3Source& of (void* data) { return *static_cast<Mp3Source*> (data); }
@@ -344,14 +348,15 @@ private:
                 continue;
 
             // The decoder ends its stream at bytes that are no frame too: only frames that reach
-            // the file's end are all there is.
+            // the file's end are all there is (where tags follow, a reader may see them otherwise).
             if (result == MPG123_DONE)
             {
                 stopped = true;
-                clean = nextFrame == (off_t)cursor.size;
+                clean = reachesFileEnd && nextFrame == (off_t)cursor.size;
                 note = clean ? juce::String ("the frames end at the end of the file")
                              : "libmpg123 ends at byte " + juce::String ((juce::int64)nextFrame) + " of " +
-                                   juce::String ((juce::int64)cursor.size);
+                                   juce::String ((juce::int64)cursor.size) +
+                                   (reachesFileEnd ? "" : " (the tags at the end start there)");
                 return false;
             }
 
@@ -586,7 +591,10 @@ void FuzzReferenceDecoder::open (FuzzAudioBytes::Kind kind, const uint8_t* bytes
         return;
     }
 
-    auto mp3Source = std::make_unique<Mp3Source> (bytes, size);
+    // The tags at the end are no audio: a frame that runs into them is cut off, and libmpg123
+    // decodes no frame cut short.
+    const auto audioEnd = FuzzAudioBytes::mpegAudioEnd (bytes, fileSize);
+    auto mp3Source = std::make_unique<Mp3Source> (bytes, (size_t)audioEnd, audioEnd == fileSize);
 
     if (! mp3Source->start (pending, note))
         return;

@@ -8,8 +8,8 @@
 
 /** The audio of a file as the fuzz targets work it out without the program's readers: the PCM
     of a plain WAV or AIFF file decoded here, a FLAC stream by libFLAC, an MP3 by a libmpg123
-    decoder of its own handed the whole file. What the program reads from the same bytes is
-    compared with it.
+    decoder of its own handed the file up to its tags at the end. What the program reads from
+    the same bytes is compared with it.
 
     It decodes only what it can vouch for, and says where that ends:
     - a WAV or AIFF file is decoded only when it is plain: one format chunk before one sample-data
@@ -21,10 +21,11 @@
       stream's own format; its format and its count are its first STREAMINFO's, and its audio
       ends at that count, when it gives one;
     - an MP3 is decoded while its frames follow one another without a byte between them, from
-      where the decoder starts; only when that is where the audio of the file's first four
-      chained frames starts (past the first of them when it is an Info frame), so that it and the
-      program start from the same frame. Its samples start with the decoder's delay and the
-      encoder's (lead).
+      where the decoder starts, up to the tags the file ends with (a frame that runs into them
+      is cut off, and libmpg123 decodes none cut short); only when that is where the audio of
+      the file's first four chained frames starts (past the first of them when it is an Info
+      frame), so that it and the program start from the same frame. Its samples start with the
+      decoder's delay and the encoder's (lead).
     Non-finite samples are given as 0, as the program prints them. */
 class FuzzReferenceDecoder
 {

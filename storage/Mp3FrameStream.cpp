@@ -55,8 +55,8 @@ bool Mp3FrameStream::findNextFrame()
         }
     }
 
-    // A frame cut off by the file's end, or by the tags after the audio, still decodes as far
-    // as it goes.
+    // A frame cut off by the file's end, or by the tags after the audio, is handed on as far as
+    // it goes; libmpg123 gives nothing for it, so the audio ends with the frame before.
     const auto bytes = juce::jmin ((juce::int64)header.bytes, end - at);
 
     if (! runs.empty() && runs.back().start + runs.back().bytes == at)

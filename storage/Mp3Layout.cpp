@@ -178,14 +178,23 @@ void readInfoFrame (juce::InputStream& in, Mp3Layout& layout)
     layout.padding = ((lame[22] & 0x0f) << 8) | lame[23];
 }
 
-/** Whether frames of the stream (of the header there, when none is given) start at the
-    position: chainFrames of them one after the other, or at least two that reach end. */
-bool chainAt (juce::InputStream& in, juce::int64 position, juce::int64 end, const Mp3Layout::Header* stream)
+/** How surely frames of the stream (of the header there, when none is given) start at a
+    position, from the least sure: none; at least two that reach the end, the last cut off by it;
+    at least two that end exactly there; chainFrames of them one after the other. */
+enum class Chain
+{
+    none,
+    cutOffByEnd,
+    endingAtEnd,
+    whole
+};
+
+Chain chainAt (juce::InputStream& in, juce::int64 position, juce::int64 end, const Mp3Layout::Header* stream)
 {
     Mp3Layout::Header header;
 
     if (! Mp3Layout::headerAt (in, position, header) || (stream != nullptr && ! header.sameStreamAs (*stream)))
-        return false;
+        return Chain::none;
 
     const auto first = header;
 
@@ -194,13 +203,13 @@ bool chainAt (juce::InputStream& in, juce::int64 position, juce::int64 end, cons
         position += header.bytes;
 
         if (frames >= Mp3Layout::chainFrames)
-            return true;
+            return Chain::whole;
 
         if (position >= end)
-            return frames >= 2;
+            return frames < 2 ? Chain::none : position == end ? Chain::endingAtEnd : Chain::cutOffByEnd;
 
         if (! Mp3Layout::headerAt (in, position, header) || ! header.sameStreamAs (first))
-            return false;
+            return Chain::none;
     }
 }
 } // namespace
@@ -215,9 +224,9 @@ bool Mp3Layout::Header::parse (const juce::uint8* h) noexcept
     const int bitrateIndex = (h[2] >> 4) & 15;
     const int rateIndex = (h[2] >> 2) & 3;
 
-    // Reserved values (an emphasis of 2 too, which the decoder refuses), and free format.
-    if (versionBits == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3 ||
-        (h[3] & 3) == 2)
+    // Reserved values, and free format. The emphasis is no part of it: libmpg123 decodes a frame
+    // of the reserved one as any other.
+    if (versionBits == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
         return false;
 
     static constexpr int rates[4][3] = {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
@@ -266,13 +275,19 @@ juce::int64 Mp3Layout::findChain (juce::InputStream& in, juce::int64 from, juce:
     to = juce::jmin (to, end);
     juce::uint8 block[scanBlock + 3];
 
+    // Two headers a frame apart where the file ends happen by chance in the data of the frames
+    // there: a whole chain after them is the stream. They start in the last few frames, so
+    // looking on past them costs little.
+    juce::int64 best = -1;
+    auto bestChain = Chain::none;
+
     // Block by block, each overlapping the next by the three bytes a header runs on.
     for (auto blockStart = juce::jmax ((juce::int64)0, from); blockStart < to; blockStart += scanBlock)
     {
         const auto wanted = (int)juce::jmin ((juce::int64)scanBlock + 3, end - blockStart);
 
         if (wanted < 4 || ! in.setPosition (blockStart))
-            return -1;
+            return best;
 
         const auto got = in.read (block, wanted);
 
@@ -280,16 +295,27 @@ juce::int64 Mp3Layout::findChain (juce::InputStream& in, juce::int64 from, juce:
         {
             Header header;
 
-            if (block[i] == 0xff && header.parse (block + i) && (stream == nullptr || header.sameStreamAs (*stream)) &&
-                chainAt (in, blockStart + i, end, stream))
+            if (block[i] != 0xff || ! header.parse (block + i) ||
+                (stream != nullptr && ! header.sameStreamAs (*stream)))
+                continue;
+
+            const auto chain = chainAt (in, blockStart + i, end, stream);
+
+            if (chain == Chain::whole)
                 return blockStart + i;
+
+            if (chain > bestChain)
+            {
+                best = blockStart + i;
+                bestChain = chain;
+            }
         }
 
         if (got < wanted)
-            return -1;
+            return best;
     }
 
-    return -1;
+    return best;
 }
 
 Mp3Layout Mp3Layout::read (juce::InputStream& in)

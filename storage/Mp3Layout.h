@@ -64,8 +64,9 @@ struct Mp3Layout
     static Mp3Layout read (juce::InputStream& in);
 
     /** Where the first chain of frames starts in [from, to), each frame of the stream when one
-        is given: chainFrames frames one after the other, or at least two that reach end (a
-        short file, or its last frame cut off). -1 when there is none. */
+        is given: chainFrames frames one after the other; only where there is none, at least two
+        that reach end (a short file, or its last frame cut off), those that end exactly at end
+        before those it cuts off. -1 when there is none. */
     static juce::int64 findChain (juce::InputStream& in, juce::int64 from, juce::int64 to, juce::int64 end,
                                   const Header* stream);
 

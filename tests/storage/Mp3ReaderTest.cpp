@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 /** A file's bytes, counted as they are read. */
@@ -152,6 +155,114 @@ TEST (Mp3Reader, AReadAnywhereGivesWhatAReadFromTheStartGives)
             for (int i = 0; i < r.count; ++i)
                 if (piece.getSample (ch, i) != (r.start + i < length ? all.getSample (ch, r.start + i) : 0.0f))
                     FAIL() << "channel " << ch << ", sample " << r.start + i;
+    }
+}
+
+/** The header of a mono layer III frame without CRC at its version's first rate, written field
+    by field: MPEG-2 at 22.05 kHz or MPEG-2.5 at 11.025 kHz, the bit rate by its index, and the
+    emphasis. A file of such headers and zeros holds silent frames (no side information, no
+    data). */
+juce::MemoryBlock monoHeader (bool mpeg25, int bitRateIndex, int emphasis = 0)
+{
+    IntensityStereoMp3::BitWriter bits;
+    bits.write (0x7ff, 11); // sync
+    bits.write (mpeg25 ? 0u : 2u, 2);
+    bits.write (1, 2); // layer III
+    bits.write (1, 1); // no CRC
+    bits.write ((juce::uint32)bitRateIndex, 4);
+    bits.write (0, 2); // the version's first rate
+    bits.write (0, 2); // no padding, no private bit
+    bits.write (3, 2); // mono
+    bits.write (0, 4); // mode extension, copyright, original
+    bits.write ((juce::uint32)emphasis, 2);
+    return juce::MemoryBlock (bits.getBytes().data(), bits.getBytes().size());
+}
+
+/** size bytes of zeros with the headers put in at their places. */
+juce::MemoryBlock headersAt (int size, std::initializer_list<std::pair<int, juce::MemoryBlock>> headers)
+{
+    juce::MemoryBlock bytes ((size_t)size, true);
+
+    for (const auto& [at, header] : headers)
+        bytes.copyFrom (header.getData(), at, header.getSize());
+
+    return bytes;
+}
+
+TEST (Mp3Reader, TheStreamIsTheWholeChainOfFramesNotTwoHeadersThatMeetTheEndByChance)
+{
+    // The stream: 22.05 kHz frames of 104 bytes (32 kbit/s). Two headers of another stream, or
+    // of its own at another bit rate, a frame apart where the file ends are taken for frames
+    // when nothing else is: the frames' own data hold them by chance.
+    const auto frame = monoHeader (false, 4);
+    const auto at11k365 = monoHeader (true, 7), at11k156 = monoHeader (true, 3), at80k261 = monoHeader (false, 9);
+    constexpr int frameLength = 576;
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        int frames;
+    } cases[] = {
+        {"11.025 kHz headers 365 bytes apart around four frames, the end cutting off the second",
+         headersAt (420, {{0, at11k365}, {4, frame}, {108, frame}, {212, frame}, {316, frame}, {365, at11k365}}), 4},
+        {"11.025 kHz headers 156 bytes apart around two frames that end the file",
+         headersAt (212, {{0, at11k156}, {4, frame}, {108, frame}, {156, at11k156}}), 2},
+        {"80 kbit/s headers 261 bytes apart after a byte between frames, the end cutting off the second",
+         headersAt (837, {{0, frame}, {104, frame}, {208, frame}, {312, frame}, {417, at80k261}, {421, frame},
+                          {525, frame}, {629, frame}, {678, at80k261}, {733, frame}}),
+         8},
+        {"a short file: two frames, the end cutting off the second", headersAt (160, {{0, frame}, {104, frame}}), 1},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto reader = openBytes (c.bytes, "chance.mp3");
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->sampleRate, 22050.0);
+
+        GuardedAudioReader::Extent extent;
+        ASSERT_TRUE (Mp3Reader::measure (*reader, "chance.mp3", 65536, extent).wasOk());
+        EXPECT_EQ (extent.total, c.frames * frameLength - Mp3Layout::decoderDelay);
+    }
+}
+
+TEST (Mp3Reader, FramesOfTheReservedEmphasisAreDecodedAsLibmpg123DecodesThem)
+{
+    // Eight 22.05 kHz frames of 104 bytes. libmpg123 decodes a frame whatever its emphasis: one
+    // passed over would leave the audio after it a frame early.
+    constexpr int frames = 8, frameBytes = 104, frameLength = 576;
+    const auto plain = monoHeader (false, 4), reserved = monoHeader (false, 4, 2);
+
+    const struct
+    {
+        const char* what;
+        std::vector<int> reservedFrames;
+    } cases[] = {
+        {"the fourth frame", {3}},
+        {"the first frame", {0}},
+        {"every frame", {0, 1, 2, 3, 4, 5, 6, 7}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::MemoryBlock bytes (frames * frameBytes, true);
+
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            const bool isReserved = std::find (c.reservedFrames.begin(), c.reservedFrames.end(), frame) !=
+                                    c.reservedFrames.end();
+            bytes.copyFrom ((isReserved ? reserved : plain).getData(), frame * frameBytes, 4);
+        }
+
+        const auto reader = openBytes (bytes, "emphasis.mp3");
+        ASSERT_NE (reader, nullptr);
+
+        GuardedAudioReader::Extent extent;
+        ASSERT_TRUE (Mp3Reader::measure (*reader, "emphasis.mp3", 65536, extent).wasOk());
+        EXPECT_EQ (extent.total, frames * frameLength - Mp3Layout::decoderDelay);
     }
 }
 
