@@ -6,12 +6,22 @@
 
 #include "engine/LiveBounceWriter.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
 {
-constexpr int queueSamples = 32768;
+// The writing thread looks at the queue every idleWaitMs: the audio thread never wakes it, as
+// waking a thread takes a lock. The queue holds far more than arrives between two looks.
+constexpr int minimumQueueSamples = 32768;
+constexpr double queueSeconds = 0.5;
 constexpr int idleWaitMs = 10;
+
+int queueSamplesFor (double rate)
+{
+    // The fifo holds one sample less than its size.
+    return juce::jmax (minimumQueueSamples, (int)std::ceil (rate * queueSeconds) + 1);
+}
 
 /** Free space under which a failed write is put down to a full disk. */
 constexpr juce::int64 fullDiskBytes = 1 << 20;
@@ -95,11 +105,13 @@ std::unique_ptr<LiveBounceWriter> LiveBounceWriter::open (const juce::File& file
         return nullptr;
     }
 
-    return std::unique_ptr<LiveBounceWriter> (new LiveBounceWriter (file, thread, std::move (writer), opened));
+    return std::unique_ptr<LiveBounceWriter> (
+        new LiveBounceWriter (file, thread, std::move (writer), opened, queueSamplesFor (rate)));
 }
 
 LiveBounceWriter::LiveBounceWriter (const juce::File& fileToWrite, juce::TimeSliceThread& threadToUse,
-                                    std::unique_ptr<juce::AudioFormatWriter> wavWriter, juce::FileOutputStream& output)
+                                    std::unique_ptr<juce::AudioFormatWriter> wavWriter, juce::FileOutputStream& output,
+                                    int queueSamples)
     : file (fileToWrite),
       thread (threadToUse),
       fifo (queueSamples),
@@ -136,7 +148,6 @@ bool LiveBounceWriter::push (const float* const* channels, int numSamples) noexc
     }
 
     fifo.finishedWrite (size1 + size2);
-    thread.notify();
     return true;
 }
 

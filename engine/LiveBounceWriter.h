@@ -49,7 +49,8 @@ public:
 
 private:
     LiveBounceWriter (const juce::File& file, juce::TimeSliceThread& thread,
-                      std::unique_ptr<juce::AudioFormatWriter> writer, juce::FileOutputStream& stream);
+                      std::unique_ptr<juce::AudioFormatWriter> writer, juce::FileOutputStream& stream,
+                      int queueSamples);
 
     int useTimeSlice() override;
 

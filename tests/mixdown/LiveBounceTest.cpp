@@ -228,3 +228,29 @@ TEST_F (LiveBounceTest, ABounceWhoseDiskFillsKeepsWhatItHoldsAndSaysSo)
     EXPECT_FALSE (p.liveBounceActive);
     EXPECT_FALSE (target.exists());
 }
+
+TEST_F (LiveBounceTest, HalfASecondQueuesWholeAtEveryRate)
+{
+    // The audio thread never wakes the writing thread (that takes a lock): the writing thread
+    // looks in its own time, so the queue must hold what arrives meanwhile at the highest rate.
+    // A thread that never runs writes nothing until the bounce finishes.
+    for (const double highRate : {48000.0, 192000.0, 768000.0})
+    {
+        SCOPED_TRACE (highRate);
+        juce::TimeSliceThread idle ("Idle Bounce Thread");
+        const auto target = temp / "high rate.wav";
+        auto writer = LiveBounceWriter::open (target, highRate, idle);
+        ASSERT_NE (writer, nullptr);
+
+        juce::AudioBuffer<float> block (2, blockSize);
+        block.clear();
+        const auto blocks = (int)(highRate / 2) / blockSize;
+
+        for (int b = 0; b < blocks; ++b)
+            ASSERT_TRUE (writer->push (block.getArrayOfReadPointers(), blockSize)) << "block " << b;
+
+        const auto outcome = writer->finish();
+        EXPECT_FALSE (outcome.writeFailed);
+        EXPECT_EQ (outcome.framesInFile, (juce::int64)blocks * blockSize);
+    }
+}
